@@ -1,0 +1,46 @@
+#include "app/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr ConsoleDevice kTerminal = {
+    terminal_clear,
+    terminal_set_foreground,
+    terminal_set_background,
+    terminal_write,
+};
+
+const ConsoleDevice* g_device = &kTerminal;
+
+// The longest message is a conference name or a path in a line of text, well
+// under this; a longer one is cut rather than overrunning anything.
+constexpr size_t kLineBufferSize = 512;
+
+}  // namespace
+
+void console_attach(const ConsoleDevice* device) {
+  g_device = device != nullptr ? device : &kTerminal;
+}
+
+void console_clear() { g_device->clear(); }
+
+void console_set_foreground(int colour) { g_device->set_foreground(colour); }
+
+void console_set_background(int colour) { g_device->set_background(colour); }
+
+void console_print(const char* format, ...) {
+  char text[kLineBufferSize];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n <= 0) return;
+  const size_t length =
+      static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n)
+                                           : sizeof text - 1;
+  g_device->write(text, length);
+}

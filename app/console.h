@@ -1,0 +1,62 @@
+#ifndef FYLOX_APP_CONSOLE_H_
+#define FYLOX_APP_CONSOLE_H_
+
+#include <cstddef>
+
+/// The colour text console every message is shown on.
+///
+/// It behaves like the PC's colour text screen: a cursor, one current
+/// foreground and background colour that stay in effect until set again, and
+/// text shown at once at the cursor. Bytes are code page 437. LF moves one
+/// line down and keeps the column, CR returns to the first column, BEL rings,
+/// BS steps one column left; every other byte is shown as its glyph. No LF is
+/// ever turned into CR LF, which is why messages end with "\n\r".
+
+/// The PC colour numbers. Foregrounds are 0 to 15, backgrounds 0 to 7.
+enum Colour : int {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+};
+
+/// What the console draws on. The program uses the platform terminal; a test
+/// attaches one that records the calls. Plain function pointers keep the seam
+/// as small as the four operations it carries.
+struct ConsoleDevice {
+  void (*clear)();
+  void (*set_foreground)(int colour);
+  void (*set_background)(int colour);
+  void (*write)(const char* text, size_t length);
+};
+
+/// Routes all later console output to `device`; null restores the platform
+/// terminal.
+void console_attach(const ConsoleDevice* device);
+
+/// Blanks the whole screen in the current colours and homes the cursor.
+void console_clear();
+
+void console_set_foreground(int colour);
+void console_set_background(int colour);
+
+/// Formats like printf and writes the text at the cursor in the current
+/// colours. A text longer than the console's 512-byte line buffer is cut.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void console_print(const char* format, ...);
+
+#endif  // FYLOX_APP_CONSOLE_H_

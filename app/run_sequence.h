@@ -1,0 +1,20 @@
+#ifndef FYLOX_APP_RUN_SEQUENCE_H_
+#define FYLOX_APP_RUN_SEQUENCE_H_
+
+#include <cstdint>
+
+/// The program's one run: test the command line, call every stage once in
+/// its fixed order, stop at the first that fails, and turn the outcome into
+/// the exit status (0 once both reports are written, 1 otherwise).
+int run(int argc, const char* const* argv);
+
+/// The conference number from its command-line text, as the C library's atoi
+/// reads it (leading white space, one optional sign, decimal digits up to the
+/// first other character, accumulated in 32 bits that wrap; no digits give
+/// 0), keeping the low 16 bits as a signed value: "70000" gives 4464.
+int16_t parse_conference_number(const char* text);
+
+/// The usage text, on standard output.
+void show_usage();
+
+#endif  // FYLOX_APP_RUN_SEQUENCE_H_

@@ -1,0 +1,19 @@
+#ifndef FYLOX_PLATFORM_CP437_H_
+#define FYLOX_PLATFORM_CP437_H_
+
+#include <cstddef>
+#include <cstdint>
+
+/// The code page 437 glyph of every byte, as a Unicode code point.
+///
+/// The program's texts are code page 437 bytes, as on the PC screen it was
+/// written for; a terminal of today wants UTF-8. Control bytes map to the
+/// glyphs the PC showed for them (0x01 is a smiling face, TAB a circle),
+/// because the console shows every byte it is not told to act on.
+char32_t cp437_code_point(uint8_t byte);
+
+/// Writes the UTF-8 form of `byte`'s glyph to `out` (room for 3 bytes) and
+/// returns its length, 1 to 3.
+size_t cp437_to_utf8(uint8_t byte, char* out);
+
+#endif  // FYLOX_PLATFORM_CP437_H_

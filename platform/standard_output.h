@@ -1,0 +1,10 @@
+#ifndef FYLOX_PLATFORM_STANDARD_OUTPUT_H_
+#define FYLOX_PLATFORM_STANDARD_OUTPUT_H_
+
+/// Writes `text` to standard output as a text stream, with the platform's own
+/// line end for each "\n", and flushes it at once: when standard output is the
+/// console's terminal, its text and the console's then appear in program
+/// order.
+void standard_output_write(const char* text);
+
+#endif  // FYLOX_PLATFORM_STANDARD_OUTPUT_H_

@@ -1,0 +1,185 @@
+#include "platform/terminal.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/standard_output.h"
+#include "platform/terminal-posix.h"
+#include "tests/child_process.h"
+#include "tests/screen.h"
+
+namespace {
+
+// What the child on the terminal writes; set before each fork.
+std::string g_text;
+
+void clear_and_write(int fd) {
+  terminal_open_descriptor(fd, true);
+  terminal_clear();
+  terminal_write(g_text.data(), g_text.size());
+}
+
+// The same text drawn by the real terminal path and by the console model
+// must give the same screen. This is what keeps LF in its column through a
+// terminal driver that turns LF into CR LF, and the wrap after the last
+// column immediate.
+TEST(TerminalTest, ShowsTextWithTheConsoleSemantics) {
+  const std::string eighty(80, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    int columns;
+  } cases[] = {
+      {"LF keeps the column", "ab\ncd\n\n\ref", 80},
+      {"wrap after the last column", eighty + "y", 80},
+      {"last column then line end", eighty + "\n\rz", 80},
+      {"last column then CR", eighty + "\rz", 80},
+      {"narrow terminal", std::string(40, 'w') + "\rv", 40},
+      {"BS stops at the first column", "abc\b\bX\r\b\bY", 80},
+      {"bell shows nothing", "a\ab", 80},
+      {"control bytes as glyphs", std::string("\t\x01\x1b\x7f\x0c\0!", 7), 80},
+      {"code page 437 glyphs", "\xDB\xDC\xDF\xC4\xB3\xBA\xF0\xFE", 80},
+      {"scrolls at the bottom", [] {
+         std::string t;
+         for (int i = 0; i < 30; ++i) t += "line " + std::to_string(i) + "\n\r";
+         return t;
+       }(), 80},
+  };
+  for (const auto& c : cases) {
+    g_text = c.text;
+    const ChildOutcome outcome =
+        run_function_on_terminal(clear_and_write, c.columns, 25);
+    ASSERT_EQ(outcome.exit_code, 0) << c.name;
+    EXPECT_EQ(outcome.terminal.find('\n'), std::string::npos)
+        << c.name << ": a raw LF would reach the terminal driver";
+
+    Screen drawn = make_screen(c.columns, 25);
+    terminal_model_feed(drawn, outcome.terminal);
+    EXPECT_EQ(drawn.errors, "") << c.name;
+    Screen meant = make_screen(c.columns, 25);
+    console_model_clear(meant);
+    console_model_write(meant, c.text);
+    EXPECT_EQ(screen_difference(meant, drawn), "") << c.name;
+  }
+}
+
+TEST(TerminalTest, ColoursAreSgrFromPcColourNumbers) {
+  g_text = "x";
+  const auto body = [](int fd) {
+    terminal_open_descriptor(fd, true);
+    for (int c = 0; c < 16; ++c) terminal_set_foreground(c);
+    for (int c = 0; c < 8; ++c) terminal_set_background(c);
+  };
+  const ChildOutcome outcome = run_function_on_terminal(body);
+  EXPECT_EQ(outcome.terminal,
+            "\x1b[0m"
+            "\x1b[30m\x1b[34m\x1b[32m\x1b[36m\x1b[31m\x1b[35m\x1b[33m\x1b[37m"
+            "\x1b[90m\x1b[94m\x1b[92m\x1b[96m\x1b[91m\x1b[95m\x1b[93m\x1b[97m"
+            "\x1b[40m\x1b[44m\x1b[42m\x1b[46m\x1b[41m\x1b[45m\x1b[43m\x1b[47m"
+            "\x1b[0m");
+}
+
+TEST(TerminalTest, ClearUsesTheCurrentColours) {
+  const auto body = [](int fd) {
+    terminal_open_descriptor(fd, true);
+    terminal_set_foreground(14);
+    terminal_set_background(1);
+    terminal_clear();
+  };
+  const ChildOutcome outcome = run_function_on_terminal(body);
+  Screen drawn = make_screen();
+  terminal_model_feed(drawn, outcome.terminal.substr(
+                                 0, outcome.terminal.rfind("\x1b[0m")));
+  Screen meant = make_screen();
+  console_model_set_foreground(meant, 14);
+  console_model_set_background(meant, 1);
+  console_model_clear(meant);
+  EXPECT_EQ(screen_difference(meant, drawn), "");
+}
+
+// The cursor's column is tracked through text that standard output puts on
+// the same terminal; otherwise the wrap after the last column would be sent
+// in the wrong place.
+TEST(TerminalTest, StandardOutputOnTheSameTerminalKeepsTheColumn) {
+  const auto body = [](int fd) {
+    ::dup2(fd, STDOUT_FILENO);
+    terminal_open_descriptor(fd, true);
+    terminal_clear();
+    terminal_write("abc", 3);
+    standard_output_write("de\n");
+    const std::string row(80, 'x');
+    terminal_write(row.data(), row.size());
+    terminal_write("\rZ", 2);
+  };
+  const ChildOutcome outcome = run_function_on_terminal(body);
+  Screen drawn = make_screen();
+  terminal_model_feed(drawn, outcome.terminal);
+  Screen meant = make_screen();
+  console_model_clear(meant);
+  console_model_write(meant, "abc");
+  console_model_standard_output(meant, "de\n");
+  console_model_write(meant, std::string(80, 'x') + "\rZ");
+  EXPECT_EQ(screen_difference(meant, drawn), "");
+}
+
+// Colours are handed back to the terminal however the program ends.
+TEST(TerminalTest, ResetsTheTerminalOnEveryWayOut) {
+  const auto leave_red = [](int fd) {
+    terminal_open_descriptor(fd, true);
+    terminal_set_foreground(4);
+  };
+  const ChildOutcome by_exit = run_function_on_terminal(leave_red);
+  EXPECT_EQ(by_exit.exit_code, 0);
+  EXPECT_EQ(by_exit.terminal, "\x1b[0m\x1b[31m\x1b[0m");
+
+  static int s_signal;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    s_signal = sig;
+    const auto killed = [](int fd) {
+      terminal_open_descriptor(fd, true);
+      terminal_set_foreground(4);
+      ::kill(::getpid(), s_signal);
+      terminal_write("not reached", 11);
+    };
+    const ChildOutcome outcome = run_function_on_terminal(killed);
+    EXPECT_EQ(outcome.signal_number, sig) << "the signal still ends it";
+    EXPECT_EQ(outcome.terminal, "\x1b[0m\x1b[31m\x1b[0m") << "signal " << sig;
+  }
+}
+
+TEST(TerminalTest, AnIgnoredHangupStaysIgnored) {
+  const auto body = [](int fd) {
+    ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+    terminal_open_descriptor(fd, true);
+    ::kill(::getpid(), SIGHUP);
+    terminal_write("alive", 5);
+  };
+  const ChildOutcome outcome = run_function_on_terminal(body);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_NE(outcome.terminal.find("alive"), std::string::npos);
+}
+
+TEST(TerminalTest, WithoutTerminalTheTextIsAPlainLog) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  terminal_open_descriptor(pipe_fds[1], false);
+  terminal_clear();
+  terminal_set_foreground(12);
+  terminal_set_background(7);
+  const char text[] = "\xF0 ok\t\x01\n\r\a\b\xDB";
+  terminal_write(text, sizeof text - 1);
+  terminal_close();
+  terminal_open_descriptor(-1, false);  // nothing further goes to the pipe
+  ::close(pipe_fds[1]);
+  char buffer[256];
+  const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+  ::close(pipe_fds[0]);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
+            "≡ ok○☺\n\r\a\b█");
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "tests/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Reads every descriptor until it ends (EOF, or EIO once a terminal's last
+// slave closes), then reaps the child.
+void collect(pid_t pid, std::vector<std::pair<int, std::string*>> sources,
+             ChildOutcome& outcome) {
+  while (!sources.empty()) {
+    std::vector<pollfd> fds;
+    for (const auto& s : sources) fds.push_back({s.first, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 10000) <= 0) break;  // hung child
+    for (size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sources[i].second->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        sources.erase(sources.begin() + static_cast<long>(i));
+      }
+    }
+  }
+  for (const auto& s : sources) ::close(s.first);
+  int status = 0;
+  if (!sources.empty()) ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal_number = WTERMSIG(status);
+}
+
+[[noreturn]] void exec_or_die(const std::vector<std::string>& argv,
+                              const std::string& directory) {
+  if (::chdir(directory.c_str()) != 0) ::_exit(126);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+ChildOutcome run_detached(const std::vector<std::string>& argv,
+                          const std::string& directory) {
+  ChildOutcome outcome;
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return outcome;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    exec_or_die(argv, directory);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  collect(pid, {{out[0], &outcome.standard_output},
+                {err[0], &outcome.standard_error}},
+          outcome);
+  return outcome;
+}
+
+ChildOutcome run_on_terminal(const std::vector<std::string>& argv,
+                             int columns, int rows, StandardOutput output,
+                             const std::string& directory) {
+  ChildOutcome outcome;
+  int out[2] = {-1, -1};
+  if (output == StandardOutput::kPipe && ::pipe(out) != 0) return outcome;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  int master = -1;
+  std::fflush(nullptr);
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (output == StandardOutput::kPipe) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+    }
+    exec_or_die(argv, directory);
+  }
+  std::vector<std::pair<int, std::string*>> sources = {
+      {master, &outcome.terminal}};
+  if (output == StandardOutput::kPipe) {
+    ::close(out[1]);
+    sources.push_back({out[0], &outcome.standard_output});
+  }
+  collect(pid, sources, outcome);
+  return outcome;
+}
+
+ChildOutcome run_function_on_terminal(void (*body)(int terminal_fd),
+                                      int columns, int rows) {
+  ChildOutcome outcome;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return outcome;
+  // The child inherits unwritten standard output; it must not repeat it.
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(master);
+    body(slave);
+    std::exit(0);  // exit(), not _exit(): exit handlers are under test too
+  }
+  ::close(slave);
+  collect(pid, {{master, &outcome.terminal}}, outcome);
+  return outcome;
+}

@@ -1,0 +1,47 @@
+#ifndef FYLOX_TESTS_CONSOLE_SCRIPT_H_
+#define FYLOX_TESTS_CONSOLE_SCRIPT_H_
+
+#include <string>
+#include <vector>
+
+#include "tests/screen.h"
+
+/// Console calls as data: what a test expects the program to do, and what a
+/// recording console saw it do. Texts are code page 437 bytes.
+
+enum class OpKind { kClear, kForeground, kBackground, kText };
+
+struct ConsoleOp {
+  OpKind kind;
+  int colour;        // kForeground, kBackground
+  std::string text;  // kText
+};
+
+bool operator==(const ConsoleOp& a, const ConsoleOp& b);
+std::string describe(const std::vector<ConsoleOp>& ops);
+
+/// Joins adjacent texts: how a text is split over print calls is not seen on
+/// the screen, so scripts are compared in this form.
+std::vector<ConsoleOp> merged(const std::vector<ConsoleOp>& ops);
+
+/// Sends the program's console to a recorder (until console_attach(nullptr))
+/// and returns what it saw since the last call, merged.
+void recorder_attach();
+std::vector<ConsoleOp> recorder_take();
+
+/// The title box, call by call, as the program must draw it.
+std::vector<ConsoleOp> banner_script();
+
+/// The identification line shown after a valid command line.
+std::vector<ConsoleOp> identification_script();
+
+/// The exact usage text on standard output.
+extern const char kUsageText[];
+
+void apply_to_screen(Screen& screen, const std::vector<ConsoleOp>& ops);
+
+/// The text a plain log (no terminal) receives for `ops`: glyphs as UTF-8,
+/// LF, CR, BEL and BS as they stand, no colours.
+std::string plain_log(const std::vector<ConsoleOp>& ops);
+
+#endif  // FYLOX_TESTS_CONSOLE_SCRIPT_H_
