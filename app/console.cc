@@ -39,8 +39,8 @@ void console_print(const char* format, ...) {
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n <= 0) return;
-  const size_t length =
-      static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n)
-                                           : sizeof text - 1;
+  const size_t length = static_cast<size_t>(n) < sizeof text
+                            ? static_cast<size_t>(n)
+                            : sizeof text - 1;
   g_device->write(text, length);
 }

@@ -15,8 +15,7 @@ class ConsoleTest : public ::testing::Test {
 
 TEST_F(ConsoleTest, FormatsLikePrintfAndPassesColoursOn) {
   console_set_foreground(kYellow);
-  console_print("# %4ld/%4ld files - %2.0f%% processed...\r", 100L, 250L,
-                40.0);
+  console_print("# %4ld/%4ld files - %2.0f%% processed...\r", 100L, 250L, 40.0);
   console_set_background(kLightGrey);
   console_print("%c %-5s|", '\xFE', "ab");
   const std::vector<ConsoleOp> expected = {

@@ -36,8 +36,8 @@ TEST(ParseConferenceNumberTest, ReadsLikeAtoiKeepingSixteenBits) {
       {"99999999999", static_cast<int16_t>(99999999999LL & 0xFFFF)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse_conference_number(c.text), c.number) << '"' << c.text
-                                                         << '"';
+    EXPECT_EQ(parse_conference_number(c.text), c.number)
+        << '"' << c.text << '"';
   }
 }
 

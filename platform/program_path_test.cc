@@ -66,7 +66,7 @@ TEST_F(ArgvZeroTest, MadeAbsolute) {
       {"bin/tool", "", dir_ + "/bin/tool"},
       {"./bin/../bin/tool", "", dir_ + "/bin/tool"},
       {"tool", search.c_str(), dir_ + "/bin/tool"},  // skips the non-executable
-      {"dirtool", other.c_str(), ""},    // a directory is no program
+      {"dirtool", other.c_str(), ""},  // a directory is no program
       {"tool", "", ""},
       {"missing", search.c_str(), ""},
       {"", search.c_str(), ""},

@@ -29,8 +29,9 @@
 namespace {
 
 constexpr char kReset[] = "\x1b[0m";
-constexpr char kIndex[] = "\x1b"
-                          "D";
+constexpr char kIndex[] =
+    "\x1b"
+    "D";
 
 // PC colour order (blue before red) to ANSI order (red before blue).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -86,7 +87,8 @@ void install_reset_handler(int signal_number) {
 }
 
 bool same_device(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }

@@ -42,11 +42,13 @@ TEST(TerminalTest, ShowsTextWithTheConsoleSemantics) {
       {"bell shows nothing", "a\ab", 80},
       {"control bytes as glyphs", std::string("\t\x01\x1b\x7f\x0c\0!", 7), 80},
       {"code page 437 glyphs", "\xDB\xDC\xDF\xC4\xB3\xBA\xF0\xFE", 80},
-      {"scrolls at the bottom", [] {
+      {"scrolls at the bottom",
+       [] {
          std::string t;
          for (int i = 0; i < 30; ++i) t += "line " + std::to_string(i) + "\n\r";
          return t;
-       }(), 80},
+       }(),
+       80},
   };
   for (const auto& c : cases) {
     g_text = c.text;
@@ -91,8 +93,8 @@ TEST(TerminalTest, ClearUsesTheCurrentColours) {
   };
   const ChildOutcome outcome = run_function_on_terminal(body);
   Screen drawn = make_screen();
-  terminal_model_feed(drawn, outcome.terminal.substr(
-                                 0, outcome.terminal.rfind("\x1b[0m")));
+  terminal_model_feed(
+      drawn, outcome.terminal.substr(0, outcome.terminal.rfind("\x1b[0m")));
   Screen meant = make_screen();
   console_model_set_foreground(meant, 14);
   console_model_set_background(meant, 1);
@@ -178,8 +180,7 @@ TEST(TerminalTest, WithoutTerminalTheTextIsAPlainLog) {
   const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
   ::close(pipe_fds[0]);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
-            "≡ ok○☺\n\r\a\b█");
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "≡ ok○☺\n\r\a\b█");
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ void collect(pid_t pid, std::vector<std::pair<int, std::string*>> sources,
                               const std::string& directory) {
   if (::chdir(directory.c_str()) != 0) ::_exit(126);
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   ::execv(args[0], args.data());
   ::_exit(127);
@@ -72,14 +73,15 @@ ChildOutcome run_detached(const std::vector<std::string>& argv,
   }
   ::close(out[1]);
   ::close(err[1]);
-  collect(pid, {{out[0], &outcome.standard_output},
-                {err[0], &outcome.standard_error}},
-          outcome);
+  collect(
+      pid,
+      {{out[0], &outcome.standard_output}, {err[0], &outcome.standard_error}},
+      outcome);
   return outcome;
 }
 
-ChildOutcome run_on_terminal(const std::vector<std::string>& argv,
-                             int columns, int rows, StandardOutput output,
+ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,
+                             int rows, StandardOutput output,
                              const std::string& directory) {
   ChildOutcome outcome;
   int out[2] = {-1, -1};

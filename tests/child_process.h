@@ -26,8 +26,8 @@ ChildOutcome run_detached(const std::vector<std::string>& argv,
 
 /// Runs `argv` on a new pseudo-terminal of `columns` by `rows`, which becomes
 /// its controlling terminal, standard input and standard error.
-ChildOutcome run_on_terminal(const std::vector<std::string>& argv,
-                             int columns, int rows, StandardOutput output,
+ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,
+                             int rows, StandardOutput output,
                              const std::string& directory = ".");
 
 /// Runs `body` in a forked child with the slave side of a new

@@ -41,8 +41,8 @@ const std::vector<std::vector<std::string>> kWrongArgumentCounts = {
 
 TEST(EndToEndTest, OnATerminalWrongArgumentCountDrawsBannerThenUsage) {
   for (const auto& arguments : kWrongArgumentCounts) {
-    const ChildOutcome outcome = run_on_terminal(
-        command(arguments), 80, 25, StandardOutput::kTerminal);
+    const ChildOutcome outcome =
+        run_on_terminal(command(arguments), 80, 25, StandardOutput::kTerminal);
     EXPECT_EQ(outcome.exit_code, 1);
 
     Screen meant = make_screen(80, 25);

@@ -229,8 +229,8 @@ void terminal_model_feed(Screen& screen, std::string_view bytes) {
     if (!screen.pending_sequence.empty()) {
       screen.pending_sequence += ch;
       const std::string& s = screen.pending_sequence;
-      const bool done = s.size() == 2 ? s[1] != '['
-                                      : (byte >= 0x40 && byte <= 0x7E);
+      const bool done =
+          s.size() == 2 ? s[1] != '[' : (byte >= 0x40 && byte <= 0x7E);
       if (done) {
         terminal_sequence(screen, s.substr(1));
         screen.pending_sequence.clear();
