@@ -43,8 +43,11 @@ bool g_screen = false;
 // Standard output shows on this terminal's screen too.
 bool g_shares_standard_output = false;
 int g_column = 0;
+// Something was drawn since the colours were last reset.
+bool g_drawn = false;
 
 void write_all(const char* bytes, size_t length) {
+  g_drawn = true;
   while (length > 0) {
     const ssize_t n = ::write(g_fd, bytes, length);
     if (n < 0) {
@@ -123,6 +126,7 @@ void terminal_open_descriptor(int fd, bool screen) {
   install_reset_handler(SIGHUP);
   // Start from the terminal's own colours, whatever an earlier program left.
   write_all(kReset, sizeof kReset - 1);
+  g_drawn = false;
 }
 
 void terminal_open() {
@@ -135,7 +139,9 @@ void terminal_open() {
 }
 
 void terminal_close() {
-  if (g_fd >= 0 && g_screen) write_all(kReset, sizeof kReset - 1);
+  if (g_fd < 0 || !g_screen || !g_drawn) return;
+  write_all(kReset, sizeof kReset - 1);
+  g_drawn = false;
 }
 
 void terminal_clear() {

@@ -15,7 +15,8 @@
 /// returning, by exit(), or by SIGINT, SIGTERM or SIGHUP.
 void terminal_open();
 
-/// Resets the terminal's colours to its defaults; harmless to repeat.
+/// Resets the terminal's colours to its defaults once anything was drawn;
+/// harmless to repeat.
 void terminal_close();
 
 /// Blanks the screen in the current colours and homes the cursor.

@@ -70,8 +70,11 @@ TEST(EndToEndTest, OnATerminalOneArgumentDrawsBannerAndIdentification) {
   EXPECT_EQ(screen_cell(drawn, 6, 0).foreground, 9);
   // The terminal gets its own colours back at the end.
   const std::string reset = "\x1b[0m";
+  ASSERT_GT(outcome.terminal.size(), 2 * reset.size());
   EXPECT_EQ(outcome.terminal.substr(outcome.terminal.size() - reset.size()),
             reset);
+  EXPECT_NE(outcome.terminal.substr(outcome.terminal.size() - 2 * reset.size()),
+            reset + reset);
 }
 
 TEST(EndToEndTest, RedirectedStandardOutputLeavesTheConsoleOnTheTerminal) {
