@@ -1,5 +1,6 @@
 #include "app/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -39,8 +40,6 @@ void console_print(const char* format, ...) {
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n <= 0) return;
-  const size_t length = static_cast<size_t>(n) < sizeof text
-                            ? static_cast<size_t>(n)
-                            : sizeof text - 1;
-  g_device->write(text, length);
+  // vsnprintf reports the whole length; only what fitted is in the buffer.
+  g_device->write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }

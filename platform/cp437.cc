@@ -44,8 +44,7 @@ constexpr std::array<char16_t, 256> kGlyphs = {
 
 char32_t cp437_code_point(uint8_t byte) { return kGlyphs[byte]; }
 
-size_t cp437_to_utf8(uint8_t byte, char* out) {
-  const char32_t cp = kGlyphs[byte];
+size_t utf8_encode(char32_t cp, char* out) {
   if (cp < 0x80) {
     out[0] = static_cast<char>(cp);
     return 1;
@@ -59,4 +58,8 @@ size_t cp437_to_utf8(uint8_t byte, char* out) {
   out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
   out[2] = static_cast<char>(0x80 | (cp & 0x3F));
   return 3;
+}
+
+size_t cp437_to_utf8(uint8_t byte, char* out) {
+  return utf8_encode(kGlyphs[byte], out);
 }

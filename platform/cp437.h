@@ -12,6 +12,10 @@
 /// because the console shows every byte it is not told to act on.
 char32_t cp437_code_point(uint8_t byte);
 
+/// Writes the UTF-8 form of a code point below U+10000 to `out` (room for 3
+/// bytes) and returns its length, 1 to 3.
+size_t utf8_encode(char32_t code_point, char* out);
+
 /// Writes the UTF-8 form of `byte`'s glyph to `out` (room for 3 bytes) and
 /// returns its length, 1 to 3.
 size_t cp437_to_utf8(uint8_t byte, char* out);

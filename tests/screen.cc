@@ -31,19 +31,6 @@ void put_glyph(Screen& screen, char32_t glyph) {
       Cell{glyph, screen.foreground, screen.background};
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // ANSI colour order back to PC colour numbers.
 constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -140,7 +127,8 @@ const Cell& screen_cell(const Screen& screen, int row, int column) {
 std::string screen_row_text(const Screen& screen, int row) {
   std::string text;
   for (int c = 0; c < screen.width; ++c) {
-    append_utf8(text, screen_cell(screen, row, c).glyph);
+    char utf8[3];
+    text.append(utf8, utf8_encode(screen_cell(screen, row, c).glyph, utf8));
   }
   return text;
 }
