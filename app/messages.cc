@@ -68,6 +68,11 @@ void report_open_error(const char* path) {
   console_print("? Error opening file - %s\n\r", path);
 }
 
+void report_read_error(const char* path) {
+  console_set_foreground(kRed);
+  console_print("? Error reading file - %s\n\r", path);
+}
+
 void report_close_error(const char* name) {
   console_set_foreground(kRed);
   console_print("? Error closing file - %s\n\r", name);

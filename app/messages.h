@@ -15,6 +15,10 @@ void show_banner();
 /// "? Error opening file - <path>" in red.
 void report_open_error(const char* path);
 
+/// "? Error reading file - <path>" in red: the file opened but lacks what
+/// it must hold.
+void report_read_error(const char* path);
+
 /// "? Error closing file - <name>" in red.
 void report_close_error(const char* name);
 

@@ -1,14 +1,30 @@
 #include "app/run_sequence.h"
 
+#include <cstdio>
+
 #include "app/console.h"
 #include "app/messages.h"
+#include "input/area_titles.h"
+#include "input/conference.h"
+#include "input/filebase_scan.h"
+#include "input/input_files.h"
+#include "input/record_layout.h"
+#include "platform/file.h"
+#include "platform/program_path.h"
 #include "platform/standard_output.h"
+#include "stats/area_table.h"
 
 namespace {
 
 // The run's values that several stages read. They live for the whole process
 // and start at zero.
 int16_t g_conference_number = 0;
+int64_t g_record_count = 0;  // whole records in the filebase before the scan
+
+void show_exiting() {
+  console_set_foreground(kRed);
+  console_print("\xFE Exiting\n\r");  // ■
+}
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
@@ -55,7 +71,32 @@ int run(int argc, const char* const* argv) {
 
   g_conference_number = parse_conference_number(argv[1]);
 
-  // The input, statistics and report stages follow here. Until they exist no
-  // report is written, and a run without reports ends with status 1.
+  // Where the system cannot say, the command's own name stands in, and the
+  // companion files are then looked for where it points.
+  char own_path[kPathCapacity];
+  if (!program_path(own_path, sizeof own_path, argv[0])) {
+    std::snprintf(own_path, sizeof own_path, "%s", argv[0]);
+  }
+  if (open_inputs(own_path) != 0) {
+    show_exiting();
+    return 1;
+  }
+
+  g_record_count = file_size(&g_run_files.filebase) /
+                   static_cast<int64_t>(kFilebaseRecordSize);
+  file_seek(&g_run_files.filebase, 0);
+
+  if (load_conference(g_conference_number) != 0) {
+    close_inputs();
+    return 1;
+  }
+  load_area_titles();
+  scan_filebase(g_record_count);
+  sum_totals();
+  show_totals(g_conference_number);
+
+  // The report stage follows here. Until it exists no report is written, and
+  // a run without reports ends with status 1.
+  close_inputs();
   return 1;
 }

@@ -1,13 +1,13 @@
 #include "app/run_sequence.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
 #include "app/console.h"
 #include "gtest/gtest.h"
+#include "platform/file.h"
+#include "platform/program_path.h"
 #include "tests/console_script.h"
+#include "tests/output_capture.h"
 
 namespace {
 
@@ -49,25 +49,13 @@ struct RunResult {
 };
 
 RunResult run_captured(std::vector<const char*> argv) {
-  std::fflush(stdout);
-  std::FILE* capture = std::tmpfile();
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(::fileno(capture), STDOUT_FILENO);
+  OutputCapture output;
   recorder_attach();
   RunResult result;
   result.status = run(static_cast<int>(argv.size()), argv.data());
   result.console = recorder_take();
   console_attach(nullptr);
-  std::fflush(stdout);
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  std::rewind(capture);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, capture)) > 0) {
-    result.standard_output.append(buffer, n);
-  }
-  std::fclose(capture);
+  result.standard_output = output.take();
   return result;
 }
 
@@ -84,13 +72,22 @@ TEST(RunTest, WrongArgumentCountShowsBannerAndUsageOnly) {
   }
 }
 
-TEST(RunTest, OneArgumentShowsTheIdentificationLine) {
+// The companion files of this test program do not exist, so a run stops
+// when it opens its inputs.
+TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
   const RunResult result = run_captured({"fylox", "7"});
+  char own[kPathCapacity];
+  ASSERT_TRUE(program_path(own, sizeof own, "fylox"));
   std::vector<ConsoleOp> expected = banner_script();
   for (const ConsoleOp& op : identification_script()) expected.push_back(op);
+  expected.push_back({OpKind::kForeground, 4, ""});
+  expected.push_back(
+      {OpKind::kText, 0,
+       "? Error opening file - " + std::string(own) + ".CFG\n\r"});
+  expected.push_back({OpKind::kForeground, 4, ""});
+  expected.push_back({OpKind::kText, 0, "\xFE Exiting\n\r"});
   EXPECT_EQ(result.console, merged(expected)) << describe(result.console);
   EXPECT_EQ(result.standard_output, "");
-  // No stage writes reports yet, and a run without reports fails.
   EXPECT_EQ(result.status, 1);
 }
 

@@ -68,6 +68,12 @@ std::string describe(const std::vector<ConsoleOp>& ops) {
   return out;
 }
 
+void PrintTo(const ConsoleOp& op, std::ostream* out) {
+  std::string text = describe({op});
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  *out << text;
+}
+
 std::vector<ConsoleOp> merged(const std::vector<ConsoleOp>& ops) {
   std::vector<ConsoleOp> out;
   for (const ConsoleOp& op : ops) {

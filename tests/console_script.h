@@ -1,6 +1,7 @@
 #ifndef FYLOX_TESTS_CONSOLE_SCRIPT_H_
 #define FYLOX_TESTS_CONSOLE_SCRIPT_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ConsoleOp {
 
 bool operator==(const ConsoleOp& a, const ConsoleOp& b);
 std::string describe(const std::vector<ConsoleOp>& ops);
+void PrintTo(const ConsoleOp& op, std::ostream* out);  // for test failures
 
 /// Joins adjacent texts: how a text is split over print calls is not seen on
 /// the screen, so scripts are compared in this form.

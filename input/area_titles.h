@@ -1,0 +1,19 @@
+#ifndef FYLOX_INPUT_AREA_TITLES_H_
+#define FYLOX_INPUT_AREA_TITLES_H_
+
+/// The areas file gives file areas their display titles, one DOS text line
+/// per code: characters 1 to 4 the code (a shorter code blank-filled to
+/// four), character 5 ignored, then the title, of which 35 characters are
+/// used. Lines are read into a 256-byte buffer. Only titled areas are counted
+/// and listed, so the file is also how the sysop picks the areas a listing
+/// shows. One file serves every conference.
+
+constexpr unsigned kAreasLineSize = 256;
+
+/// Reads the whole areas file from its start and titles every entry of the
+/// area table whose code a line names; a later line for the same code
+/// replaces the title. The title leaves out the line's last character (its
+/// line end), and a line too short to hold a title gives an empty one.
+void load_area_titles();
+
+#endif  // FYLOX_INPUT_AREA_TITLES_H_

@@ -1,0 +1,53 @@
+#include "input/conference.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/console.h"
+#include "input/input_files.h"
+#include "input/record_layout.h"
+#include "platform/standard_output.h"
+#include "stats/area_table.h"
+
+namespace {
+
+// One record per process. It is zero before the read, so bytes past the
+// file's end read as NUL and a short last record ends its name and list
+// there; the extra byte after the record ends a name that fills it.
+std::array<char, kConferenceRecordSize + 1> g_record;
+
+size_t text_length(const char* text, size_t limit) {
+  const void* nul = std::memchr(text, '\0', limit);
+  return nul != nullptr
+             ? static_cast<size_t>(static_cast<const char*>(nul) - text)
+             : limit;
+}
+
+}  // namespace
+
+int load_conference(int16_t conference_number) {
+  const int64_t offset =
+      static_cast<int64_t>(conference_number) * kConferenceRecordSize;
+  g_record.fill('\0');
+  file_seek(&g_run_files.conference_data, offset);
+  file_read(&g_run_files.conference_data, g_record.data(),
+            kConferenceRecordSize);
+
+  const char* name = g_record.data() + kConferenceNameOffset;
+  console_set_foreground(kMagenta);
+  console_print("%% Processing conference %d - %s\n\r", conference_number,
+                name);
+
+  for (size_t slot = 0; slot < kAreaSlotCount; ++slot) {
+    const char* text =
+        g_record.data() + kAreaSlotsOffset + slot * kAreaSlotSize;
+    if (text[0] == '\0') break;
+    area_table_append(text, text_length(text, kAreaSlotSize));
+  }
+
+  if (g_area_table.count < 2) {
+    standard_output_write("! Too few areas!\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,18 @@
+#ifndef FYLOX_INPUT_FILEBASE_SCAN_H_
+#define FYLOX_INPUT_FILEBASE_SCAN_H_
+
+#include <cstdint>
+
+/// The filebase holds one fixed-size record per file of the board, all
+/// conferences together. The scan reads it once in file order and adds each
+/// record's size, one file and its downloads to the first area-table entry
+/// whose code is the record's area code; records of other areas change
+/// nothing. A progress line on the console is rewritten every 100 records.
+
+/// Reads the filebase from its current position to its end as it is while
+/// being read, so records appended meanwhile are counted too; a trailing
+/// part of a record is ignored. `record_count`, the number of records
+/// measured before, only serves the progress line.
+void scan_filebase(int64_t record_count);
+
+#endif  // FYLOX_INPUT_FILEBASE_SCAN_H_

@@ -1,0 +1,156 @@
+#include "input/filebase_scan.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "input/conference.h"
+#include "input/record_layout.h"
+#include "stats/area_table.h"
+#include "tests/board_files.h"
+#include "tests/console_script.h"
+#include "tests/open_board.h"
+#include "tests/output_capture.h"
+
+namespace {
+
+struct Counters {
+  int64_t bytes, files, downloads;
+  bool operator==(const Counters& o) const {
+    return bytes == o.bytes && files == o.files && downloads == o.downloads;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Counters& c) {
+  return out << "{" << c.bytes << ", " << c.files << ", " << c.downloads << "}";
+}
+
+struct Scanned {
+  std::vector<Counters> counters;
+  std::vector<ConsoleOp> console;
+};
+
+Scanned scan(const std::vector<std::string>& slots, const std::string& filebase,
+             int64_t record_count) {
+  BoardFiles board;
+  board.conference_data = conference_record("C", slots);
+  board.filebase = filebase;
+  OpenBoard opened(board);
+  EXPECT_EQ(opened.status, 0);
+  OutputCapture output;
+  load_conference(0);
+  recorder_take();
+  scan_filebase(record_count);
+  Scanned scanned;
+  scanned.console = recorder_take();
+  for (size_t i = 0; i < g_area_table.count; ++i) {
+    const AreaEntry& e = g_area_table.entries[i];
+    scanned.counters.push_back({e.bytes, e.files, e.downloads});
+  }
+  return scanned;
+}
+
+TEST(ScanFilebaseTest, AddsEachRecordToTheFirstEntryOfItsCode) {
+  const std::string filebase =
+      filebase_record(1000, 3, "GAME") +
+      filebase_record(500, 65535, "AB") +  // 65535 is one download less
+      filebase_record(70, 2, "AB  ") +
+      filebase_record(4000000000u, 1, "GAME") +  // sizes are unsigned
+      filebase_record(9, 9, "OTHR") +            // another conference's area
+      filebase_record(9, 9, "GAMES") +           // five characters: no match
+      filebase_record(9, 9, "game") +            // case counts
+      filebase_record(9, 9, "") +                // empty: four blanks
+      filebase_record(8, 1, "DUP") +
+      filebase_record(9, 9, std::string(471, 'G'));  // no NUL in the record
+  const Scanned scanned =
+      scan({"GAME", "AB", "DUP", "DUP ", "    "}, filebase, 10);
+  EXPECT_EQ(scanned.counters, (std::vector<Counters>{
+                                  {4000001000, 2, 4},
+                                  {570, 2, 1},
+                                  {8, 1, 1},
+                                  {0, 0, 0},  // a second DUP never counts
+                                  {9, 1, 9},
+                              }));
+}
+
+TEST(ScanFilebaseTest, ManyLargeFilesDoNotWrap) {
+  std::string filebase;
+  for (int i = 0; i < 3000; ++i)
+    filebase += filebase_record(4294967295u, 32767, "BIG");
+  const Scanned scanned = scan({"BIG", "X"}, filebase, 3000);
+  EXPECT_EQ(scanned.counters[0],
+            (Counters{3000 * 4294967295LL, 3000, 3000 * 32767LL}));
+}
+
+std::string records(int count, const std::string& code = "X") {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += filebase_record(1, 1, code);
+  return bytes;
+}
+
+std::vector<ConsoleOp> progress(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return {{OpKind::kForeground, 14, ""}, {OpKind::kText, 0, text}};
+}
+
+TEST(ScanFilebaseTest, ShowsProgressEveryHundredRecords) {
+  const struct {
+    std::string filebase;
+    int64_t record_count;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {records(250),
+       250,
+       {"#    0/ 250 files -  0% processed...\r",
+        "#  100/ 250 files - 40% processed...\r",
+        "#  200/ 250 files - 80% processed...\r",
+        "#  250/ 250 files - 100% processed...\n\r"}},
+      {"",
+       0,
+       {"#    0/   0 files -  0% processed...\r",
+        "#    0/   0 files - 100% processed...\n\r"}},
+      // A trailing part of a record is not a record.
+      {records(2) + std::string(566, 'x'),
+       3,
+       {"#    0/   3 files -  0% processed...\r",
+        "#    2/   3 files - 100% processed...\n\r"}},
+      // Percentages round half to even: 12.5 shows 12, 37.5 shows 38.
+      {records(300),
+       800,
+       {"#    0/ 800 files -  0% processed...\r",
+        "#  100/ 800 files - 12% processed...\r",
+        "#  200/ 800 files - 25% processed...\r",
+        "#  300/ 800 files - 38% processed...\r",
+        "#  300/ 800 files - 100% processed...\n\r"}},
+      // Records added after the count was taken are read too.
+      {records(200),
+       50,
+       {"#    0/  50 files -  0% processed...\r",
+        "#  100/  50 files - 200% processed...\r",
+        "#  200/  50 files - 400% processed...\r",
+        "#  200/  50 files - 100% processed...\n\r"}},
+      // Measured empty but grown: no percentage can be taken of nothing.
+      {records(100),
+       0,
+       {"#    0/   0 files -  0% processed...\r",
+        "#  100/   0 files -  0% processed...\r",
+        "#  100/   0 files - 100% processed...\n\r"}},
+      {records(10000), 10000, {"#    0/10000 files -  0% processed...\r"}},
+  };
+  for (const auto& c : cases) {
+    const Scanned scanned = scan({"X", "Y"}, c.filebase, c.record_count);
+    if (c.record_count == 10000) {
+      ASSERT_EQ(scanned.console.size(), 2u);
+      const std::string& text = scanned.console[1].text;
+      EXPECT_NE(text.find("# 5000/10000 files - 50% processed...\r"),
+                std::string::npos);
+      EXPECT_EQ(text.substr(text.size() - 41),
+                "# 10000/10000 files - 100% processed...\n\r");
+      continue;
+    }
+    EXPECT_EQ(scanned.console, progress(c.lines)) << describe(scanned.console);
+  }
+}
+
+}  // namespace

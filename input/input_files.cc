@@ -1,0 +1,103 @@
+#include "input/input_files.h"
+
+#include <cstring>
+
+#include "app/messages.h"
+
+RunFiles g_run_files;
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+void upper_case(char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text >= 'a' && *text <= 'z') *text = *text - 'a' + 'A';
+  }
+}
+
+// Removes the line's last character, its line end when it has one.
+void drop_last(char* text) {
+  const size_t length = std::strlen(text);
+  if (length > 0) text[length - 1] = '\0';
+}
+
+}  // namespace
+
+bool companion_path(const char* program_path, const char* letters, char* out,
+                    size_t size) {
+  const size_t length = std::strlen(program_path);
+  size_t name = length;
+  while (name > 0 && !is_separator(program_path[name - 1])) --name;
+  size_t stem = length;
+  for (size_t i = length; i > name; --i) {
+    if (program_path[i - 1] == '.') {
+      stem = i - 1;
+      break;
+    }
+  }
+  const size_t letters_length = std::strlen(letters);
+  if (stem + 1 + letters_length + 1 > size) {
+    if (size > 0) out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, program_path, stem);
+  out[stem] = '.';
+  std::memcpy(out + stem + 1, letters, letters_length + 1);
+  return true;
+}
+
+int open_inputs(const char* program_path) {
+  char configuration_path[kPathCapacity];
+  companion_path(program_path, "CFG", configuration_path,
+                 sizeof configuration_path);
+  DosText configuration{};
+  if (!dos_text_open(&configuration, configuration_path)) {
+    report_open_error(configuration_path);
+    return 1;
+  }
+  char filebase_path[kConfigurationLineSize];
+  char conference_data_path[kConfigurationLineSize];
+  char separator_line[kConfigurationLineSize];
+  const bool complete =
+      dos_text_read_line(&configuration, filebase_path, sizeof filebase_path) &&
+      dos_text_read_line(&configuration, conference_data_path,
+                         sizeof conference_data_path) &&
+      dos_text_read_line(&configuration, separator_line, sizeof separator_line);
+  dos_text_close(&configuration);
+  if (!complete) {
+    report_read_error(configuration_path);
+    return 1;
+  }
+  upper_case(filebase_path);
+  upper_case(conference_data_path);
+  g_run_files.separator = separator_line[0];
+
+  companion_path(program_path, "ARE", g_run_files.areas_path,
+                 sizeof g_run_files.areas_path);
+  if (!dos_text_open(&g_run_files.areas, g_run_files.areas_path)) {
+    report_open_error(g_run_files.areas_path);
+    return 1;
+  }
+  drop_last(conference_data_path);
+  if (!file_open_read(&g_run_files.conference_data, conference_data_path)) {
+    report_open_error(conference_data_path);
+    return 1;
+  }
+  drop_last(filebase_path);
+  if (!file_open_read(&g_run_files.filebase, filebase_path)) {
+    report_open_error(filebase_path);
+    return 1;
+  }
+  return 0;
+}
+
+void close_inputs() {
+  if (!dos_text_close(&g_run_files.areas)) {
+    report_close_error(g_run_files.areas_path);
+  }
+  if (!file_close(&g_run_files.conference_data)) {
+    report_close_error("conference data file");
+  }
+  if (!file_close(&g_run_files.filebase)) report_close_error("filebase");
+}

@@ -1,0 +1,164 @@
+#include "input/input_files.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/console_script.h"
+#include "tests/open_board.h"
+
+namespace {
+
+std::string companion(const std::string& program, const char* letters) {
+  char out[kPathCapacity];
+  EXPECT_TRUE(companion_path(program.c_str(), letters, out, sizeof out));
+  return out;
+}
+
+TEST(CompanionPathTest, ReplacesOrAddsTheExtension) {
+  const struct {
+    const char* program;
+    const char* letters;
+    const char* expected;
+  } cases[] = {
+      {"C:\\BBS\\FYLOX.EXE", "CFG", "C:\\BBS\\FYLOX.CFG"},
+      {"C:\\BBS\\FYLOX.EXE", "ARE", "C:\\BBS\\FYLOX.ARE"},
+      {"/srv/bbs/fylox", "CFG", "/srv/bbs/fylox.CFG"},
+      {"/srv/bbs.d/fylox", "ARE", "/srv/bbs.d/fylox.ARE"},
+      {"C:\\BBS.D\\FYLOX", "CFG", "C:\\BBS.D\\FYLOX.CFG"},
+      {"/srv/bbs/fylox.x86.bin", "CFG", "/srv/bbs/fylox.x86.CFG"},
+      {"fylox", "CFG", "fylox.CFG"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(companion(c.program, c.letters), c.expected) << c.program;
+  }
+  char small[10];
+  EXPECT_FALSE(companion_path("/srv/fylox", "CFG", small, sizeof small));
+  EXPECT_STREQ(small, "");
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::vector<ConsoleOp> error(const std::string& what, const std::string& path) {
+  return {{OpKind::kForeground, 4, ""},
+          {OpKind::kText, 0, "? Error " + what + " file - " + path + "\n\r"}};
+}
+
+TEST(OpenInputsTest, OpensAllThreeWhateverTheCaseOfTheirPaths) {
+  TempDirectory data;
+  write_file(data / "Files.Dat", "");
+  write_file(data / "conf.DAT", "");
+  BoardFiles board;
+  board.configuration =
+      configuration_text(data / "files.dat", data / "CONF.dat", ".\r\n");
+  OpenBoard opened(board);
+  EXPECT_EQ(opened.status, 0);
+  EXPECT_EQ(opened.console, std::vector<ConsoleOp>{})
+      << describe(opened.console);
+  EXPECT_EQ(g_run_files.separator, '.');
+  EXPECT_TRUE(g_run_files.areas.file.open);
+  EXPECT_TRUE(g_run_files.conference_data.open);
+  EXPECT_TRUE(g_run_files.filebase.open);
+  EXPECT_EQ(std::string(g_run_files.areas_path),
+            opened.directory / "fylox.ARE");
+}
+
+TEST(OpenInputsTest, TakesTheSeparatorRawFromTheThirdLine) {
+  const struct {
+    std::string line;
+    char separator;
+  } cases[] = {
+      {",\n", ','},   {".\n", '.'}, {", \n", ','},
+      {"x\n", 'x'},   {"\n", '\n'},  // an empty line: its line end is the
+                                     // separator
+      {"\r\n", '\n'}, {"'", '\''},
+  };
+  for (const auto& c : cases) {
+    TempDirectory data;
+    write_file(data / "f", "");
+    write_file(data / "c", "");
+    BoardFiles board;
+    board.configuration = configuration_text(data / "f", data / "c", c.line);
+    OpenBoard opened(board);
+    EXPECT_EQ(opened.status, 0) << describe(opened.console);
+    EXPECT_EQ(g_run_files.separator, c.separator) << c.line;
+  }
+}
+
+// The paths are shown as opened: upper-cased, their last character gone.
+TEST(OpenInputsTest, NamesThePathThatCouldNotBeOpened) {
+  TempDirectory data;
+  write_file(data / "files", "");
+  write_file(data / "conf", "");
+  const std::string long_line = "/" + std::string(84, 'a') + "\n";
+  const struct {
+    std::string configuration;
+    std::string shown;
+  } cases[] = {
+      {configuration_text(data / "files", "c:\\bbs\\conf.dat"),
+       "C:\\BBS\\CONF.DAT"},
+      {configuration_text(data / "files", data / "conf  "),
+       upper(data / "conf  ")},
+      {configuration_text(data / "gone.dat", data / "conf"),
+       upper(data / "gone.dat")},
+      // 79 characters fill the buffer: the line end left over is read as
+      // the next line, an empty conference data path.
+      {std::string(79, 'b') + "\n/c\n,\n", ""},
+      // A line of 79 characters or more: its first 79, less the 79th, are the
+      // path; the rest is the next line.
+      {long_line + "/conf\n,\n", "AAAAAA"},
+  };
+  for (const auto& c : cases) {
+    BoardFiles board;
+    board.configuration = c.configuration;
+    OpenBoard opened(board);
+    EXPECT_EQ(opened.status, 1) << c.configuration;
+    EXPECT_EQ(opened.console, error("opening", c.shown))
+        << describe(opened.console);
+  }
+}
+
+TEST(OpenInputsTest, NamesAMissingCompanionFileByItsDerivedPath) {
+  for (const std::string missing : {"FYLOX.CFG", "FYLOX.ARE"}) {
+    TempDirectory data;
+    write_file(data / "f", "");
+    write_file(data / "c", "");
+    BoardFiles board;
+    board.configuration = configuration_text(data / "f", data / "c");
+    OpenBoard opened(board);
+    close_inputs();
+    ASSERT_EQ(::unlink((opened.directory / missing).c_str()), 0);
+    recorder_attach();
+    const std::string program = opened.directory / "fylox";
+    EXPECT_EQ(open_inputs(program.c_str()), 1);
+    EXPECT_EQ(recorder_take(),
+              error("opening", program + "." + missing.substr(6)));
+  }
+}
+
+TEST(OpenInputsTest, RefusesAConfigurationOfFewerThanThreeLines) {
+  TempDirectory data;
+  write_file(data / "f", "");
+  write_file(data / "c", "");
+  const std::string two_lines = data / "f\n" + data.path + "/c\n";
+  for (const std::string& text :
+       {std::string(""), std::string("\n"), data / "f\n", two_lines,
+        two_lines + "\x1A,\n"}) {
+    BoardFiles board;
+    board.configuration = text.empty() ? std::string("\x1A") : text;
+    OpenBoard opened(board);
+    EXPECT_EQ(opened.status, 1) << text;
+    EXPECT_EQ(opened.console, error("reading", opened.directory / "fylox.CFG"))
+        << describe(opened.console);
+  }
+}
+
+}  // namespace

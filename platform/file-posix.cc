@@ -1,0 +1,185 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/file-posix.h"
+#include "platform/file.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+bool same_ignoring_case(const char* a, const char* b, size_t length) {
+  if (std::strlen(a) != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A path under construction in a caller's buffer.
+struct PathBuilder {
+  char* text;
+  size_t size;
+  size_t length;
+  bool fits;
+};
+
+void append(PathBuilder* path, const char* part, size_t length) {
+  if (!path->fits || path->length + length + 1 > path->size) {
+    path->fits = false;
+    return;
+  }
+  std::memcpy(path->text + path->length, part, length);
+  path->length += length;
+  path->text[path->length] = '\0';
+}
+
+void append_part(PathBuilder* path, const char* part, size_t length) {
+  if (path->length > 0 && path->text[path->length - 1] != '/') {
+    append(path, "/", 1);
+  }
+  append(path, part, length);
+}
+
+// The name in `directory` that equals `part` but for case, first in byte
+// order so that the choice does not depend on the directory's own order.
+bool find_ignoring_case(const char* directory, const char* part, size_t length,
+                        char* found, size_t found_size) {
+  DIR* listing = ::opendir(directory[0] != '\0' ? directory : ".");
+  if (listing == nullptr) return false;
+  bool any = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!same_ignoring_case(entry->d_name, part, length)) continue;
+    if (any && std::strcmp(entry->d_name, found) >= 0) continue;
+    if (length + 1 > found_size) break;
+    std::memcpy(found, entry->d_name, length + 1);
+    any = true;
+  }
+  ::closedir(listing);
+  return any;
+}
+
+bool exists(const char* path) {
+  struct stat info {};
+  return ::lstat(path, &info) == 0;
+}
+
+int open_existing(const char* path) {
+  int descriptor;
+  do {
+    descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+bool resolve_path_ignoring_case(const char* path, char* out, size_t size) {
+  if (size == 0) return false;
+  out[0] = '\0';
+  PathBuilder built{out, size, 0, true};
+  if (is_separator(path[0])) append(&built, "/", 1);
+
+  bool searching = true;  // false once a part was not found
+  const char* part = path;
+  while (*part != '\0') {
+    while (is_separator(*part)) ++part;
+    const char* end = part;
+    while (*end != '\0' && !is_separator(*end)) ++end;
+    const size_t length = static_cast<size_t>(end - part);
+    if (length == 0) break;
+
+    const size_t before = built.length;
+    append_part(&built, part, length);
+    const bool dots = (length == 1 && part[0] == '.') ||
+                      (length == 2 && part[0] == '.' && part[1] == '.');
+    if (searching && built.fits && !dots && !exists(out)) {
+      // Look the part up in the directory reached so far.
+      char directory[kPathCapacity];
+      const size_t directory_length = before;
+      if (directory_length + 1 > sizeof directory) return false;
+      std::memcpy(directory, out, directory_length);
+      directory[directory_length] = '\0';
+      char found[kPathCapacity];
+      if (find_ignoring_case(directory, part, length, found, sizeof found)) {
+        std::memcpy(out + built.length - length, found, length);
+      } else {
+        searching = false;
+      }
+    }
+    part = end;
+  }
+  if (built.length > 0 && is_separator(path[std::strlen(path) - 1])) {
+    append(&built, "/", 1);
+  }
+  return built.fits;
+}
+
+bool file_open_read(File* file, const char* path) {
+  *file = File{};
+  int descriptor = open_existing(path);
+  if (descriptor < 0) {
+    char resolved[kPathCapacity];
+    if (!resolve_path_ignoring_case(path, resolved, sizeof resolved)) {
+      return false;
+    }
+    if (std::strcmp(resolved, path) != 0) descriptor = open_existing(resolved);
+  }
+  if (descriptor < 0) return false;
+  file->open = true;
+  file->handle = descriptor;
+  return true;
+}
+
+size_t file_read(File* file, void* buffer, size_t size) {
+  if (!file->open || file->past_end) return 0;
+  char* at = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n =
+        ::read(static_cast<int>(file->handle), at + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void file_seek(File* file, int64_t offset) {
+  if (!file->open) return;
+  file->past_end = offset < 0;
+  if (!file->past_end) {
+    ::lseek(static_cast<int>(file->handle), static_cast<off_t>(offset),
+            SEEK_SET);
+  }
+}
+
+int64_t file_size(File* file) {
+  struct stat info {};
+  if (!file->open || ::fstat(static_cast<int>(file->handle), &info) != 0) {
+    return 0;
+  }
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool file_close(File* file) {
+  if (!file->open) return false;
+  const int result = ::close(static_cast<int>(file->handle));
+  *file = File{};
+  // An interrupted close has still released the descriptor on Linux, and
+  // retrying could close one that was reused meanwhile.
+  return result == 0 || errno == EINTR;
+}

@@ -1,0 +1,43 @@
+#ifndef FYLOX_PLATFORM_FILE_H_
+#define FYLOX_PLATFORM_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+/// Reading the board's files. Every file is opened for reading only and
+/// without any lock or sharing restriction, so the board keeps full use of
+/// its files while the program reads them.
+
+/// Room for one path, terminating NUL included.
+constexpr size_t kPathCapacity = 4096;
+
+/// An open file, or none when `open` is false. Zero-filled is closed.
+struct File {
+  bool open;
+  bool past_end;  // set by a seek before the start: reads yield nothing
+  intptr_t handle;
+};
+
+/// Opens the file at `path` for reading. Where the system's names are case
+/// sensitive, a path whose letters differ only in case from an existing
+/// file's still finds that file (an exact match wins), and both "/" and "\"
+/// separate the path's parts, as on the DOS systems the board's
+/// configuration was written for. A directory is not a file and is refused.
+bool file_open_read(File* file, const char* path);
+
+/// Reads up to `size` bytes, fewer only at the end of the file or on a read
+/// error. Returns how many were read.
+size_t file_read(File* file, void* buffer, size_t size);
+
+/// Moves the reading position to `offset` bytes from the start. Any offset
+/// is accepted: after one before the start or past the end, reads yield
+/// nothing.
+void file_seek(File* file, int64_t offset);
+
+/// The file's current size in bytes; 0 when it cannot be known.
+int64_t file_size(File* file);
+
+/// Closes the file; false when the system reports a failure.
+bool file_close(File* file);
+
+#endif  // FYLOX_PLATFORM_FILE_H_

@@ -1,0 +1,101 @@
+#include "platform/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/file-posix.h"
+#include "tests/board_files.h"
+
+namespace {
+
+std::string resolved(const std::string& path) {
+  char out[kPathCapacity];
+  EXPECT_TRUE(resolve_path_ignoring_case(path.c_str(), out, sizeof out));
+  return out;
+}
+
+TEST(ResolvePathIgnoringCaseTest, FindsEachPartWhateverItsCase) {
+  TempDirectory temp;
+  ::mkdir((temp / "Bbs").c_str(), 0755);
+  ::mkdir((temp / "Bbs/Data").c_str(), 0755);
+  write_file(temp / "Bbs/Data/conf.dat", "x");
+  write_file(temp / "Bbs/Data/Files.Dat", "x");
+  // Two names that differ only in case: the exact one wins, and otherwise
+  // the first in byte order.
+  write_file(temp / "Bbs/Data/Same", "x");
+  write_file(temp / "Bbs/Data/same", "x");
+
+  const std::string root = temp.path;
+  const struct {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {root + "/BBS/DATA/CONF.DAT", root + "/Bbs/Data/conf.dat"},
+      {root + "/bbs/data/files.dat", root + "/Bbs/Data/Files.Dat"},
+      {root + "\\BBS\\DATA\\CONF.DAT", root + "/Bbs/Data/conf.dat"},
+      {root + "//BBS/./DATA/../DATA/CONF.DAT",
+       root + "/Bbs/./Data/../Data/conf.dat"},
+      {root + "/BBS/DATA/same", root + "/Bbs/Data/same"},
+      {root + "/BBS/DATA/SAME", root + "/Bbs/Data/Same"},
+      // Whatever does not exist is kept as written.
+      {root + "/BBS/NONE/CONF.DAT", root + "/Bbs/NONE/CONF.DAT"},
+      {root + "/BBS/DATA/", root + "/Bbs/Data/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolved(c.path), c.expected);
+
+  // Relative paths start from the current directory.
+  char saved[kPathCapacity];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir((temp / "Bbs").c_str()), 0);
+  EXPECT_EQ(resolved("DATA\\CONF.DAT"), "Data/conf.dat");
+  EXPECT_EQ(resolved("../BBS/data"), "../Bbs/Data");
+  ASSERT_EQ(::chdir(saved), 0);
+}
+
+TEST(ResolvePathIgnoringCaseTest, FailsWhenTheResultDoesNotFit) {
+  char out[8];
+  EXPECT_FALSE(
+      resolve_path_ignoring_case("/no/such/long/path", out, sizeof out));
+}
+
+TEST(FileTest, OpensIgnoringCaseAndReadsSeeksAndMeasures) {
+  TempDirectory temp;
+  write_file(temp / "Data.Bin", "0123456789");
+  File file{};
+  ASSERT_TRUE(file_open_read(&file, (temp / "DATA.BIN").c_str()));
+  EXPECT_EQ(file_size(&file), 10);
+
+  char buffer[16] = {};
+  EXPECT_EQ(file_read(&file, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  file_seek(&file, 8);
+  EXPECT_EQ(file_read(&file, buffer, 16), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  // Past the end and before the start, reads yield nothing.
+  file_seek(&file, 100);
+  EXPECT_EQ(file_read(&file, buffer, 16), 0u);
+  file_seek(&file, -2803);
+  EXPECT_EQ(file_read(&file, buffer, 16), 0u);
+  file_seek(&file, 0);
+  EXPECT_EQ(file_read(&file, buffer, 1), 1u);
+  EXPECT_TRUE(file_close(&file));
+  EXPECT_FALSE(file.open);
+}
+
+TEST(FileTest, RefusesWhatIsNotAReadableFile) {
+  TempDirectory temp;
+  ::mkdir((temp / "dir").c_str(), 0755);
+  ::symlink((temp / "gone").c_str(), (temp / "dangling").c_str());
+  File file{};
+  EXPECT_FALSE(file_open_read(&file, (temp / "dir").c_str()));
+  EXPECT_FALSE(file_open_read(&file, (temp / "DIR").c_str()));
+  EXPECT_FALSE(file_open_read(&file, (temp / "missing").c_str()));
+  EXPECT_FALSE(file_open_read(&file, (temp / "dangling").c_str()));
+  EXPECT_FALSE(file_open_read(&file, ""));
+  EXPECT_FALSE(file.open);
+}
+
+}  // namespace
