@@ -73,6 +73,11 @@ void report_read_error(const char* path) {
   console_print("? Error reading file - %s\n\r", path);
 }
 
+void report_write_error(const char* name) {
+  console_set_foreground(kRed);
+  console_print("? Error writing file - %s\n\r", name);
+}
+
 void report_close_error(const char* name) {
   console_set_foreground(kRed);
   console_print("? Error closing file - %s\n\r", name);

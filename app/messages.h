@@ -19,6 +19,10 @@ void report_open_error(const char* path);
 /// it must hold.
 void report_read_error(const char* path);
 
+/// "? Error writing file - <name>" in red: the file could not be written
+/// whole, and any earlier file of that name was kept.
+void report_write_error(const char* name);
+
 /// "? Error closing file - <name>" in red.
 void report_close_error(const char* name);
 

@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/program_path.h"
 #include "platform/standard_output.h"
+#include "report/report_files.h"
 #include "stats/area_table.h"
 
 namespace {
@@ -95,8 +96,13 @@ int run(int argc, const char* const* argv) {
   sum_totals();
   show_totals(g_conference_number);
 
-  // The report stage follows here. Until it exists no report is written, and
-  // a run without reports ends with status 1.
+  if (write_reports(g_conference_number) != 0) {
+    show_exiting();
+    close_inputs();
+    return 1;
+  }
   close_inputs();
-  return 1;
+  console_set_foreground(kLightBlue);
+  console_print("\xF0 Fylox completed\n\r");  // ≡
+  return 0;
 }

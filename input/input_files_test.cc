@@ -76,10 +76,14 @@ TEST(OpenInputsTest, TakesTheSeparatorRawFromTheThirdLine) {
     std::string line;
     char separator;
   } cases[] = {
-      {",\n", ','},   {".\n", '.'}, {", \n", ','},
-      {"x\n", 'x'},   {"\n", '\n'},  // an empty line: its line end is the
-                                     // separator
-      {"\r\n", '\n'}, {"'", '\''},
+      {",\n", ','},
+      {".\n", '.'},
+      {", \n", ','},
+      {"x\n", 'x'},
+      {"\n", '\n'},  // an empty line: its line end is the
+                     // separator
+      {"\r\n", '\n'},
+      {"'", '\''},
   };
   for (const auto& c : cases) {
     TempDirectory data;

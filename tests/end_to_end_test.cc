@@ -1,9 +1,11 @@
 // The built program, run as a sysop would run it: on a terminal, with its
 // standard output redirected, and as a scheduled job with no terminal.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -104,7 +106,84 @@ std::vector<ConsoleOp> whole_run_script() {
   ops.push_back({OpKind::kText, 0,
                  "# Total 6985 MB, 168 files and 504 DLs found in "
                  "conference #1\n\r"});
+  ops.push_back({OpKind::kForeground, 3, ""});
+  ops.push_back(
+      {OpKind::kText, 0, "\xFE File written successfully - DIR1\n\r"});
+  ops.push_back({OpKind::kForeground, 3, ""});
+  ops.push_back(
+      {OpKind::kText, 0, "\xFE File written successfully - DIR1G\n\r"});
+  ops.push_back({OpKind::kForeground, 9, ""});
+  ops.push_back({OpKind::kText, 0, "\xF0 Fylox completed\n\r"});
   return merged(ops);
+}
+
+const std::string kRule(74, '\xC4');
+
+// The board's reports for conference 1. The second DUP entry is titled too,
+// but the first one takes all of that area's files.
+const std::string kPlainReport =
+    "  # \xBA                Title                \xBA  Files \xBA"
+    "        Bytes \xBA    DLs\r\n" +
+    kRule + "\r\n" +
+    "  1 \xB3 Games and utilities                 \xB3     42 \xB3"
+    "1.715.112.294 \xB3    126\r\n"
+    "  2 \xB3 Misc                                \xB3     42 \xB3"
+    "1.735.860.294 \xB3    126\r\n"
+    "  3 \xB3 Tools                               \xB3     42 \xB3"
+    "1.756.776.294 \xB3    126\r\n"
+    "  4 \xB3 Duplicates                          \xB3     42 \xB3"
+    "1.777.860.294 \xB3    126\r\n"
+    "  5 \xB3 Duplicates                          \xB3      0 \xB3"
+    "            0 \xB3      0\r\n" +
+    kRule + "\r\n" +
+    "Fylox v1.1 - Quillworks                   "
+    "\xBA    168 \xBA"
+    "6.985.609.176 \xBA    504\r\n ";
+
+std::string ansi_row(const std::string& number, const std::string& title,
+                     const std::string& files, const std::string& bytes,
+                     const std::string& downloads) {
+  return "\x1b[1;32m" + number + " \x1b[0m\xB3 \x1b[1;36m" + title +
+         " \x1b[0m\xB3\x1b[1;31m" + files + " \x1b[0m\xB3\x1b[1;35m" + bytes +
+         " \x1b[0m\xB3\x1b[1;34m" + downloads + "\r\n";
+}
+
+const std::string kAnsiReport =
+    "  \x1b[0;32m# \x1b[1;30m\xBA                \x1b[0;36mTitle"
+    "                \x1b[1;30m\xBA  \x1b[0;31mFiles \x1b[1;30m\xBA"
+    "        \x1b[0;35mBytes \x1b[1;30m\xBA    \x1b[1;34mDLs\r\n"
+    "\x1b[1;30m" +
+    kRule + "\r\n" +
+    ansi_row("  1", "Games and utilities                ", "     42",
+             "1.715.112.294", "    126") +
+    ansi_row("  2", "Misc                               ", "     42",
+             "1.735.860.294", "    126") +
+    ansi_row("  3", "Tools                              ", "     42",
+             "1.756.776.294", "    126") +
+    ansi_row("  4", "Duplicates                         ", "     42",
+             "1.777.860.294", "    126") +
+    ansi_row("  5", "Duplicates                         ", "      0",
+             "            0", "      0") +
+    "\x1b[1;30m" + kRule + "\r\n" +
+    "\x1b[1;31mFylox v1.1 - Quillworks                   "
+    "\x1b[1;30m\xBA\x1b[0;31m    168 "
+    "\x1b[1;30m\xBA\x1b[0;35m6.985.609.176 "
+    "\x1b[1;30m\xBA\x1b[0;34m    504\x1b[0m\r\n";
+
+// Every name in `directory` but the board's own files.
+std::vector<std::string> other_files(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(directory.c_str());
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && name != "fylox" && name != "FYLOX.CFG" &&
+        name != "FYLOX.ARE" && name != "CONF.DAT" && name != "FILES.DAT") {
+      names.push_back(name);
+    }
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 const std::vector<std::vector<std::string>> kWrongArgumentCounts = {
@@ -132,7 +211,9 @@ TEST(EndToEndTest, OnATerminalAWholeRunDrawsEveryStage) {
   const Board board;
   const ChildOutcome outcome = run_on_terminal(
       {board.program, "1"}, 80, 25, StandardOutput::kTerminal, board.dir.path);
-  EXPECT_EQ(outcome.exit_code, 1);  // no reports are written yet
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+  EXPECT_EQ(read_file(board.dir / "DIR1G"), kAnsiReport);
 
   Screen meant = make_screen(80, 25);
   apply_to_screen(meant, whole_run_script());
@@ -172,10 +253,16 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
   }
 
   // The whole run, from another directory: the companions are found beside
-  // the program, not in the current directory.
+  // the program, and the reports are written in the current directory.
   const Board board;
-  const ChildOutcome outcome = run_detached({board.program, "1"}, "/");
-  EXPECT_EQ(outcome.exit_code, 1);  // no reports are written yet
+  const TempDirectory elsewhere;
+  write_file(elsewhere / "DIR1", "an older listing");
+  const ChildOutcome outcome =
+      run_detached({board.program, "1"}, elsewhere.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(read_file(elsewhere / "DIR1"), kPlainReport);
+  EXPECT_EQ(read_file(elsewhere / "DIR1G"), kAnsiReport);
+  EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
   EXPECT_EQ(outcome.standard_output, "");
   EXPECT_EQ(outcome.standard_error, plain_log(whole_run_script()));
   EXPECT_FALSE(contains(outcome.standard_error, "\x1b"));
@@ -204,6 +291,62 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
               plain_log(banner_and_identification()) +
                   "% Processing conference 0 - Main board\n\r");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a failed report leaves: the message, "Exiting", status 1, the earlier
+// reports as they were and no temporary file.
+void expect_failed_report(const Board& board, const ChildOutcome& outcome,
+                          const std::string& message) {
+  EXPECT_EQ(outcome.exit_code, 1);
+  const std::string log = outcome.standard_error;
+  const std::string tail = cp437_log(message + "\xFE Exiting\n\r");
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+  EXPECT_EQ(read_file(board.dir / "DIR1"), "old plain");
+  EXPECT_EQ(read_file(board.dir / "DIR1G"), "old ansi");
+  EXPECT_EQ(other_files(board.dir.path),
+            (std::vector<std::string>{"DIR1", "DIR1G"}));
+}
+
+TEST(EndToEndTest, AReadOnlyReportIsRefusedAndKept) {
+  const Board board;
+  write_file(board.dir / "DIR1", "old plain");
+  write_file(board.dir / "DIR1G", "old ansi");
+  ::chmod((board.dir / "DIR1").c_str(), 0444);
+  const ChildOutcome outcome =
+      run_detached({board.program, "1"}, board.dir.path);
+  expect_failed_report(board, outcome, "? Error opening file - DIR1\n\r");
+}
+
+TEST(EndToEndTest, AFullDiskKeepsTheOldReports) {
+  const Board board;
+  write_file(board.dir / "DIR1", "old plain");
+  write_file(board.dir / "DIR1G", "old ansi");
+  // A file-size limit of 512 bytes, with the signal that would end the
+  // program ignored, makes the write fail as on a full disk.
+  const ChildOutcome outcome = run_detached(
+      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
+      board.dir.path);
+  expect_failed_report(board, outcome, "? Error writing file - DIR1\n\r");
+}
+
+TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
+  const Board board;
+  ::mkdir((board.dir / "DIR1G").c_str(), 0755);
+  const ChildOutcome outcome =
+      run_detached({board.program, "1"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+  const std::string tail = cp437_log(
+      "\xFE File written successfully - DIR1\n\r"
+      "? Error opening file - DIR1G\n\r\xFE Exiting\n\r");
+  EXPECT_EQ(outcome.standard_error.substr(outcome.standard_error.size() -
+                                          tail.size()),
+            tail);
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+#include "report/report_files.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/console.h"
+#include "gtest/gtest.h"
+#include "input/input_files.h"
+#include "stats/area_table.h"
+#include "tests/board_files.h"
+#include "tests/console_script.h"
+
+namespace {
+
+void add(const char* code, const char* title, int64_t files, int64_t bytes,
+         int64_t downloads) {
+  ASSERT_TRUE(area_table_append(code, std::strlen(code)));
+  AreaEntry& entry = g_area_table.entries[g_area_table.count - 1];
+  std::snprintf(entry.title, sizeof entry.title, "%s", title);
+  entry.files = files;
+  entry.bytes = bytes;
+  entry.downloads = downloads;
+}
+
+// Runs write_reports in a fresh directory as the current one.
+struct Written {
+  int status;
+  std::vector<ConsoleOp> console;
+  std::string plain;
+  std::string ansi;
+};
+
+Written write_in(const TempDirectory& temp, int16_t conference) {
+  char saved[4096];
+  EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
+  EXPECT_EQ(::chdir(temp.path.c_str()), 0);
+  recorder_attach();
+  Written written;
+  written.status = write_reports(conference);
+  written.console = recorder_take();
+  console_attach(nullptr);
+  EXPECT_EQ(::chdir(saved), 0);
+  const std::string number = std::to_string(conference);
+  written.plain = read_file(temp / ("DIR" + number));
+  written.ansi = read_file(temp / ("DIR" + number + "G"));
+  return written;
+}
+
+std::vector<ConsoleOp> success(const std::string& name) {
+  return {
+      {OpKind::kForeground, 3, ""},
+      {OpKind::kText, 0, "\xFE File written successfully - " + name + "\n\r"}};
+}
+
+std::vector<ConsoleOp> both_written(const std::string& number) {
+  std::vector<ConsoleOp> ops = success("DIR" + number);
+  for (const ConsoleOp& op : success("DIR" + number + "G")) ops.push_back(op);
+  return merged(ops);
+}
+
+const std::string kRule =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4";
+
+TEST(WriteReportsTest, WritesBothTablesByteForByte) {
+  area_table_reset();
+  g_run_files.separator = ',';
+  add("GAME", "Games and utilities", 12, 1234567, 345);
+  add("HIDE", "", 5, 5, 5);
+  add("LONG", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 12345678, 0, -2);
+  add("NONE", "", 0, 0, 0);
+  add("NONE", "", 0, 0, 0);
+  add("MISC", "Misc", 1, 999, 1000);
+  sum_totals();
+  TempDirectory temp;
+  write_file(temp / "DIR12", "an older listing");
+  const Written written = write_in(temp, 12);
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.console, both_written("12")) << describe(written.console);
+  ASSERT_EQ(kRule.size(), 74u);
+
+  EXPECT_EQ(written.plain,
+            "  # \xBA                Title                \xBA  Files \xBA"
+            "        Bytes \xBA    DLs\r\n" +
+                kRule + "\r\n" +
+                "  1 \xB3 Games and utilities                 \xB3     12 \xB3"
+                "    1,234,567 \xB3    345\r\n"
+                "  3 \xB3 ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678 \xB3"
+                "12,345,678 \xB3            0 \xB3     -2\r\n"
+                "  6 \xB3 Misc                                \xB3      1 \xB3"
+                "          999 \xB3  1,000\r\n" +
+                kRule + "\r\n" +
+                "Fylox v1.1 - Quillworks                   "
+                "\xBA"
+                "12,345,691 \xBA    1,235,566 \xBA  1,343\r\n ");
+
+  EXPECT_EQ(written.ansi,
+            "  \x1b[0;32m# \x1b[1;30m\xBA                \x1b[0;36mTitle"
+            "                \x1b[1;30m\xBA  \x1b[0;31mFiles \x1b[1;30m\xBA"
+            "        \x1b[0;35mBytes \x1b[1;30m\xBA    \x1b[1;34mDLs\r\n"
+            "\x1b[1;30m" +
+                kRule + "\r\n" +
+                "\x1b[1;32m  1 \x1b[0m\xB3 \x1b[1;36mGames and utilities"
+                "                 \x1b[0m\xB3\x1b[1;31m     12 \x1b[0m\xB3"
+                "\x1b[1;35m    1,234,567 \x1b[0m\xB3\x1b[1;34m    345\r\n"
+                "\x1b[1;32m  3 \x1b[0m\xB3 \x1b[1;36m"
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678 \x1b[0m\xB3"
+                "\x1b[1;31m12,345,678 \x1b[0m\xB3"
+                "\x1b[1;35m            0 \x1b[0m\xB3\x1b[1;34m     -2\r\n"
+                "\x1b[1;32m  6 \x1b[0m\xB3 \x1b[1;36mMisc"
+                "                                \x1b[0m\xB3"
+                "\x1b[1;31m      1 \x1b[0m\xB3"
+                "\x1b[1;35m          999 \x1b[0m\xB3\x1b[1;34m  1,000\r\n"
+                "\x1b[1;30m" +
+                kRule + "\r\n" +
+                "\x1b[1;31mFylox v1.1 - Quillworks                   "
+                "\x1b[1;30m\xBA\x1b[0;31m12,345,691 "
+                "\x1b[1;30m\xBA\x1b[0;35m    1,235,566 "
+                "\x1b[1;30m\xBA\x1b[0;34m  1,343\x1b[0m\r\n");
+}
+
+TEST(WriteReportsTest, WithoutTitledAreasOnlyTheFrameAndZeroTotals) {
+  area_table_reset();
+  g_run_files.separator = '.';
+  add("A", "", 3, 3000, 3);
+  add("B", "", 4, 4000, 4);
+  sum_totals();
+  TempDirectory temp;
+  const Written written = write_in(temp, -3);
+  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.console, both_written("-3"));
+  EXPECT_EQ(written.plain,
+            "  # \xBA                Title                \xBA  Files \xBA"
+            "        Bytes \xBA    DLs\r\n" +
+                kRule + "\r\n" + kRule + "\r\n" +
+                "Fylox v1.1 - Quillworks                   "
+                "\xBA      0 \xBA            0 \xBA      0\r\n ");
+  EXPECT_EQ(written.ansi,
+            "  \x1b[0;32m# \x1b[1;30m\xBA                \x1b[0;36mTitle"
+            "                \x1b[1;30m\xBA  \x1b[0;31mFiles \x1b[1;30m\xBA"
+            "        \x1b[0;35mBytes \x1b[1;30m\xBA    \x1b[1;34mDLs\r\n"
+            "\x1b[1;30m" +
+                kRule + "\r\n\x1b[1;30m" + kRule + "\r\n" +
+                "\x1b[1;31mFylox v1.1 - Quillworks                   "
+                "\x1b[1;30m\xBA\x1b[0;31m      0 "
+                "\x1b[1;30m\xBA\x1b[0;35m            0 "
+                "\x1b[1;30m\xBA\x1b[0;34m      0\x1b[0m\r\n");
+}
+
+TEST(WriteReportsTest, ALineEndSeparatorIsWrittenAsCrLf) {
+  area_table_reset();
+  g_run_files.separator = '\n';
+  add("A", "Big", 1, 1500, 2);
+  add("B", "", 0, 0, 0);
+  sum_totals();
+  TempDirectory temp;
+  const Written written = write_in(temp, 1);
+  EXPECT_NE(
+      written.plain.find("  1 \xB3 Big" + std::string(32, ' ') +
+                         " \xB3      1 \xB3        1\r\n500 \xB3      2\r\n"),
+      std::string::npos);
+}
+
+TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
+  for (const char* refused : {"DIR4", "DIR4G"}) {
+    area_table_reset();
+    g_run_files.separator = ',';
+    add("A", "Area", 1, 1, 1);
+    add("B", "", 0, 0, 0);
+    sum_totals();
+    TempDirectory temp;
+    write_file(temp / refused, "kept");
+    ::chmod((temp / refused).c_str(), 0444);
+    const Written written = write_in(temp, 4);
+    EXPECT_EQ(written.status, 1);
+    std::vector<ConsoleOp> expected;
+    if (std::string(refused) == "DIR4G") expected = success("DIR4");
+    expected.push_back({OpKind::kForeground, 4, ""});
+    expected.push_back(
+        {OpKind::kText, 0,
+         "? Error opening file - " + std::string(refused) + "\n\r"});
+    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+    EXPECT_EQ(read_file(temp / refused), "kept");
+    if (std::string(refused) == "DIR4G") {
+      EXPECT_EQ(written.plain.substr(0, 4), "  # ");  // the new DIR4 stays
+    }
+  }
+}
+
+}  // namespace
