@@ -1,26 +1,49 @@
 # Plain entry points over CMake, so that one command does a whole job.
-#   make test   configure, build and run every test
-#   make demo   build and run the program
+#   make demo          install what is missing, build, and run the program on
+#                      a sample board, then show the reports it wrote
+#   make test          install what is missing, build, and run every test
+#   make report-image  render the sample board's ANSI report to docs/ (ansilove)
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifneq ($(CI),)
 CMAKE_FLAGS += -DFYLOX_WERROR=ON
 endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BOARD = $(BUILD)/demo-board
 
-.PHONY: all build test demo clean
+.PHONY: all setup build test demo board report-image clean
 
 all: build
 
-build:
+setup:
+	tools/setup.sh
+
+build: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	$(BUILD)/fylox 1
+# A board directory as a sysop lays it out: the program beside FYLOX.CFG and
+# FYLOX.ARE, and the board's data files.
+board: build
+	rm -rf $(BOARD)
+	$(BUILD)/fylox-board $(BOARD)
+	cp $(BUILD)/fylox $(BOARD)/fylox
+
+demo: board
+	cd $(BOARD) && ./fylox 1
+	@printf '\n--- DIR1, the plain report, as a caller sees it ---\n'
+	@iconv -f CP437 -t UTF-8 $(BOARD)/DIR1
+	@printf '\n\n--- DIR1G, the ANSI report ---\n'
+	@iconv -f CP437 -t UTF-8 $(BOARD)/DIR1G
+
+report-image: board
+	tools/setup.sh ansilove
+	cd $(BOARD) && ./fylox 1 </dev/null 2>/dev/null
+	ansilove -q -o docs/report-ansi.png $(BOARD)/DIR1G
+	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 
 clean:
 	rm -rf $(BUILD)

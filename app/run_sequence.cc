@@ -1,6 +1,7 @@
 #include "app/run_sequence.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/console.h"
 #include "app/messages.h"
@@ -60,6 +61,16 @@ void show_usage() {
 }
 
 int run(int argc, const char* const* argv) {
+  // The two requests every command-line tool answers, before the console is
+  // touched, so that they can be read in a shell or a script.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    show_usage();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    standard_output_write("Fylox v1.1\n");
+    return 0;
+  }
   show_banner();
   if (argc != 2) {
     show_usage();

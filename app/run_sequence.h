@@ -5,7 +5,9 @@
 
 /// The program's one run: test the command line, call every stage once in
 /// its fixed order, stop at the first that fails, and turn the outcome into
-/// the exit status (0 once both reports are written, 1 otherwise).
+/// the exit status (0 once both reports are written, 1 otherwise). "--help"
+/// and "--version" as the only argument print the usage text or the
+/// program's name and version on standard output and give 0.
 int run(int argc, const char* const* argv);
 
 /// The conference number from its command-line text, as the C library's atoi

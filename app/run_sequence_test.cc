@@ -72,6 +72,28 @@ TEST(RunTest, WrongArgumentCountShowsBannerAndUsageOnly) {
   }
 }
 
+TEST(RunTest, HelpAndVersionAnswerOnStandardOutputOnly) {
+  const struct {
+    const char* argument;
+    std::string output;
+  } cases[] = {{"--help", kUsageText}, {"--version", "Fylox v1.1\n"}};
+  for (const auto& c : cases) {
+    const RunResult result = run_captured({"fylox", c.argument});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standard_output, c.output);
+    EXPECT_EQ(result.console, std::vector<ConsoleOp>{});
+  }
+  // Anything else is a conference number, and beside another argument
+  // "--help" is one of two.
+  const RunResult other = run_captured({"fylox", "--helpme"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.console.front(), (ConsoleOp{OpKind::kClear, 0, ""}));
+  const RunResult two = run_captured({"fylox", "--help", "1"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.standard_output, kUsageText);
+  EXPECT_EQ(two.console, banner_script());
+}
+
 // The companion files of this test program do not exist, so a run stops
 // when it opens its inputs.
 TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {

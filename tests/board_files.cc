@@ -12,34 +12,22 @@
 #include <stdexcept>
 
 #include "input/record_layout.h"
+#include "tools/board_records.h"
 
 std::string conference_record(const std::string& name,
                               const std::vector<std::string>& slots,
                               char filler) {
-  std::string record(kConferenceRecordSize, filler);
-  record.replace(kConferenceNameOffset, name.size() + 1,
-                 name + std::string(1, '\0'));
-  record.resize(kConferenceRecordSize, filler);
-  for (size_t i = 0; i < slots.size() && i < kAreaSlotCount; ++i) {
-    std::string slot = slots[i].substr(0, kAreaSlotSize);
-    slot.resize(kAreaSlotSize, '\0');
-    record.replace(kAreaSlotsOffset + i * kAreaSlotSize, kAreaSlotSize, slot);
-  }
+  std::vector<std::string_view> views(slots.begin(), slots.end());
+  std::string record(kConferenceRecordSize, '\0');
+  put_conference_record(record.data(), name, views.data(), views.size(),
+                        filler);
   return record;
 }
 
 std::string filebase_record(uint32_t size, uint16_t downloads,
                             const std::string& code, char filler) {
-  std::string record(kFilebaseRecordSize, filler);
-  for (int i = 0; i < 4; ++i) {
-    record[kFileSizeOffset + i] = static_cast<char>(size >> (8 * i));
-  }
-  record[kDownloadCountOffset] = static_cast<char>(downloads);
-  record[kDownloadCountOffset + 1] = static_cast<char>(downloads >> 8);
-  std::string text = code;
-  if (text.size() < kFilebaseRecordSize - kFileAreaCodeOffset) text += '\0';
-  text = text.substr(0, kFilebaseRecordSize - kFileAreaCodeOffset);
-  record.replace(kFileAreaCodeOffset, text.size(), text);
+  std::string record(kFilebaseRecordSize, '\0');
+  put_filebase_record(record.data(), size, downloads, code, filler);
   return record;
 }
 

@@ -350,3 +350,38 @@ TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample board is the same for the same seed, differs for another, and
+// the program does its whole job on it.
+TEST(EndToEndTest, TheSampleBoardIsReproducibleAndListsEveryConference) {
+  const TempDirectory temp;
+  const auto write_board = [&](const std::string& name, const char* seed) {
+    const ChildOutcome outcome = run_detached(
+        {FYLOX_BOARD_WRITER, temp / name, "--seed", seed, "--files", "3000"});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  };
+  write_board("a", "7");
+  write_board("b", "7");
+  write_board("c", "8");
+  for (const char* file : {"CONF.DAT", "FILES.DAT", "FYLOX.ARE"}) {
+    const std::string name = file;
+    const std::string a = read_file(temp / ("a/" + name));
+    EXPECT_EQ(a, read_file(temp / ("b/" + name))) << file;
+    EXPECT_NE(a, read_file(temp / ("c/" + name))) << file;
+  }
+  EXPECT_EQ(read_file(temp / "a/FILES.DAT").size(), 3000u * 567u);
+
+  write_file(temp / "a/fylox", read_file(kBinary));
+  ::chmod((temp / "a/fylox").c_str(), 0755);
+  for (const char* conference : {"0", "1", "2", "3", "4", "5"}) {
+    const ChildOutcome outcome =
+        run_detached({temp / "a/fylox", conference}, temp / "a");
+    EXPECT_EQ(outcome.exit_code, 0) << conference << outcome.standard_error;
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         "# 3000/3000 files - 100% processed..."));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// fylox-board: writes a complete board for trying the program out and for
+// measuring it: the conference data file, the filebase, FYLOX.CFG and
+// FYLOX.ARE, the same bytes for the same seed and size on every machine.
+//
+//   fylox-board DIRECTORY [--seed N] [--files N] [--areas N]
+//
+// --files sets the filebase's record count (default 4000); --areas gives
+// conference 1 exactly that many areas (at most 300) instead of 10 to 40,
+// for benchmarks.
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/record_layout.h"
+#include "tools/board_records.h"
+
+namespace {
+
+// splitmix64: tiny, fast, and the same everywhere, unlike the standard
+// library's distributions.
+struct Random {
+  uint64_t state;
+  uint64_t next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double unit() {
+    return static_cast<double>(next() >> 11) / 9007199254740992.0;
+  }
+  uint64_t below(uint64_t n) { return next() % n; }
+  int between(int low, int high) {
+    return low + static_cast<int>(below(static_cast<uint64_t>(high - low + 1)));
+  }
+};
+
+struct Options {
+  std::string directory;
+  uint64_t seed = 1;
+  uint64_t files = 4000;
+  int areas = 0;  // 0: 10 to 40 for every conference
+};
+
+constexpr const char* kConferenceNames[] = {
+    "Main board",  "Shareware library", "Games and fun",
+    "Programming", "Amateur radio",     "Sysop's corner",
+};
+constexpr int kConferences = 6;
+
+constexpr const char* kSubjects[] = {
+    "Games",    "Utilities", "Graphics",     "Music",     "Text files",
+    "Pascal",   "C and C++", "Assembly",     "Modems",    "Archivers",
+    "Fonts",    "Demos",     "Windows",      "OS/2",      "Business",
+    "Science",  "Education", "Ham radio",    "Packet",    "Antivirus",
+    "Editors",  "Databases", "Spreadsheets", "BBS doors", "Scripts",
+    "Clip art", "Sounds",    "Animation",    "Networks",  "Disk tools",
+};
+constexpr const char* kQualifiers[] = {
+    "and more",    "for DOS",    "(new uploads)", "collection", "archive",
+    "- shareware", "- freeware", "of the month",  "classics",   "updates",
+};
+
+std::string make_code(Random& random) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const int length = random.between(2, 4);
+  std::string code;
+  for (int i = 0; i < length; ++i) {
+    // A letter first, as sysops name their areas.
+    code += kLetters[random.below(i == 0 ? 26 : 36)];
+  }
+  return code;
+}
+
+std::string make_title(Random& random) {
+  std::string title = kSubjects[random.below(std::size(kSubjects))];
+  if (random.below(3) != 0) {
+    title += " ";
+    title += kQualifiers[random.below(std::size(kQualifiers))];
+  }
+  if (random.below(12) == 0) title += " - a title too long to fit its column";
+  return title;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& code) {
+  for (const std::string& c : list) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+// A file size with a long tail: log-normal around 200 kB (most files tens
+// of kilobytes to a few megabytes), and now and then a disk image of
+// hundreds of megabytes.
+uint32_t make_size(Random& random) {
+  if (random.below(200) == 0) {
+    return static_cast<uint32_t>(50000000 + random.below(350000000));
+  }
+  const double u1 = 1.0 - random.unit();
+  const double u2 = random.unit();
+  const double normal =
+      std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+  const double size = 200000.0 * std::exp(1.8 * normal);
+  return static_cast<uint32_t>(size < 100.0   ? 100.0
+                               : size > 4.0e8 ? 4.0e8
+                                              : size);
+}
+
+// Download counts are skewed: most files are fetched a few times, a few are
+// fetched thousands of times.
+uint16_t make_downloads(Random& random) {
+  const double u = random.unit();
+  const double count = 2.0 * (std::pow(1.0 - u, -1.1) - 1.0);
+  return static_cast<uint16_t>(count > 30000.0 ? 30000.0 : count);
+}
+
+bool write_bytes(const std::string& path, const char* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+bool usage() {
+  std::fputs(
+      "usage: fylox-board DIRECTORY [--seed N] [--files N] [--areas N]\n",
+      stderr);
+  return false;
+}
+
+bool parse(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--seed" && has_value) {
+      options->seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--files" && has_value) {
+      options->files = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--areas" && has_value) {
+      options->areas = std::atoi(argv[++i]);
+      if (options->areas < 2 || options->areas > 300) return usage();
+    } else if (options->directory.empty() && !arg.empty() && arg[0] != '-') {
+      options->directory = std::string(arg);
+    } else {
+      return usage();
+    }
+  }
+  return !options->directory.empty() || usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, &options)) return 2;
+  ::mkdir(options.directory.c_str(), 0755);
+  char directory[PATH_MAX];
+  if (::realpath(options.directory.c_str(), directory) == nullptr) {
+    std::perror(options.directory.c_str());
+    return 1;
+  }
+  const std::string base = directory;
+  Random random{options.seed};
+
+  // Conferences and their areas. Some codes recur in a later conference,
+  // as boards share an area between two conferences.
+  std::vector<std::vector<std::string>> lists(kConferences);
+  std::vector<std::string> every_code;
+  for (int c = 0; c < kConferences; ++c) {
+    const int count =
+        options.areas != 0 && c == 1 ? options.areas : random.between(10, 40);
+    while (static_cast<int>(lists[c].size()) < count) {
+      std::string code;
+      if (c > 0 && random.below(8) == 0 && options.areas == 0) {
+        code = every_code[random.below(every_code.size())];
+      } else {
+        code = make_code(random);
+      }
+      if (contains(lists[c], code)) continue;
+      lists[c].push_back(code);
+      if (!contains(every_code, code)) every_code.push_back(code);
+    }
+  }
+  // Codes of areas that were closed: their files stay in the filebase.
+  std::vector<std::string> orphans;
+  while (orphans.size() < 8) {
+    std::string code = make_code(random);
+    if (!contains(every_code, code) && !contains(orphans, code)) {
+      orphans.push_back(code);
+    }
+  }
+
+  std::vector<char> conference_data(kConferences * kConferenceRecordSize);
+  for (int c = 0; c < kConferences; ++c) {
+    std::vector<std::string_view> slots(lists[c].begin(), lists[c].end());
+    put_conference_record(conference_data.data() + c * kConferenceRecordSize,
+                          kConferenceNames[c], slots.data(), slots.size());
+  }
+
+  // The areas file: DOS text, most areas titled, a few left out so that
+  // they are not listed.
+  std::string areas;
+  for (const std::string& code : every_code) {
+    if (random.below(10) == 0) continue;
+    std::string line = code;
+    line.resize(4, ' ');
+    areas += line + " " + make_title(random) + "\r\n";
+  }
+  areas += '\x1A';
+
+  const std::string configuration =
+      base + "/FILES.DAT\r\n" + base + "/CONF.DAT\r\n" + ",\r\n";
+
+  bool ok = write_bytes(base + "/CONF.DAT", conference_data.data(),
+                        conference_data.size()) &&
+            write_bytes(base + "/FYLOX.ARE", areas.data(), areas.size()) &&
+            write_bytes(base + "/FYLOX.CFG", configuration.data(),
+                        configuration.size());
+
+  // The filebase, written a block at a time so that a million records take
+  // a moment. Most files belong to a listed area, favouring some areas over
+  // others; conference 1's areas get a fair share; a few are orphans.
+  std::FILE* filebase = std::fopen((base + "/FILES.DAT").c_str(), "wb");
+  ok = ok && filebase != nullptr;
+  std::vector<char> block(1024 * kFilebaseRecordSize);
+  size_t used = 0;
+  for (uint64_t i = 0; ok && i < options.files; ++i) {
+    const uint64_t pick = random.below(100);
+    std::string_view code;
+    if (pick < 5) {
+      code = orphans[random.below(orphans.size())];
+    } else if (pick < 40) {
+      const std::vector<std::string>& list = lists[1];
+      code = list[random.below(list.size())];
+    } else {
+      const std::vector<std::string>& list = lists[random.below(kConferences)];
+      const double u = random.unit();
+      code =
+          list[static_cast<size_t>(u * u * static_cast<double>(list.size()))];
+    }
+    put_filebase_record(block.data() + used, make_size(random),
+                        make_downloads(random), code);
+    used += kFilebaseRecordSize;
+    if (used == block.size() || i + 1 == options.files) {
+      ok = std::fwrite(block.data(), 1, used, filebase) == used;
+      used = 0;
+    }
+  }
+  if (filebase != nullptr && std::fclose(filebase) != 0) ok = false;
+  if (!ok) {
+    std::perror(base.c_str());
+    return 1;
+  }
+  std::printf(
+      "board written to %s: %d conferences, %zu area codes, %llu files\n",
+      base.c_str(), kConferences, every_code.size(),
+      static_cast<unsigned long long>(options.files));
+  return 0;
+}
