@@ -2,6 +2,7 @@
 #   make demo          install what is missing, build, and run the program on
 #                      a sample board, then show the reports it wrote
 #   make test          install what is missing, build, and run every test
+#   make bench         time the program against reading its filebase once
 #   make report-image  render the sample board's ANSI report to docs/ (ansilove)
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -11,7 +12,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BOARD = $(BUILD)/demo-board
 
-.PHONY: all setup build test demo board report-image clean
+.PHONY: all setup build test demo board bench report-image clean
 
 all: build
 
@@ -39,6 +40,14 @@ demo: board
 	@printf '\n\n--- DIR1G, the ANSI report ---\n'
 	@iconv -f CP437 -t UTF-8 $(BOARD)/DIR1G
 
+# An optimised build of its own, so that timings never come from a debug or
+# sanitizer build.
+BENCH_BUILD ?= build-bench
+bench: setup
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fylox fylox-board fylox_run_once fylox_attribution_bench
+	bench/run.sh $(BENCH_BUILD)
+
 report-image: board
 	tools/setup.sh ansilove
 	cd $(BOARD) && ./fylox 1 </dev/null 2>/dev/null
@@ -46,4 +55,4 @@ report-image: board
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

@@ -43,3 +43,7 @@ void console_print(const char* format, ...) {
   // vsnprintf reports the whole length; only what fitted is in the buffer.
   g_device->write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
+
+void console_write(const char* text, size_t length) {
+  g_device->write(text, length);
+}

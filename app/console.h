@@ -59,4 +59,8 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void console_print(const char* format, ...);
 
+/// Writes `length` bytes of text as they stand, for text made ready without
+/// a format.
+void console_write(const char* text, size_t length);
+
 #endif  // FYLOX_APP_CONSOLE_H_

@@ -1,6 +1,7 @@
 #ifndef FYLOX_INPUT_FILEBASE_SCAN_H_
 #define FYLOX_INPUT_FILEBASE_SCAN_H_
 
+#include <cstddef>
 #include <cstdint>
 
 /// The filebase holds one fixed-size record per file of the board, all
@@ -14,5 +15,15 @@
 /// part of a record is ignored. `record_count`, the number of records
 /// measured before, only serves the progress line.
 void scan_filebase(int64_t record_count);
+
+/// The scan's inner step, open for the benchmarks. Between
+/// `prepare_attribution` (which reads the area table's codes) and
+/// `finish_attribution`, `attribute_records` counts each of `count`
+/// consecutive records (kFilebaseRecordSize bytes each) for the first entry
+/// of the area table whose code is the record's area code, if any; the
+/// counts reach the entries when the attribution finishes.
+void prepare_attribution();
+void attribute_records(const unsigned char* records, size_t count);
+void finish_attribution();
 
 #endif  // FYLOX_INPUT_FILEBASE_SCAN_H_

@@ -1,5 +1,6 @@
 #include "input/filebase_scan.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,69 @@ TEST(ScanFilebaseTest, ShowsProgressEveryHundredRecords) {
     }
     EXPECT_EQ(scanned.console, progress(c.lines)) << describe(scanned.console);
   }
+}
+
+// The scan finds entries through an index of packed codes. Against the
+// plain rule, on every code of up to six bytes over a small alphabet (NUL
+// included, and no NUL at all after them): a record counts for the first
+// entry whose code agrees with its code, blank-filled to four, in five
+// bytes, a shared NUL ending the comparison early.
+TEST(ScanFilebaseTest, TheIndexAgreesWithTheFiveByteComparison) {
+  const std::string alphabet("AB \xFF\0", 5);
+  std::vector<std::string> codes;
+  for (size_t length = 0; length <= 6; ++length) {
+    std::vector<size_t> digits(length, 0);
+    for (;;) {
+      std::string code;
+      for (size_t d : digits) code += alphabet[d];
+      codes.push_back(code);
+      size_t i = 0;
+      while (i < length && ++digits[i] == alphabet.size()) digits[i++] = 0;
+      if (i == length) break;
+    }
+  }
+  std::vector<std::string> slots = {
+      "A",    "B",     "AB",    "A B",  "\xFF", "AB  ",
+      "BBBB", "A",     "  ",    "ABAB", " A",   "\xFF\xFF\xFF\xFF",
+      "B A ", "AAAAA", "ABABAB"};
+  // A full table, so that searches run past occupied slots.
+  for (int i = 0; slots.size() < kAreaSlotCount; ++i) {
+    slots.push_back("C" + std::to_string(100 + i));
+  }
+
+  std::string filebase;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    std::string record(kFilebaseRecordSize, 'Z');  // no NUL after the code
+    record.replace(0, kFilebaseRecordSize,
+                   filebase_record(static_cast<uint32_t>(i + 1), 1, "", 'Z'));
+    record.replace(kFileAreaCodeOffset, codes[i].size(), codes[i]);
+    if (codes[i].size() < 6)
+      record[kFileAreaCodeOffset + codes[i].size()] = 'Z';
+    filebase += record;
+  }
+  const Scanned scanned = scan(slots, filebase, 0);
+
+  ASSERT_EQ(g_area_table.count, kAreaSlotCount);
+  std::vector<Counters> expected(slots.size(), Counters{0, 0, 0});
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const std::string& raw =
+        filebase.substr(i * kFilebaseRecordSize + kFileAreaCodeOffset,
+                        kFilebaseRecordSize - kFileAreaCodeOffset);
+    std::string code = raw.substr(0, raw.find('\0'));
+    while (code.size() < 4) code += ' ';
+    for (size_t e = 0; e < g_area_table.count; ++e) {
+      if (std::strncmp(g_area_table.entries[e].code, code.c_str(), 5) == 0) {
+        expected[e].bytes += static_cast<int64_t>(i + 1);
+        expected[e].files += 1;
+        expected[e].downloads += 1;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(scanned.counters, expected);
+  int64_t counted = 0;
+  for (const Counters& c : expected) counted += c.files;
+  EXPECT_GT(counted, 50);  // the alphabet reaches many of the entries
 }
 
 }  // namespace

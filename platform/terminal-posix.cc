@@ -11,14 +11,22 @@
 //    the last column we send CR IND ourselves. That needs the cursor's
 //    column, which is tracked here from every byte that reaches the screen.
 //  - The screen shows code page 437; the terminal wants UTF-8.
+//
+// Output is gathered and handed to the system at most every 20 ms, and at
+// once when a line ends: a progress counter rewritten a hundred times a
+// second would otherwise cost more than the work it reports. The bytes are
+// the same either way.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +46,8 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kDefaultWidth = 80;
 
+constexpr int64_t kFlushInterval = 20'000'000;  // nanoseconds
+
 int g_fd = -1;
 bool g_screen = false;
 // Standard output shows on this terminal's screen too.
@@ -45,9 +55,21 @@ bool g_shares_standard_output = false;
 int g_column = 0;
 // Something was drawn since the colours were last reset.
 bool g_drawn = false;
+// The screen's width, asked again after the terminal was resized.
+int g_width = 0;
+volatile sig_atomic_t g_resized = 1;
 
-void write_all(const char* bytes, size_t length) {
-  g_drawn = true;
+char g_pending[4096];
+volatile size_t g_pending_length = 0;
+int64_t g_last_flush = INT64_MIN / 2;
+
+int64_t now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void send(const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(g_fd, bytes, length);
     if (n < 0) {
@@ -59,18 +81,67 @@ void write_all(const char* bytes, size_t length) {
   }
 }
 
-int screen_width() {
-  winsize size{};
-  if (::ioctl(g_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    return size.ws_col;
-  }
-  return kDefaultWidth;
+void flush_pending() {
+  // Emptied first, so that a signal arriving meanwhile does not send it twice.
+  const size_t length = g_pending_length;
+  g_pending_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  send(g_pending, length);
+  g_last_flush = now();
 }
 
-// Only async-signal-safe calls here: one write, then the default action.
+void write_all(const char* bytes, size_t length) {
+  g_drawn = true;
+  if (g_pending_length + length > sizeof g_pending) flush_pending();
+  if (length > sizeof g_pending) {
+    send(bytes, length);
+    return;
+  }
+  std::memcpy(g_pending + g_pending_length, bytes, length);
+  // The bytes are in place before a signal handler can see them counted.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_pending_length += length;
+}
+
+// Ends each console operation: what is gathered goes out when a line ended
+// or the last flush is long enough ago.
+void settle(bool line_ended) {
+  if (g_pending_length == 0) return;
+  if (line_ended || now() - g_last_flush >= kFlushInterval) flush_pending();
+}
+
+void note_resize(int) { g_resized = 1; }
+
+int screen_width() {
+  if (g_resized) {
+    g_resized = 0;
+    winsize size{};
+    g_width = ::ioctl(g_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
+                  ? size.ws_col
+                  : kDefaultWidth;
+  }
+  return g_width;
+}
+
+void watch_resizes() {
+  struct sigaction previous {};
+  if (::sigaction(SIGWINCH, nullptr, &previous) != 0 ||
+      previous.sa_handler != SIG_DFL) {
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = note_resize;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+// Only async-signal-safe calls here: what is gathered, the reset, then the
+// default action.
 void reset_and_reraise(int signal_number) {
   if (g_fd >= 0 && g_screen) {
-    ssize_t ignored = ::write(g_fd, kReset, sizeof kReset - 1);
+    ssize_t ignored = ::write(g_fd, g_pending, g_pending_length);
+    ignored = ::write(g_fd, kReset, sizeof kReset - 1);
     (void)ignored;
   }
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
@@ -106,6 +177,7 @@ void send_sgr(int code) {
   text[n++] = static_cast<char>('0' + code % 10);
   text[n++] = 'm';
   write_all(text, n);
+  settle(false);
 }
 
 }  // namespace
@@ -114,6 +186,9 @@ void terminal_open_descriptor(int fd, bool screen) {
   g_fd = fd;
   g_screen = screen;
   g_column = 0;
+  g_pending_length = 0;
+  g_last_flush = INT64_MIN / 2;
+  g_resized = 1;
   g_shares_standard_output = screen && same_device(fd, STDOUT_FILENO);
   static bool registered = false;
   if (!registered) {
@@ -124,8 +199,10 @@ void terminal_open_descriptor(int fd, bool screen) {
   install_reset_handler(SIGINT);
   install_reset_handler(SIGTERM);
   install_reset_handler(SIGHUP);
+  watch_resizes();
   // Start from the terminal's own colours, whatever an earlier program left.
   write_all(kReset, sizeof kReset - 1);
+  flush_pending();
   g_drawn = false;
 }
 
@@ -138,10 +215,17 @@ void terminal_open() {
   }
 }
 
+void terminal_flush() {
+  if (g_fd >= 0 && g_pending_length > 0) flush_pending();
+}
+
 void terminal_close() {
-  if (g_fd < 0 || !g_screen || !g_drawn) return;
-  write_all(kReset, sizeof kReset - 1);
-  g_drawn = false;
+  if (g_fd < 0) return;
+  if (g_screen && g_drawn) {
+    write_all(kReset, sizeof kReset - 1);
+    g_drawn = false;
+  }
+  terminal_flush();
 }
 
 void terminal_clear() {
@@ -150,6 +234,7 @@ void terminal_clear() {
   constexpr char kClear[] = "\x1b[2J\x1b[H";
   write_all(kClear, sizeof kClear - 1);
   g_column = 0;
+  settle(false);
 }
 
 void terminal_set_foreground(int colour) {
@@ -169,6 +254,7 @@ void terminal_write(const char* text, size_t length) {
   const int width = g_screen ? screen_width() : 0;
   char out[1024];
   size_t used = 0;
+  bool line_ended = false;
   for (size_t i = 0; i < length; ++i) {
     if (used + 8 > sizeof out) {
       write_all(out, used);
@@ -177,6 +263,7 @@ void terminal_write(const char* text, size_t length) {
     const auto byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
       case '\n':
+        line_ended = true;
         if (g_screen) {
           std::memcpy(out + used, kIndex, 2);
           used += 2;
@@ -210,6 +297,7 @@ void terminal_write(const char* text, size_t length) {
     }
   }
   write_all(out, used);
+  settle(line_ended);
 }
 
 void terminal_note_standard_output(const char* text, size_t length) {

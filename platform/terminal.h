@@ -15,9 +15,15 @@
 /// returning, by exit(), or by SIGINT, SIGTERM or SIGHUP.
 void terminal_open();
 
-/// Resets the terminal's colours to its defaults once anything was drawn;
-/// harmless to repeat.
+/// Resets the terminal's colours to its defaults once anything was drawn,
+/// and hands over whatever is still gathered; harmless to repeat.
 void terminal_close();
+
+/// Hands over at once what the console gathered. Output is gathered for a
+/// moment while no line ends, so that a counter rewritten many times a
+/// second costs few writes; whatever else reaches the same screen must
+/// first call this.
+void terminal_flush();
 
 /// Blanks the screen in the current colours and homes the cursor.
 void terminal_clear();

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -181,6 +182,47 @@ TEST(TerminalTest, WithoutTerminalTheTextIsAPlainLog) {
   ::close(pipe_fds[0]);
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "≡ ok○☺\n\r\a\b█");
+}
+
+// Output is gathered while no line ends; a line end, an explicit flush and
+// the close each hand over everything at once, in order.
+TEST(TerminalTest, GatheredOutputArrivesWholeAtALineEndOrFlush) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  const auto drain = [&] {
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+  };
+  std::string counter;
+  for (int i = 0; i < 200; ++i) counter += "# " + std::to_string(i) + "\r";
+
+  terminal_open_descriptor(pipe_fds[1], false);
+  for (int i = 0; i < 200; ++i) {
+    const std::string line = "# " + std::to_string(i) + "\r";
+    terminal_write(line.data(), line.size());
+  }
+  terminal_write("done\n\r", 6);
+  EXPECT_EQ(drain(), counter + "done\n\r");
+
+  for (int i = 0; i < 200; ++i) {
+    const std::string line = "# " + std::to_string(i) + "\r";
+    terminal_write(line.data(), line.size());
+  }
+  terminal_flush();
+  EXPECT_EQ(drain(), counter);
+
+  terminal_write("last\r", 5);
+  terminal_close();
+  EXPECT_EQ(drain(), "last\r");
+  terminal_open_descriptor(-1, false);
+  ::close(pipe_fds[1]);
+  ::close(pipe_fds[0]);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ bool area_table_append(const char* code, size_t length) {
   AreaEntry& entry = g_area_table.entries[g_area_table.count++];
   entry = AreaEntry{};
   if (length > kAreaCodeLength) length = kAreaCodeLength;
+  const void* nul = std::memchr(code, '\0', length);
+  if (nul != nullptr) {
+    length = static_cast<size_t>(static_cast<const char*>(nul) - code);
+  }
   std::memcpy(entry.code, code, length);
   std::memset(entry.code + length, ' ', kAreaCodeLength - length);
   entry.code[kAreaCodeLength] = '\0';
@@ -28,7 +32,10 @@ void area_table_set_titles(const char* code, const char* title, size_t length) {
   if (length > kAreaTitleLength) length = kAreaTitleLength;
   for (size_t i = 0; i < g_area_table.count; ++i) {
     AreaEntry& entry = g_area_table.entries[i];
-    if (std::strcmp(entry.code, code) != 0) continue;
+    // Both codes are four characters without a NUL (the areas file's are
+    // blank-filled the same way), so comparing the four bytes compares the
+    // whole texts, and costs one instruction rather than a call.
+    if (std::memcmp(entry.code, code, kAreaCodeLength) != 0) continue;
     std::memcpy(entry.title, title, length);
     entry.title[length] = '\0';
   }

@@ -45,12 +45,13 @@ extern ConferenceTotals g_totals;
 void area_table_reset();
 
 /// Appends an entry with the first four characters of `code` (`length`
-/// bytes), blanks filling a shorter one, an empty title and zero counters.
-/// False when the table is full.
+/// bytes, up to a NUL among them), blanks filling a shorter one, so that
+/// every code is four characters without a NUL, an empty title and zero
+/// counters. False when the table is full.
 bool area_table_append(const char* code, size_t length);
 
 /// Gives `title` (`length` bytes, cut to 35) to every entry whose code is
-/// exactly `code`.
+/// exactly `code`, a text of four characters without a NUL.
 void area_table_set_titles(const char* code, const char* title, size_t length);
 
 /// The first entry whose code agrees with `code` in its first five bytes,

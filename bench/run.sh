@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The program against reading its filebase once. Builds a board with a
+# 1,000,000-record filebase (567 MB) whose conference 1 has 300 areas, warms
+# the page cache, then runs the whole program and `cat FILEBASE >/dev/null`
+# in turn and prints the median wall and CPU time of each and their ratio;
+# then the same with the console on a pseudo-terminal, the peak resident
+# memory on 10,000 and 1,000,000 records, and the micro-benchmark of the
+# scan's inner step.
+#
+#   bench/run.sh BUILD_DIR [RUNS]
+set -euo pipefail
+build=$1
+runs=${2:-11}
+run_once=$build/fylox_run_once
+big=$build/bench-board
+small=$build/bench-board-small
+
+lay_out() {  # directory, records
+  if [ ! -f "$1/FILES.DAT" ] || [ "$(stat -c %s "$1/FILES.DAT")" != $(($2 * 567)) ]; then
+    rm -rf "$1"
+    "$build/fylox-board" "$1" --seed 6 --files "$2" --areas 300 >/dev/null
+  fi
+  cp "$build/fylox" "$1/fylox"
+}
+lay_out "$big" 1000000
+lay_out "$small" 10000
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+cat "$big/FILES.DAT" >/dev/null  # into the page cache
+log=$(mktemp)
+trap 'rm -f "$log" "$log".*' EXIT
+for ((i = 0; i < runs; i++)); do
+  "$run_once" --log "$log" --dir "$big" -- ./fylox 1 >>"$log.program"
+  "$run_once" -- cat "$big/FILES.DAT" >>"$log.cat"
+  "$run_once" --pty --dir "$big" -- ./fylox 1 >>"$log.pty"
+done
+if ! grep -q "Fylox completed" "$log"; then
+  echo "the program did not complete:" >&2
+  cat "$log" >&2
+  exit 1
+fi
+
+column() { awk -v c="$2" '{ print $c }' "$1" | median; }
+report() {  # label, file
+  printf '%-34s wall %8.4f s   cpu %8.4f s\n' "$1" "$(column "$2" 1)" "$(column "$2" 2)"
+}
+echo "1,000,000 records (567 MB), page-cached, medians of $runs runs"
+report "cat FILEBASE >/dev/null" "$log.cat"
+report "fylox 1, console to a file" "$log.program"
+report "fylox 1, console on a pty" "$log.pty"
+awk -v a="$(column "$log.program" 1)" -v b="$(column "$log.cat" 1)" \
+    -v c="$(column "$log.program" 2)" -v d="$(column "$log.cat" 2)" \
+    'BEGIN { printf "ratio fylox/cat                    wall %8.3f     cpu %8.3f\n", a / b, c / d }'
+awk -v a="$(column "$log.pty" 1)" -v b="$(column "$log.cat" 1)" \
+    'BEGIN { printf "ratio fylox on a pty/cat           wall %8.3f\n", a / b }'
+
+rss() { "$run_once" --log "$log" --dir "$1" -- ./fylox 1 | awk '{ print $3 }'; }
+small_rss=$(rss "$small")
+big_rss=$(rss "$big")
+echo "peak resident memory: 10,000 records $small_rss KiB, 1,000,000 records $big_rss KiB, difference $((big_rss - small_rss)) KiB"
+
+if [ -x "$build/fylox_attribution_bench" ]; then
+  "$build/fylox_attribution_bench" --benchmark_min_time=0.5
+fi
