@@ -2,6 +2,8 @@
 #   make demo          install what is missing, build, and run the program on
 #                      a sample board, then show the reports it wrote
 #   make test          install what is missing, build, and run every test
+#   make test-sanitize the tests again, built with AddressSanitizer and UBSan
+#   make fuzz          run every fuzz target FUZZ_TIME seconds (default 60)
 #   make bench         time the program against reading its filebase once
 #   make report-image  render the sample board's ANSI report to docs/ (ansilove)
 BUILD ?= build
@@ -12,7 +14,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BOARD = $(BUILD)/demo-board
 
-.PHONY: all setup build test demo board bench report-image clean
+.PHONY: all setup build test test-sanitize fuzz demo board bench report-image clean
 
 all: build
 
@@ -25,6 +27,21 @@ build: setup
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+SANITIZE_BUILD ?= build-asan
+test-sanitize: setup
+	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DFYLOX_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer needs clang and its runtime.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
+fuzz:
+	tools/setup.sh clang libclang-rt-14-dev
+	cmake -S . -B $(FUZZ_BUILD) -DFYLOX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME)
 
 # A board directory as a sysop lays it out: the program beside FYLOX.CFG and
 # FYLOX.ARE, and the board's data files.
@@ -55,4 +72,4 @@ report-image: board
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,19 @@
 #include <cstring>
 
 #include "platform/file_replacement.h"
+#include "platform/interrupt-posix.h"
 
 namespace {
+
+// The temporary file being written, for a signal handler to remove.
+char g_unfinished[kPathCapacity];
+volatile sig_atomic_t g_has_unfinished = 0;
+
+void set_unfinished(const char* path) {
+  g_has_unfinished = 0;
+  std::snprintf(g_unfinished, sizeof g_unfinished, "%s", path);
+  g_has_unfinished = 1;
+}
 
 // The file a link points to, or `path` itself when it is no link; false for
 // a link whose target cannot be found.
@@ -34,6 +46,7 @@ mode_t default_mode() {
 void discard(FileReplacement* file) {
   if (file->open) ::close(static_cast<int>(file->handle));
   ::unlink(file->temporary_path);
+  g_has_unfinished = 0;
   file->open = false;
 }
 
@@ -73,6 +86,7 @@ bool replacement_open(FileReplacement* file, const char* path) {
   // or into a file that someone else made.
   const int descriptor = ::mkostemp(file->temporary_path, O_CLOEXEC);
   if (descriptor < 0) return false;
+  set_unfinished(file->temporary_path);
   file->open = true;
   file->handle = descriptor;
   if (::fchmod(descriptor, mode) != 0) {
@@ -111,7 +125,13 @@ bool replacement_commit(FileReplacement* file) {
   if ((::close(descriptor) != 0 && errno != EINTR) ||
       ::rename(file->temporary_path, file->target_path) != 0) {
     ::unlink(file->temporary_path);
+    g_has_unfinished = 0;
     return false;
   }
+  g_has_unfinished = 0;
   return true;
+}
+
+void replacement_on_interrupt() {
+  if (g_has_unfinished) ::unlink(g_unfinished);
 }

@@ -1,13 +1,16 @@
 #include "platform/file_replacement.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/interrupt-posix.h"
 #include "tests/board_files.h"
 
 namespace {
@@ -104,6 +107,32 @@ TEST(FileReplacementTest, ALinkIsFollowedToTheFileItNames) {
   ASSERT_EQ(::lstat((temp / "DIR1").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(names_in(temp / "shown"), std::vector<std::string>{"DIR1"});
+}
+
+// A signal that ends the program while a report is being written takes the
+// temporary file with it; the old report stays.
+TEST(FileReplacementTest, AnInterruptRemovesTheUnfinishedFile) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDirectory temp;
+    write_file(temp / "DIR1", "old");
+    const std::string path = temp / "DIR1";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      interrupt_handlers_install();
+      FileReplacement file;
+      if (!replacement_open(&file, path.c_str())) ::_exit(3);
+      replacement_write(&file, "half", 4);
+      ::raise(signal_number);
+      ::_exit(4);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the signal still ends it";
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(read_file(temp / "DIR1"), "old");
+    EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+  }
 }
 
 TEST(FileReplacementTest, AnUnwritableDirectoryIsRefused) {

@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/interrupt-posix.h"
 #include "platform/terminal-posix.h"
 #include "platform/terminal.h"
 
@@ -136,30 +137,6 @@ void watch_resizes() {
   ::sigaction(SIGWINCH, &action, nullptr);
 }
 
-// Only async-signal-safe calls here: what is gathered, the reset, then the
-// default action.
-void reset_and_reraise(int signal_number) {
-  if (g_fd >= 0 && g_screen) {
-    ssize_t ignored = ::write(g_fd, g_pending, g_pending_length);
-    ignored = ::write(g_fd, kReset, sizeof kReset - 1);
-    (void)ignored;
-  }
-  ::raise(signal_number);  // SA_RESETHAND made the default action current.
-}
-
-void install_reset_handler(int signal_number) {
-  struct sigaction previous {};
-  if (::sigaction(signal_number, nullptr, &previous) != 0) return;
-  // A signal the caller chose to ignore (nohup, a background job) stays
-  // ignored; catching it would make the program stoppable where it was not.
-  if (previous.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = reset_and_reraise;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
-}
-
 bool same_device(int a, int b) {
   struct stat sa {};
   struct stat sb {};
@@ -182,6 +159,14 @@ void send_sgr(int code) {
 
 }  // namespace
 
+// What is gathered, then the reset: only async-signal-safe calls.
+void terminal_on_interrupt() {
+  if (g_fd < 0 || !g_screen) return;
+  ssize_t ignored = ::write(g_fd, g_pending, g_pending_length);
+  ignored = ::write(g_fd, kReset, sizeof kReset - 1);
+  (void)ignored;
+}
+
 void terminal_open_descriptor(int fd, bool screen) {
   g_fd = fd;
   g_screen = screen;
@@ -195,10 +180,8 @@ void terminal_open_descriptor(int fd, bool screen) {
     registered = true;
     std::atexit(terminal_close);
   }
+  interrupt_handlers_install();
   if (!screen) return;
-  install_reset_handler(SIGINT);
-  install_reset_handler(SIGTERM);
-  install_reset_handler(SIGHUP);
   watch_resizes();
   // Start from the terminal's own colours, whatever an earlier program left.
   write_all(kReset, sizeof kReset - 1);

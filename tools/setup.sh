@@ -4,7 +4,7 @@
 # given as arguments.
 set -euo pipefail
 
-needed=(cmake make g++ libgtest-dev "$@")
+needed=(cmake make g++ libgtest-dev valgrind "$@")
 missing=()
 for pkg in "${needed[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")

@@ -1,0 +1,70 @@
+// The configuration file: which paths are opened, in which order, what is
+// shown, and the separator, against the plain rules. The first byte says
+// which of the two data files exist; the rest is the configuration.
+
+#include "fuzz/fuzz_support.h"
+#include "input/input_files.h"
+#include "platform/file-memory.h"
+
+namespace {
+
+std::string upper_without_last(std::string line) {
+  line = c_text(line);
+  for (char& c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!line.empty()) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  fuzz_reset();
+  const std::string configuration(reinterpret_cast<const char*>(data) + 1,
+                                  size - 1);
+  memory_file_put("/b/fylox.CFG", configuration);
+  memory_file_put("/b/fylox.ARE", "");
+
+  const std::vector<std::string> lines = dos_lines(configuration, 80);
+  std::string filebase, conference_data;
+  if (lines.size() >= 3) {
+    filebase = upper_without_last(lines[0]);
+    conference_data = upper_without_last(lines[1]);
+    if (data[0] & 1) memory_file_put(conference_data, "");
+    if (data[0] & 2) memory_file_put(filebase, "");
+  }
+
+  const int status = open_inputs("/b/fylox.EXE");
+
+  std::vector<std::string> expected = {"/b/fylox.CFG"};
+  std::string shown;
+  int expected_status = 1;
+  if (lines.size() < 3) {
+    shown = "? Error reading file - /b/fylox.CFG\n\r";
+  } else {
+    expected.push_back("/b/fylox.ARE");
+    expected.push_back(conference_data);
+    // Both paths may be the same; then the first put made it exist.
+    std::string ignored;
+    const bool have_conference = memory_file_get(conference_data, &ignored);
+    const bool have_filebase = memory_file_get(filebase, &ignored);
+    if (!have_conference) {
+      shown = "? Error opening file - " + conference_data + "\n\r";
+    } else {
+      expected.push_back(filebase);
+      if (!have_filebase) {
+        shown = "? Error opening file - " + filebase + "\n\r";
+      } else {
+        expected_status = 0;
+        FUZZ_CHECK(g_run_files.separator == lines[2][0]);
+      }
+    }
+  }
+  FUZZ_CHECK(status == expected_status);
+  FUZZ_CHECK(memory_files_opened() == expected);
+  FUZZ_CHECK(fuzz_console_text() == shown.substr(0, kConsoleTextLimit));
+  close_inputs();
+  return 0;
+}

@@ -1,0 +1,155 @@
+// The whole run on a board made from the input, in memory: reading the
+// configuration, the conference, the titles and the filebase, the totals
+// and both reports. Checks what must hold whatever the board holds: the
+// totals are the sums of the titled entries and of the listed rows, and the
+// two reports hold the same characters but for the ANSI file's escape
+// sequences and the plain file's last blank.
+//
+// Input: separator choice (1 byte), conference number (2), areas file
+// length (2), conference data length (2), then the areas file, the
+// conference data file and the filebase.
+
+#include <cstdio>
+
+#include "fuzz/fuzz_support.h"
+#include "input/area_titles.h"
+#include "input/conference.h"
+#include "input/filebase_scan.h"
+#include "input/input_files.h"
+#include "input/record_layout.h"
+#include "platform/file-memory.h"
+#include "report/report_files.h"
+#include "stats/area_table.h"
+
+namespace {
+
+// Splits at every `mark`.
+std::vector<std::string> split(const std::string& text, const std::string& mark) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(mark, start)) != std::string::npos; start = at + mark.size()) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// A grouped number back to its value.
+int64_t number_of(const std::string& field, char separator) {
+  std::string digits;
+  for (char c : field) {
+    if (c != separator && c != ' ') digits += c;
+  }
+  FUZZ_CHECK(!digits.empty());
+  return std::stoll(digits);
+}
+
+// The last three fields of a row or the footer, split at `bar`.
+void last_three(const std::string& line, char bar, char separator, int64_t* files,
+                int64_t* bytes, int64_t* downloads) {
+  const size_t c = line.rfind(bar);
+  const size_t b = line.rfind(bar, c - 1);
+  const size_t a = line.rfind(bar, b - 1);
+  FUZZ_CHECK(a != std::string::npos && b != std::string::npos && c != std::string::npos);
+  *files = number_of(line.substr(a + 1, b - a - 1), separator);
+  *bytes = number_of(line.substr(b + 1, c - b - 1), separator);
+  *downloads = number_of(line.substr(c + 1), separator);
+}
+
+std::string without_escapes(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < text.size() && text[end] != 'm') ++end;
+      i = end;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_reset();
+  size_t at = 0;
+  const char separators[] = {',', '.', ' ', '\''};
+  const char separator = separators[fuzz_take(data, size, &at, 1) % 4];
+  const auto number = static_cast<int16_t>(fuzz_take(data, size, &at, 2) % 8);
+  const size_t areas_length = fuzz_take(data, size, &at, 2);
+  const size_t conference_length = fuzz_take(data, size, &at, 2);
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  const auto piece = [&](size_t length) {
+    const size_t n = at < size ? std::min(length, size - at) : 0;
+    std::string part = n > 0 ? std::string(bytes + at, n) : "";
+    at += n;
+    return part;
+  };
+  std::string areas = piece(areas_length);
+  // Titles are the board's own text; an ESC in one would read as an
+  // escape sequence of the report's below.
+  for (char& c : areas) {
+    if (c == '\x1b') c = '?';
+  }
+  const std::string conference_data = piece(conference_length);
+  const std::string filebase = piece(size);
+
+  memory_file_put("/b/fylox.CFG", std::string("/b/f\r\n/b/c\r\n") + separator + "\r\n");
+  memory_file_put("/b/fylox.ARE", areas);
+  memory_file_put("/B/C", conference_data);
+  memory_file_put("/B/F", filebase);
+
+  FUZZ_CHECK(open_inputs("/b/fylox.EXE") == 0);
+  const int64_t record_count = file_size(&g_run_files.filebase) / kFilebaseRecordSize;
+  file_seek(&g_run_files.filebase, 0);
+  if (load_conference(number) != 0) {
+    close_inputs();
+    return 0;
+  }
+  load_area_titles();
+  scan_filebase(record_count);
+  sum_totals();
+  show_totals(number);
+  FUZZ_CHECK(write_reports(number) == 0);
+  close_inputs();
+
+  int64_t files = 0, sum_bytes = 0, downloads = 0;
+  size_t titled = 0;
+  for (size_t i = 0; i < g_area_table.count; ++i) {
+    const AreaEntry& entry = g_area_table.entries[i];
+    if (!area_is_titled(entry)) continue;
+    ++titled;
+    files += entry.files;
+    sum_bytes += entry.bytes;
+    downloads += entry.downloads;
+  }
+  FUZZ_CHECK(g_totals.files == files && g_totals.bytes == sum_bytes &&
+             g_totals.downloads == downloads);
+
+  std::string plain, ansi;
+  const std::string name = "DIR" + std::to_string(number);
+  FUZZ_CHECK(memory_file_get(name, &plain));
+  FUZZ_CHECK(memory_file_get(name + "G", &ansi));
+  FUZZ_CHECK(!plain.empty() && plain.back() == ' ');
+  FUZZ_CHECK(without_escapes(ansi) == plain.substr(0, plain.size() - 1));
+
+  // Header, rule, a row per titled entry, rule, footer, and the last blank.
+  const std::vector<std::string> lines = split(plain, "\r\n");
+  FUZZ_CHECK(lines.size() == titled + 5);
+  int64_t row_files = 0, row_bytes = 0, row_downloads = 0;
+  for (size_t i = 2; i < 2 + titled; ++i) {
+    int64_t f, b, d;
+    last_three(lines[i], '\xB3', separator, &f, &b, &d);
+    row_files += f;
+    row_bytes += b;
+    row_downloads += d;
+  }
+  int64_t f, b, d;
+  last_three(lines[3 + titled], '\xBA', separator, &f, &b, &d);
+  FUZZ_CHECK(f == row_files && b == row_bytes && d == row_downloads);
+  FUZZ_CHECK(f == files && b == sum_bytes && d == downloads);
+  FUZZ_CHECK(lines.back() == " ");
+  return 0;
+}

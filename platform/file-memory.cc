@@ -1,0 +1,82 @@
+#include "platform/file-memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "platform/file.h"
+
+namespace {
+
+std::map<std::string, std::string> g_files;
+std::vector<std::string> g_opened;
+
+// An open file: which one, and where reading stands.
+struct OpenFile {
+  std::string path;
+  size_t position;
+};
+std::map<intptr_t, OpenFile> g_open;
+intptr_t g_next_handle = 1;
+
+}  // namespace
+
+void memory_files_clear() {
+  g_files.clear();
+  g_opened.clear();
+  g_open.clear();
+}
+
+void memory_file_put(const std::string& path, const std::string& bytes) {
+  g_files[path] = bytes;
+}
+
+bool memory_file_get(const std::string& path, std::string* bytes) {
+  const auto found = g_files.find(path);
+  if (found == g_files.end()) return false;
+  *bytes = found->second;
+  return true;
+}
+
+const std::vector<std::string>& memory_files_opened() { return g_opened; }
+
+bool file_open_read(File* file, const char* path) {
+  *file = File{};
+  g_opened.push_back(path);
+  if (g_files.count(path) == 0) return false;
+  file->open = true;
+  file->handle = g_next_handle++;
+  g_open[file->handle] = OpenFile{path, 0};
+  return true;
+}
+
+size_t file_read(File* file, void* buffer, size_t size) {
+  if (!file->open || file->past_end) return 0;
+  OpenFile& open = g_open.at(file->handle);
+  const std::string& bytes = g_files[open.path];
+  if (open.position >= bytes.size()) return 0;
+  const size_t n = std::min(size, bytes.size() - open.position);
+  std::memcpy(buffer, bytes.data() + open.position, n);
+  open.position += n;
+  return n;
+}
+
+void file_seek(File* file, int64_t offset) {
+  if (!file->open) return;
+  file->past_end = offset < 0;
+  if (!file->past_end) {
+    g_open.at(file->handle).position = static_cast<size_t>(offset);
+  }
+}
+
+int64_t file_size(File* file) {
+  if (!file->open) return 0;
+  return static_cast<int64_t>(g_files[g_open.at(file->handle).path].size());
+}
+
+bool file_close(File* file) {
+  if (!file->open) return false;
+  g_open.erase(file->handle);
+  *file = File{};
+  return true;
+}

@@ -1,0 +1,45 @@
+// Replacement of files held in memory (see file-memory.h): the new content
+// is gathered aside and takes the old one's place on commit.
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "platform/file-memory.h"
+#include "platform/file_replacement.h"
+#include "platform/interrupt-posix.h"
+
+namespace {
+
+std::map<intptr_t, std::string> g_pending;
+intptr_t g_next_handle = 1;
+
+}  // namespace
+
+bool replacement_open(FileReplacement* file, const char* path) {
+  *file = FileReplacement{};
+  std::snprintf(file->target_path, sizeof file->target_path, "%s", path);
+  file->open = true;
+  file->handle = g_next_handle++;
+  g_pending[file->handle].clear();
+  return true;
+}
+
+bool replacement_write(FileReplacement* file, const void* data, size_t size) {
+  if (!file->open || file->failed) return false;
+  g_pending[file->handle].append(static_cast<const char*>(data), size);
+  return true;
+}
+
+bool replacement_commit(FileReplacement* file) {
+  if (!file->open) return false;
+  file->open = false;
+  const std::string bytes = g_pending[file->handle];
+  g_pending.erase(file->handle);
+  if (file->failed) return false;
+  memory_file_put(file->target_path, bytes);
+  return true;
+}
+
+// Nothing is on disk to remove.
+void replacement_on_interrupt() {}

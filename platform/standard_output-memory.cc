@@ -1,0 +1,10 @@
+// Standard output for the fuzzing build: kept in memory, not printed, so that
+// millions of runs do not flood the fuzzer's own output.
+
+#include <string>
+
+#include "platform/standard_output.h"
+
+std::string g_standard_output;
+
+void standard_output_write(const char* text) { g_standard_output += text; }
