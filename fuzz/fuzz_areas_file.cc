@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   std::vector<std::string> codes;
   for (size_t i = 0; i < 4; ++i) {
-    std::string code = i * 4 < size ? std::string(bytes + i * 4,
-                                                  std::min<size_t>(4, size - i * 4))
-                                    : std::string();
+    std::string code =
+        i * 4 < size
+            ? std::string(bytes + i * 4, std::min<size_t>(4, size - i * 4))
+            : std::string();
     code = c_text(code);
     if (code.empty()) code = "GAME";
     while (code.size() < 4) code += ' ';
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (code.size() < 4) code += ' ';
     const long n = std::min<long>(static_cast<long>(line.size()) - 6, 35);
     for (size_t e = 0; e < codes.size(); ++e) {
-      if (codes[e] == code) titles[e] = n > 0 ? line.substr(5, static_cast<size_t>(n)) : "";
+      if (codes[e] == code)
+        titles[e] = n > 0 ? line.substr(5, static_cast<size_t>(n)) : "";
     }
   }
   for (size_t e = 0; e < codes.size(); ++e) {

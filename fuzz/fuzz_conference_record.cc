@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();
   size_t at = 0;
   const auto number = static_cast<int16_t>(fuzz_take(data, size, &at, 2));
-  const std::string file = size > 2 ? std::string(reinterpret_cast<const char*>(data) + 2, size - 2) : "";
+  const std::string file =
+      size > 2 ? std::string(reinterpret_cast<const char*>(data) + 2, size - 2)
+               : "";
   memory_file_put("/b/CONF", file);
   FUZZ_CHECK(file_open_read(&g_run_files.conference_data, "/b/CONF"));
 
@@ -24,14 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string record(kConferenceRecordSize, '\0');
   const int64_t offset = static_cast<int64_t>(number) * kConferenceRecordSize;
   if (offset >= 0 && static_cast<size_t>(offset) < file.size()) {
-    const std::string part = file.substr(static_cast<size_t>(offset), kConferenceRecordSize);
+    const std::string part =
+        file.substr(static_cast<size_t>(offset), kConferenceRecordSize);
     record.replace(0, part.size(), part);
   }
   const std::string name = c_text(record.substr(kConferenceNameOffset));
   std::vector<std::string> codes;
   for (size_t slot = 0; slot < kAreaSlotCount; ++slot) {
-    const std::string text =
-        c_text(record.substr(kAreaSlotsOffset + slot * kAreaSlotSize, kAreaSlotSize));
+    const std::string text = c_text(
+        record.substr(kAreaSlotsOffset + slot * kAreaSlotSize, kAreaSlotSize));
     if (text.empty()) break;
     std::string code = text.substr(0, 4);
     while (code.size() < 4) code += ' ';
@@ -40,15 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   char number_text[16];
   std::snprintf(number_text, sizeof number_text, "%d", number);
-  const std::string shown =
-      "% Processing conference " + std::string(number_text) + " - " + name + "\n\r";
+  const std::string shown = "% Processing conference " +
+                            std::string(number_text) + " - " + name + "\n\r";
   FUZZ_CHECK(fuzz_console_text() == shown.substr(0, kConsoleTextLimit));
   FUZZ_CHECK(g_area_table.count == codes.size());
   for (size_t i = 0; i < codes.size(); ++i) {
     FUZZ_CHECK(std::string(g_area_table.entries[i].code) == codes[i]);
   }
   FUZZ_CHECK(status == (codes.size() < 2 ? 1 : 0));
-  FUZZ_CHECK(g_standard_output == (codes.size() < 2 ? "! Too few areas!\n" : ""));
+  FUZZ_CHECK(g_standard_output ==
+             (codes.size() < 2 ? "! Too few areas!\n" : ""));
   file_close(&g_run_files.conference_data);
   return 0;
 }

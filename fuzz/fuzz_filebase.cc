@@ -20,27 +20,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = fuzz_take(data, size, &at, 1) % 32;
   const char* bytes = reinterpret_cast<const char*>(data);
   for (size_t i = 0; i < count; ++i, at += 4) {
-    const std::string code = at < size ? std::string(bytes + at, std::min<size_t>(4, size - at)) : "";
+    const std::string code =
+        at < size ? std::string(bytes + at, std::min<size_t>(4, size - at))
+                  : "";
     area_table_append(code.data(), code.size());
   }
-  const std::string filebase = at < size ? std::string(bytes + at, size - at) : "";
+  const std::string filebase =
+      at < size ? std::string(bytes + at, size - at) : "";
   memory_file_put("/b/FILES", filebase);
   FUZZ_CHECK(file_open_read(&g_run_files.filebase, "/b/FILES"));
-  const int64_t record_count = static_cast<int64_t>(filebase.size() / kFilebaseRecordSize);
+  const int64_t record_count =
+      static_cast<int64_t>(filebase.size() / kFilebaseRecordSize);
 
   scan_filebase(record_count);
 
-  struct Counters { int64_t bytes = 0, files = 0, downloads = 0; };
+  struct Counters {
+    int64_t bytes = 0, files = 0, downloads = 0;
+  };
   std::vector<Counters> expected(g_area_table.count);
   for (int64_t r = 0; r < record_count; ++r) {
-    const std::string record = filebase.substr(static_cast<size_t>(r) * kFilebaseRecordSize, kFilebaseRecordSize);
+    const std::string record = filebase.substr(
+        static_cast<size_t>(r) * kFilebaseRecordSize, kFilebaseRecordSize);
     std::string code = c_text(record.substr(kFileAreaCodeOffset));
     while (code.size() < 4) code += ' ';
     for (size_t e = 0; e < g_area_table.count; ++e) {
-      if (std::strncmp(g_area_table.entries[e].code, code.c_str(), 5) != 0) continue;
+      if (std::strncmp(g_area_table.entries[e].code, code.c_str(), 5) != 0)
+        continue;
       const auto* u = reinterpret_cast<const unsigned char*>(record.data());
       expected[e].bytes += static_cast<int64_t>(
-          static_cast<uint32_t>(u[15] | u[16] << 8 | u[17] << 16) | static_cast<uint32_t>(u[18]) << 24);
+          static_cast<uint32_t>(u[15] | u[16] << 8 | u[17] << 16) |
+          static_cast<uint32_t>(u[18]) << 24);
       expected[e].files += 1;
       expected[e].downloads += static_cast<int16_t>(u[45] | u[46] << 8);
       break;
@@ -53,11 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(entry.downloads == expected[e].downloads);
   }
   char last[96];
-  std::snprintf(last, sizeof last, "# %4" PRId64 "/%4" PRId64 " files - 100%% processed...\n\r",
+  std::snprintf(last, sizeof last,
+                "# %4" PRId64 "/%4" PRId64 " files - 100%% processed...\n\r",
                 record_count, record_count);
   const std::string& shown = fuzz_console_text();
   FUZZ_CHECK(shown.size() >= std::strlen(last) &&
-             shown.compare(shown.size() - std::strlen(last), std::string::npos, last) == 0);
+             shown.compare(shown.size() - std::strlen(last), std::string::npos,
+                           last) == 0);
   size_t progress_lines = 0;
   for (char c : shown) progress_lines += c == '\r';
   FUZZ_CHECK(progress_lines == 2 + static_cast<size_t>(record_count / 100));

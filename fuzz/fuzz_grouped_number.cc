@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto value = static_cast<int64_t>(fuzz_take(data, size, &at, 8));
   g_run_files.separator = separator;
 
-  std::vector<char> out(buffer_size > 0 ? static_cast<size_t>(buffer_size) : 1, 'x');
+  std::vector<char> out(buffer_size > 0 ? static_cast<size_t>(buffer_size) : 1,
+                        'x');
   FUZZ_CHECK(format_grouped(out.data(), buffer_size, value) == 0);
 
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value)
+                                 : static_cast<uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   std::string text;
   for (size_t i = 0; i < digits.size(); ++i) {
@@ -30,11 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string expected =
-      buffer_size < 2 || text.size() > static_cast<size_t>(buffer_size) - 1 ? "" : text;
+      buffer_size < 2 || text.size() > static_cast<size_t>(buffer_size) - 1
+          ? ""
+          : text;
   FUZZ_CHECK(std::memchr(out.data(), '\0', out.size()) != nullptr);
   FUZZ_CHECK(std::string(out.data()) == c_text(expected));
   if (!expected.empty()) {
-    FUZZ_CHECK(std::memcmp(out.data(), expected.data(), expected.size() + 1) == 0);
+    FUZZ_CHECK(std::memcmp(out.data(), expected.data(), expected.size() + 1) ==
+               0);
   }
   return 0;
 }

@@ -24,10 +24,12 @@
 namespace {
 
 // Splits at every `mark`.
-std::vector<std::string> split(const std::string& text, const std::string& mark) {
+std::vector<std::string> split(const std::string& text,
+                               const std::string& mark) {
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t at; (at = text.find(mark, start)) != std::string::npos; start = at + mark.size()) {
+  for (size_t at; (at = text.find(mark, start)) != std::string::npos;
+       start = at + mark.size()) {
     parts.push_back(text.substr(start, at - start));
   }
   parts.push_back(text.substr(start));
@@ -45,12 +47,13 @@ int64_t number_of(const std::string& field, char separator) {
 }
 
 // The last three fields of a row or the footer, split at `bar`.
-void last_three(const std::string& line, char bar, char separator, int64_t* files,
-                int64_t* bytes, int64_t* downloads) {
+void last_three(const std::string& line, char bar, char separator,
+                int64_t* files, int64_t* bytes, int64_t* downloads) {
   const size_t c = line.rfind(bar);
   const size_t b = line.rfind(bar, c - 1);
   const size_t a = line.rfind(bar, b - 1);
-  FUZZ_CHECK(a != std::string::npos && b != std::string::npos && c != std::string::npos);
+  FUZZ_CHECK(a != std::string::npos && b != std::string::npos &&
+             c != std::string::npos);
   *files = number_of(line.substr(a + 1, b - a - 1), separator);
   *bytes = number_of(line.substr(b + 1, c - b - 1), separator);
   *downloads = number_of(line.substr(c + 1), separator);
@@ -96,13 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string conference_data = piece(conference_length);
   const std::string filebase = piece(size);
 
-  memory_file_put("/b/fylox.CFG", std::string("/b/f\r\n/b/c\r\n") + separator + "\r\n");
+  memory_file_put("/b/fylox.CFG",
+                  std::string("/b/f\r\n/b/c\r\n") + separator + "\r\n");
   memory_file_put("/b/fylox.ARE", areas);
   memory_file_put("/B/C", conference_data);
   memory_file_put("/B/F", filebase);
 
   FUZZ_CHECK(open_inputs("/b/fylox.EXE") == 0);
-  const int64_t record_count = file_size(&g_run_files.filebase) / kFilebaseRecordSize;
+  const int64_t record_count =
+      file_size(&g_run_files.filebase) / kFilebaseRecordSize;
   file_seek(&g_run_files.filebase, 0);
   if (load_conference(number) != 0) {
     close_inputs();

@@ -14,7 +14,9 @@ std::string g_console;
 
 void ignore_colour(int) {}
 void ignore_clear() {}
-void keep_text(const char* text, size_t length) { g_console.append(text, length); }
+void keep_text(const char* text, size_t length) {
+  g_console.append(text, length);
+}
 
 constexpr ConsoleDevice kMemoryConsole = {ignore_clear, ignore_colour,
                                           ignore_colour, keep_text};

@@ -1,6 +1,7 @@
 #include "tests/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -56,6 +57,11 @@ void collect(pid_t pid, std::vector<std::pair<int, std::string*>> sources,
 
 ChildOutcome run_detached(const std::vector<std::string>& argv,
                           const std::string& directory) {
+  return run_detached_as(argv, directory, ~0u);
+}
+
+ChildOutcome run_detached_as(const std::vector<std::string>& argv,
+                             const std::string& directory, unsigned id) {
   ChildOutcome outcome;
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return outcome;
@@ -69,6 +75,10 @@ ChildOutcome run_detached(const std::vector<std::string>& argv,
     ::dup2(err[1], STDERR_FILENO);
     ::close(out[0]);
     ::close(err[0]);
+    if (id != ~0u && (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 ||
+                      ::setuid(id) != 0)) {
+      ::_exit(125);
+    }
     exec_or_die(argv, directory);
   }
   ::close(out[1]);
@@ -127,5 +137,74 @@ ChildOutcome run_function_on_terminal(void (*body)(int terminal_fd),
   }
   ::close(slave);
   collect(pid, {{master, &outcome.terminal}}, outcome);
+  return outcome;
+}
+
+RunningChild start_detached(const std::vector<std::string>& argv,
+                            const std::string& directory) {
+  RunningChild child;
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return child;
+  ::fcntl(err[1], F_SETPIPE_SZ, 4096);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    exec_or_die(argv, directory);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  child.pid = pid;
+  child.console = err[0];
+  child.output = out[0];
+  return child;
+}
+
+RunningChild start_on_terminal(const std::vector<std::string>& argv,
+                               const std::string& directory) {
+  RunningChild child;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int master = -1;
+  std::fflush(nullptr);
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) exec_or_die(argv, directory);
+  child.pid = pid;
+  child.console = master;
+  return child;
+}
+
+bool read_console_until(RunningChild& child, const std::string& text) {
+  std::string& seen =
+      child.output < 0 ? child.outcome.terminal : child.outcome.standard_error;
+  while (seen.find(text) == std::string::npos) {
+    pollfd fd{child.console, POLLIN, 0};
+    if (::poll(&fd, 1, 10000) <= 0) return false;
+    char buffer[256];  // small reads: stop soon after the text
+    const ssize_t n = ::read(child.console, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+ChildOutcome finish(RunningChild& child) {
+  ChildOutcome& outcome = child.outcome;
+  std::vector<std::pair<int, std::string*>> sources;
+  if (child.output < 0) {
+    sources.push_back({child.console, &outcome.terminal});
+  } else {
+    sources.push_back({child.console, &outcome.standard_error});
+    sources.push_back({child.output, &outcome.standard_output});
+  }
+  collect(child.pid, sources, outcome);
   return outcome;
 }

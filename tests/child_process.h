@@ -35,4 +35,37 @@ ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,
 ChildOutcome run_function_on_terminal(void (*body)(int terminal_fd),
                                       int columns = 80, int rows = 25);
 
+/// A child whose console the test reads while it runs, so that it can act
+/// at a known point: a child whose console text is left unread stops once
+/// the pipe or terminal holding it is full.
+struct RunningChild {
+  int pid = -1;
+  int console = -1;      // standard error, or the terminal's master side
+  int output = -1;       // standard output, when it is a pipe of its own
+  ChildOutcome outcome;  // what was read so far
+};
+
+/// Starts `argv` as run_detached does, with standard error through a pipe
+/// of one page: the child stops once about a page of console text is
+/// unread.
+RunningChild start_detached(const std::vector<std::string>& argv,
+                            const std::string& directory);
+
+/// Starts `argv` on a new 80 by 25 pseudo-terminal, standard output
+/// included; the terminal holds about 20 KB of unread output.
+RunningChild start_on_terminal(const std::vector<std::string>& argv,
+                               const std::string& directory);
+
+/// Reads the child's console until `text` has appeared; false when the
+/// console ended first.
+bool read_console_until(RunningChild& child, const std::string& text);
+
+/// Reads all that is left and reaps the child.
+ChildOutcome finish(RunningChild& child);
+
+/// run_detached, with the child running as user and group `id` (the
+/// superuser may do this; permissions then apply to it as to anyone).
+ChildOutcome run_detached_as(const std::vector<std::string>& argv,
+                             const std::string& directory, unsigned id);
+
 #endif  // FYLOX_TESTS_CHILD_PROCESS_H_

@@ -1,0 +1,330 @@
+// The built program under faults, end to end: input files that change,
+// vanish or cannot be read while it works, signals at any moment, hostile
+// data, and memory checking. Whatever happens, it must end with a clear
+// message and status, and the reports callers read must stay whole: the
+// old ones, or complete new ones, and no temporary file beside them.
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/child_process.h"
+
+namespace {
+
+const std::string kBinary = FYLOX_BINARY;
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(directory.c_str());
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string records(int count, const std::string& code, uint32_t size = 1000) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += filebase_record(size, 1, code);
+  return bytes;
+}
+
+// A board whose conference 0 lists GAME, AB and NEW, with `count` records
+// of GAME and AB and of another conference's area, and the reports of an
+// earlier run beside it. Anyone may enter the directory, so that the
+// program can also run as another user.
+struct FaultBoard {
+  explicit FaultBoard(int count) {
+    ::chmod(dir.path.c_str(), 0755);
+    program = dir / "fylox";
+    write_file(program, read_file(kBinary));
+    ::chmod(program.c_str(), 0755);
+    std::string filebase;
+    const char* codes[] = {"GAME", "AB", "OTHR"};
+    for (int i = 0; i < count; ++i) {
+      filebase += filebase_record(1000, 1, codes[i % 3]);
+    }
+    BoardFiles files;
+    files.configuration =
+        configuration_text(dir / "files.dat", dir / "conf.dat", ",\n");
+    files.areas = "GAME Games\r\nAB   Misc\r\nNEW  New uploads\r\n";
+    files.conference_data = conference_record("Main", {"GAME", "AB", "NEW"}) +
+                            conference_record("Other", {"OTHR", "X"});
+    files.filebase = filebase;
+    lay_out_board(dir.path, files);
+    write_file(dir / "DIR0", "old plain");
+    write_file(dir / "DIR0G", "old ansi");
+  }
+  void expect_old_reports_kept() const {
+    EXPECT_EQ(read_file(dir / "DIR0"), "old plain");
+    EXPECT_EQ(read_file(dir / "DIR0G"), "old ansi");
+    expect_no_stray_file();
+  }
+  void expect_no_stray_file() const {
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{
+                                      "CONF.DAT", "DIR0", "DIR0G", "FILES.DAT",
+                                      "FYLOX.ARE", "FYLOX.CFG", "fylox"}));
+  }
+  TempDirectory dir;
+  std::string program;
+};
+
+const char kScanStarted[] = "% Processing conference 0 - Main";
+
+// The board's filebase grows by 1,000 records of the NEW area while the
+// program is in the middle of its scan: they are read and counted.
+TEST(FaultTest, AFilebaseThatGrowsDuringTheScanIsReadToItsNewEnd) {
+  const FaultBoard board(50000);
+  RunningChild child = start_detached({board.program, "0"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, kScanStarted));
+  // Left unread, the console stops the program after a few thousand
+  // records, well before the end.
+  std::ofstream(board.dir / "FILES.DAT", std::ios::binary | std::ios::app)
+      << records(1000, "NEW");
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "# 51000/50000 files - 100% processed...\n\r"));
+  EXPECT_TRUE(contains(read_file(board.dir / "DIR0"),
+                       "  3 \xB3 New uploads                         \xB3"
+                       "  1,000 \xB3    1,000,000 \xB3  1,000\r\n"));
+}
+
+TEST(FaultTest, AFilebaseCutShortDuringTheScanEndsTheScanThere) {
+  const FaultBoard board(50000);
+  RunningChild child = start_detached({board.program, "0"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, kScanStarted));
+  ASSERT_EQ(::truncate((board.dir / "FILES.DAT").c_str(), 40000 * 567 + 100),
+            0);
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "# 40000/50000 files - 100% processed...\n\r"));
+  EXPECT_TRUE(contains(outcome.standard_error, "Fylox completed"));
+}
+
+TEST(FaultTest, AnInterruptDuringTheScanLeavesTheOldReports) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    const FaultBoard board(50000);
+    RunningChild child = start_detached({board.program, "0"}, board.dir.path);
+    ASSERT_TRUE(read_console_until(child, kScanStarted));
+    ::kill(child.pid, signal_number);
+    const ChildOutcome outcome = finish(child);
+    EXPECT_EQ(outcome.signal_number, signal_number);
+    board.expect_old_reports_kept();
+  }
+}
+
+// On a terminal the colours are given back, whatever was drawn last.
+TEST(FaultTest, AnInterruptOnATerminalResetsItsColours) {
+  const FaultBoard board(100000);
+  RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, kScanStarted));
+  // Unread, the terminal stops the program in the middle of its scan.
+  ::kill(child.pid, SIGINT);
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.signal_number, SIGINT);
+  const std::string reset = "\x1b[0m";
+  ASSERT_GE(outcome.terminal.size(), reset.size());
+  EXPECT_EQ(outcome.terminal.substr(outcome.terminal.size() - reset.size()),
+            reset);
+  board.expect_old_reports_kept();
+}
+
+// SIGTERM at moments spread over a whole run, the writing of the reports
+// included: every report is then the old one or a complete new one, and no
+// temporary file is left.
+TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
+  const FaultBoard reference(3000);
+  ASSERT_EQ(
+      run_detached({reference.program, "0"}, reference.dir.path).exit_code, 0);
+  const std::string plain = read_file(reference.dir / "DIR0");
+  const std::string ansi = read_file(reference.dir / "DIR0G");
+
+  const FaultBoard board(3000);
+  int interrupted = 0;
+  for (int delay_us = 0; delay_us < 12000; delay_us += 300) {
+    write_file(board.dir / "DIR0", "old plain");
+    write_file(board.dir / "DIR0G", "old ansi");
+    RunningChild child = start_detached({board.program, "0"}, board.dir.path);
+    ::usleep(static_cast<useconds_t>(delay_us));
+    ::kill(child.pid, SIGTERM);
+    const ChildOutcome outcome = finish(child);
+    const std::string now_plain = read_file(board.dir / "DIR0");
+    const std::string now_ansi = read_file(board.dir / "DIR0G");
+    if (outcome.signal_number == SIGTERM) {
+      ++interrupted;
+      EXPECT_TRUE(now_plain == "old plain" || now_plain == plain) << delay_us;
+      EXPECT_TRUE(now_ansi == "old ansi" || now_ansi == ansi) << delay_us;
+    } else {
+      EXPECT_EQ(outcome.exit_code, 0);
+      EXPECT_EQ(now_plain, plain);
+      EXPECT_EQ(now_ansi, ansi);
+    }
+    board.expect_no_stray_file();
+  }
+  EXPECT_GT(interrupted, 0);
+}
+
+// A report directory that is full: a small file system of its own, where
+// the machine lets the test mount one.
+TEST(FaultTest, AFullReportDirectoryKeepsTheOldReports) {
+  const FaultBoard board(300);
+  const TempDirectory reports;
+  if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs " +
+                                       reports.path + " 2>/dev/null")
+                                          .c_str()) != 0) {
+    GTEST_SKIP() << "no small file system can be mounted here";
+  }
+  write_file(reports / "DIR0", "old plain");
+  write_file(reports / "DIR0G", "old ansi");
+  // Fill what is left; tmpfs counts whole pages.
+  write_file(reports / "filler", std::string(2 * 4096, 'f'));
+  const ChildOutcome outcome = run_detached({board.program, "0"}, reports.path);
+  const std::vector<std::string> names = names_in(reports.path);
+  const std::string plain = read_file(reports / "DIR0");
+  const std::string ansi = read_file(reports / "DIR0G");
+  std::system(("umount " + reports.path).c_str());
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "? Error writing file - DIR0\n\r\xE2\x96\xA0 Exiting"))
+      << outcome.standard_error;
+  EXPECT_EQ(plain, "old plain");
+  EXPECT_EQ(ansi, "old ansi");
+  EXPECT_EQ(names, (std::vector<std::string>{"DIR0", "DIR0G", "filler"}));
+}
+
+// The data files missing, a directory, a link to nothing, or unreadable:
+// the message names the path as the program used it, and nothing is
+// written.
+TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
+  enum Fault { kMissing, kDirectory, kDangling, kUnreadable };
+  for (const char* name : {"CONF.DAT", "FILES.DAT"}) {
+    for (const Fault fault : {kMissing, kDirectory, kDangling, kUnreadable}) {
+      const FaultBoard board(300);
+      const std::string path = board.dir / name;
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+      switch (fault) {
+        case kMissing:
+          break;
+        case kDirectory:
+          ::mkdir(path.c_str(), 0755);
+          break;
+        case kDangling:
+          ::symlink((board.dir / "gone").c_str(), path.c_str());
+          break;
+        case kUnreadable:
+          write_file(path, "");
+          ::chmod(path.c_str(), 0);
+          break;
+      }
+      // The superuser may read any file; another user may not.
+      const ChildOutcome outcome =
+          ::geteuid() == 0
+              ? run_detached_as({board.program, "0"}, board.dir.path, 65534)
+              : run_detached({board.program, "0"}, board.dir.path);
+      SCOPED_TRACE(std::string(name) + " fault " + std::to_string(fault));
+      EXPECT_EQ(outcome.exit_code, 1);
+      std::string shown = path;
+      for (char& c : shown) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      EXPECT_TRUE(
+          contains(outcome.standard_error, "? Error opening file - " + shown +
+                                               "\n\r"
+                                               "\xE2\x96\xA0 Exiting\n\r"))
+          << outcome.standard_error;
+      EXPECT_EQ(read_file(board.dir / "DIR0"), "old plain");
+      EXPECT_EQ(read_file(board.dir / "DIR0G"), "old ansi");
+    }
+  }
+}
+
+// Data no board would write still gives a defined result, never a crash.
+TEST(FaultTest, HostileDataGivesADefinedResult) {
+  const std::string noise = [] {
+    std::string bytes;
+    uint32_t state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+      state = state * 1103515245u + 12345u;
+      bytes += static_cast<char>(state >> 24);
+    }
+    return bytes;
+  }();
+  const struct {
+    const char* what;
+    std::string file;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"records full of 0xFF", "FILES.DAT", std::string(567 * 300, '\xFF'), 0},
+      {"a conference full of 0xFF, name and codes without NUL", "CONF.DAT",
+       std::string(2803 * 2, '\xFF'), 0},
+      {"area codes without NUL", "FILES.DAT",
+       records(500, std::string(471, 'G')), 0},
+      {"an areas file of binary noise", "FYLOX.ARE", noise, 0},
+      {"an areas file starting with Ctrl-Z", "FYLOX.ARE",
+       "\x1A"
+       "GAME Games\n",
+       0},
+      {"a configuration of one endless line", "FYLOX.CFG",
+       std::string(100000, 'x'), 1},
+      {"a configuration with paths of 200 characters", "FYLOX.CFG",
+       "/" + std::string(199, 'p') + "\n/" + std::string(199, 'q') + "\n,\n",
+       1},
+      {"a configuration starting with Ctrl-Z", "FYLOX.CFG", "\x1A/a\n/b\n,\n",
+       1},
+      {"a configuration of binary noise", "FYLOX.CFG", noise, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FaultBoard board(300);
+    write_file(board.dir / c.file, c.bytes);
+    const ChildOutcome outcome =
+        run_detached({board.program, "0"}, board.dir.path);
+    EXPECT_EQ(outcome.signal_number, 0);
+    EXPECT_EQ(outcome.exit_code, c.status) << outcome.standard_error;
+    if (c.status == 0) {
+      EXPECT_NE(read_file(board.dir / "DIR0"), "old plain");
+    } else {
+      board.expect_old_reports_kept();
+    }
+  }
+}
+
+// One whole run under valgrind's memcheck: no invalid access, no use of an
+// undefined value, no leak.
+TEST(FaultTest, AWholeRunIsCleanUnderMemcheck) {
+#if defined(FYLOX_SANITIZED)
+  GTEST_SKIP() << "a sanitizer build cannot run under valgrind";
+#endif
+  if (::access("/usr/bin/valgrind", X_OK) != 0) {
+    GTEST_SKIP() << "valgrind is not installed";
+  }
+  const FaultBoard board(3000);
+  const ChildOutcome outcome = run_detached(
+      {"/usr/bin/valgrind", "--error-exitcode=99", "--leak-check=full",
+       "--errors-for-leak-kinds=definite,indirect", board.program, "0"},
+      board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_TRUE(contains(outcome.standard_error, "ERROR SUMMARY: 0 errors"));
+}
+
+}  // namespace
