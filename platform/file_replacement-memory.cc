@@ -7,7 +7,7 @@
 
 #include "platform/file-memory.h"
 #include "platform/file_replacement.h"
-#include "platform/interrupt-posix.h"
+#include "platform/interrupt.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/file_replacement.h"
-#include "platform/interrupt-posix.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -23,6 +23,27 @@ void set_unfinished(const char* path) {
   std::snprintf(g_unfinished, sizeof g_unfinished, "%s", path);
   g_has_unfinished = 1;
 }
+
+// Holds back the signals that end the program while a temporary file comes
+// into being or goes away, so that it exists exactly while it is
+// registered for removal; a signal held back arrives at the end.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // The file a link points to, or `path` itself when it is no link; false for
 // a link whose target cannot be found.
@@ -44,6 +65,7 @@ mode_t default_mode() {
 }
 
 void discard(FileReplacement* file) {
+  const SignalsHeld held;
   if (file->open) ::close(static_cast<int>(file->handle));
   ::unlink(file->temporary_path);
   g_has_unfinished = 0;
@@ -84,9 +106,13 @@ bool replacement_open(FileReplacement* file, const char* path) {
   }
   // mkstemp creates the file exclusively, so it never writes through a link
   // or into a file that someone else made.
-  const int descriptor = ::mkostemp(file->temporary_path, O_CLOEXEC);
-  if (descriptor < 0) return false;
-  set_unfinished(file->temporary_path);
+  int descriptor;
+  {
+    const SignalsHeld held;
+    descriptor = ::mkostemp(file->temporary_path, O_CLOEXEC);
+    if (descriptor < 0) return false;
+    set_unfinished(file->temporary_path);
+  }
   file->open = true;
   file->handle = descriptor;
   if (::fchmod(descriptor, mode) != 0) {
@@ -120,6 +146,7 @@ bool replacement_commit(FileReplacement* file) {
     return false;
   }
   file->open = false;
+  const SignalsHeld held;
   // An interrupted close has still released the descriptor, and the data is
   // already on disk.
   if ((::close(descriptor) != 0 && errno != EINTR) ||

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/interrupt-posix.h"
+#include "platform/interrupt.h"
 #include "tests/board_files.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/interrupt-posix.h"
+#include "platform/interrupt.h"
 
 #include <signal.h>
 

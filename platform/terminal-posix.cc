@@ -31,7 +31,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/interrupt-posix.h"
+#include "platform/interrupt.h"
 #include "platform/terminal-posix.h"
 #include "platform/terminal.h"
 

@@ -1,13 +1,10 @@
 #include "tests/board_files.h"
 
-#include <ftw.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,24 +29,38 @@ std::string filebase_record(uint32_t size, uint16_t downloads,
 }
 
 TempDirectory::TempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr ? base : "/tmp") + "/fylox-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
+  namespace fs = std::filesystem;
+  static std::mt19937_64 random{std::random_device{}()};
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(
+        name, sizeof name, "fylox-test-%012llx",
+        static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    std::error_code error;
+    if (fs::create_directory(base / name, error)) {
+      fs::permissions(base / name, fs::perms::owner_all,
+                      fs::perm_options::replace, error);
+      path = (base / name).string();
+      return;
+    }
   }
-  path = pattern;
+  throw std::runtime_error("cannot make a temporary directory");
 }
 
 TempDirectory::~TempDirectory() {
-  ::nftw(
-      path.c_str(),
-      [](const char* p, const struct stat* info, int, FTW*) {
-        // Read-only test files still go: the directory's permission counts.
-        if (S_ISDIR(info->st_mode)) ::chmod(p, 0700);
-        return ::remove(p);
-      },
-      16, FTW_DEPTH | FTW_PHYS);
+  namespace fs = std::filesystem;
+  std::error_code error;
+  // Read-only test files and directories still go.
+  for (auto it = fs::recursive_directory_iterator(path, error);
+       !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (!it->is_symlink(error)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
+                      error);
+    }
+  }
+  fs::remove_all(path, error);
 }
 
 std::string TempDirectory::operator/(const std::string& name) const {
@@ -70,8 +81,9 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
 }
 
 std::string configuration_text(const std::string& filebase,

@@ -1,0 +1,123 @@
+// Safe replacement of a report on Windows: the new content goes to a new
+// file beside the old one, which MoveFileEx puts in its place in one step
+// once it was written and flushed.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_replacement.h"
+#include "platform/interrupt.h"
+
+namespace {
+
+// The temporary file being written, for the interrupt handler to remove.
+char g_unfinished[kPathCapacity];
+volatile LONG g_has_unfinished = 0;
+
+HANDLE handle_of(const FileReplacement* file) {
+  return reinterpret_cast<HANDLE>(file->handle);
+}
+
+void discard(FileReplacement* file) {
+  if (file->open) ::CloseHandle(handle_of(file));
+  ::DeleteFileA(file->temporary_path);
+  g_has_unfinished = 0;
+  file->open = false;
+}
+
+}  // namespace
+
+bool replacement_open(FileReplacement* file, const char* path) {
+  *file = FileReplacement{};
+  if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
+      static_cast<int>(sizeof file->target_path)) {
+    return false;
+  }
+  const DWORD attributes = ::GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A directory, or a file marked read-only, is not replaced.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      return false;
+    }
+    // Nor is one the user may not write.
+    const HANDLE probe = ::CreateFileA(
+        path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE &&
+        ::GetLastError() == ERROR_ACCESS_DENIED) {
+      return false;
+    }
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return false;
+  }
+
+  // Beside the target, so that the move stays on one volume; created new,
+  // so that it is never a file that someone else made.
+  const char* slash = std::strrchr(path, '\\');
+  const char* other = std::strrchr(path, '/');
+  if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
+  const int directory_length =
+      slash != nullptr ? static_cast<int>(slash - path + 1) : 0;
+  static unsigned s_count = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(file->temporary_path, sizeof file->temporary_path,
+                  "%.*s.%s.%lu.%u", directory_length, path,
+                  path + directory_length, ::GetCurrentProcessId(), ++s_count);
+    const HANDLE handle = ::CreateFileA(
+        file->temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      std::memcpy(g_unfinished, file->temporary_path, sizeof g_unfinished);
+      g_has_unfinished = 1;
+      file->open = true;
+      file->handle = reinterpret_cast<intptr_t>(handle);
+      return true;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+bool replacement_write(FileReplacement* file, const void* data, size_t size) {
+  if (!file->open || file->failed) return false;
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD n = 0;
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!::WriteFile(handle_of(file), at, chunk, &n, nullptr) || n == 0) {
+      file->failed = true;
+      return false;
+    }
+    at += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool replacement_commit(FileReplacement* file) {
+  if (!file->open) return false;
+  if (file->failed || !::FlushFileBuffers(handle_of(file))) {
+    discard(file);
+    return false;
+  }
+  file->open = false;
+  // The new file is visible under the report's name only once complete;
+  // a hidden temporary file keeps its attribute, so it is taken off first.
+  if (!::CloseHandle(handle_of(file)) ||
+      !::SetFileAttributesA(file->temporary_path, FILE_ATTRIBUTE_NORMAL) ||
+      !::MoveFileExA(file->temporary_path, file->target_path,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileA(file->temporary_path);
+    g_has_unfinished = 0;
+    return false;
+  }
+  g_has_unfinished = 0;
+  return true;
+}
+
+void replacement_on_interrupt() {
+  if (g_has_unfinished) ::DeleteFileA(g_unfinished);
+}

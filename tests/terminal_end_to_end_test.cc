@@ -1,0 +1,93 @@
+// The built program on a terminal, as a sysop runs it from a shell: the
+// screen it draws, its colours, standard output beside it; and a full disk
+// under a file-size limit. POSIX only: these need a pseudo-terminal and a
+// shell.
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/child_process.h"
+#include "tests/console_script.h"
+#include "tests/e2e_board.h"
+#include "tests/screen.h"
+
+namespace {
+
+// What the terminal shows, read back from the bytes it received.
+Screen drawn_screen(const ChildOutcome& outcome) {
+  Screen screen = make_screen(80, 25);
+  terminal_model_feed(screen, outcome.terminal);
+  EXPECT_EQ(screen.errors, "");
+  return screen;
+}
+
+TEST(EndToEndTest, OnATerminalWrongArgumentCountDrawsBannerThenUsage) {
+  for (const auto& arguments : kWrongArgumentCounts) {
+    const ChildOutcome outcome =
+        run_on_terminal(command(arguments), 80, 25, StandardOutput::kTerminal);
+    EXPECT_EQ(outcome.exit_code, 1);
+
+    Screen meant = make_screen(80, 25);
+    apply_to_screen(meant, banner_script());
+    console_model_standard_output(meant, kUsageText);
+    EXPECT_EQ(screen_difference(meant, drawn_screen(outcome)), "");
+
+    EXPECT_TRUE(contains(outcome.terminal, "▄▄▄▄"));
+    EXPECT_TRUE(contains(outcome.terminal, "\x1b[97m"));  // white edge
+    EXPECT_TRUE(contains(outcome.terminal, "\x1b[47m"));  // grey face
+    EXPECT_FALSE(contains(outcome.terminal, "≡"));
+  }
+}
+
+TEST(EndToEndTest, OnATerminalAWholeRunDrawsEveryStage) {
+  const Board board;
+  const ChildOutcome outcome = run_on_terminal(
+      {board.program, "1"}, 80, 25, StandardOutput::kTerminal, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+  EXPECT_EQ(read_file(board.dir / "DIR1G"), kAnsiReport);
+
+  Screen meant = make_screen(80, 25);
+  apply_to_screen(meant, whole_run_script());
+  const Screen drawn = drawn_screen(outcome);
+  EXPECT_EQ(screen_difference(meant, drawn), "");
+  EXPECT_EQ(screen_row_text(drawn, 6).substr(0, 14), "≡ Fylox v1.1");
+  EXPECT_EQ(screen_cell(drawn, 6, 0).foreground, 9);
+  EXPECT_EQ(screen_row_text(drawn, 8).substr(0, 37),
+            "#  250/ 250 files - 100% processed...");
+  EXPECT_EQ(screen_cell(drawn, 8, 0).foreground, 14);
+  // The terminal gets its own colours back at the end.
+  const std::string reset = "\x1b[0m";
+  ASSERT_GT(outcome.terminal.size(), 2 * reset.size());
+  EXPECT_EQ(outcome.terminal.substr(outcome.terminal.size() - reset.size()),
+            reset);
+  EXPECT_NE(outcome.terminal.substr(outcome.terminal.size() - 2 * reset.size()),
+            reset + reset);
+}
+
+TEST(EndToEndTest, RedirectedStandardOutputLeavesTheConsoleOnTheTerminal) {
+  const ChildOutcome outcome =
+      run_on_terminal(command({}), 80, 25, StandardOutput::kPipe);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.standard_output, kUsageText);
+
+  Screen meant = make_screen(80, 25);
+  apply_to_screen(meant, banner_script());
+  EXPECT_EQ(screen_difference(meant, drawn_screen(outcome)), "");
+}
+
+TEST(EndToEndTest, AFullDiskKeepsTheOldReports) {
+  const Board board;
+  write_file(board.dir / "DIR1", "old plain");
+  write_file(board.dir / "DIR1G", "old ansi");
+  // A file-size limit of 512 bytes, with the signal that would end the
+  // program ignored, makes the write fail as on a full disk.
+  const ChildOutcome outcome = run_detached(
+      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
+      board.dir.path);
+  expect_failed_report(board, outcome, "? Error writing file - DIR1\n\r");
+}
+
+}  // namespace
