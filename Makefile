@@ -4,6 +4,8 @@
 #   make test          install what is missing, build, and run every test
 #   make test-sanitize the tests again, built with AddressSanitizer and UBSan
 #   make fuzz          run every fuzz target FUZZ_TIME seconds (default 60)
+#   make windows       cross-compile fylox.exe and the tests for Windows
+#   make test-windows  run the Windows tests under Wine
 #   make bench         time the program against reading its filebase once
 #   make report-image  render the sample board's ANSI report to docs/ (ansilove)
 BUILD ?= build
@@ -14,7 +16,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BOARD = $(BUILD)/demo-board
 
-.PHONY: all setup build test test-sanitize fuzz demo board bench report-image clean
+.PHONY: all setup build test test-sanitize fuzz windows test-windows demo board bench report-image clean
 
 all: build
 
@@ -42,6 +44,19 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DFYLOX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME)
+
+# Windows, cross-compiled with MinGW-w64; its tests run under Wine.
+WINDOWS_BUILD ?= build-windows
+WINE = WINEDEBUG=-all wine
+windows:
+	tools/setup.sh g++-mingw-w64-x86-64 googletest
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(filter -DFYLOX_WERROR=ON,$(CMAKE_FLAGS))
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows
+	tools/setup.sh wine wine64
+	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_unit_tests.exe
+	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_end_to_end_tests.exe
 
 # A board directory as a sysop lays it out: the program beside FYLOX.CFG and
 # FYLOX.ARE, and the board's data files.
@@ -72,4 +87,4 @@ report-image: board
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

@@ -4,6 +4,7 @@
 
 #include "app/console.h"
 #include "gtest/gtest.h"
+#include "input/input_files.h"
 #include "platform/file.h"
 #include "platform/program_path.h"
 #include "tests/console_script.h"
@@ -103,9 +104,11 @@ TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
   std::vector<ConsoleOp> expected = banner_script();
   for (const ConsoleOp& op : identification_script()) expected.push_back(op);
   expected.push_back({OpKind::kForeground, 4, ""});
+  char configuration[kPathCapacity];
+  ASSERT_TRUE(companion_path(own, "CFG", configuration, sizeof configuration));
   expected.push_back(
       {OpKind::kText, 0,
-       "? Error opening file - " + std::string(own) + ".CFG\n\r"});
+       "? Error opening file - " + std::string(configuration) + "\n\r"});
   expected.push_back({OpKind::kForeground, 4, ""});
   expected.push_back({OpKind::kText, 0, "\xFE Exiting\n\r"});
   EXPECT_EQ(result.console, merged(expected)) << describe(result.console);

@@ -107,18 +107,20 @@ TEST(OpenInputsTest, NamesThePathThatCouldNotBeOpened) {
     std::string configuration;
     std::string shown;
   } cases[] = {
-      {configuration_text(data / "files", "c:\\bbs\\conf.dat"),
-       "C:\\BBS\\CONF.DAT"},
-      {configuration_text(data / "files", data / "conf  "),
-       upper(data / "conf  ")},
-      {configuration_text(data / "gone.dat", data / "conf"),
-       upper(data / "gone.dat")},
-      // 79 characters fill the buffer: the line end left over is read as
-      // the next line, an empty conference data path.
-      {std::string(79, 'b') + "\n/c\n,\n", ""},
-      // A line of 79 characters or more: its first 79, less the 79th, are the
-      // path; the rest is the next line.
-      {long_line + "/conf\n,\n", "AAAAAA"},
+    {configuration_text(data / "files", "c:\\bbs\\conf.dat"),
+     "C:\\BBS\\CONF.DAT"},
+#if !defined(_WIN32)  // Windows itself drops the blanks at a name's end.
+    {configuration_text(data / "files", data / "conf  "),
+     upper(data / "conf  ")},
+#endif
+    {configuration_text(data / "gone.dat", data / "conf"),
+     upper(data / "gone.dat")},
+    // 79 characters fill the buffer: the line end left over is read as
+    // the next line, an empty conference data path.
+    {std::string(79, 'b') + "\n/c\n,\n", ""},
+    // A line of 79 characters or more: its first 79, less the 79th, are the
+    // path; the rest is the next line.
+    {long_line + "/conf\n,\n", "AAAAAA"},
   };
   for (const auto& c : cases) {
     BoardFiles board;

@@ -42,9 +42,10 @@ bool replacement_open(FileReplacement* file, const char* path) {
       return false;
     }
     // Nor is one the user may not write.
-    const HANDLE probe = ::CreateFileA(
-        path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE probe =
+        ::CreateFileA(path, GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE &&
         ::GetLastError() == ERROR_ACCESS_DENIED) {
       return false;
@@ -86,7 +87,8 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
     DWORD n = 0;
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    const DWORD chunk =
+        size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     if (!::WriteFile(handle_of(file), at, chunk, &n, nullptr) || n == 0) {
       file->failed = true;
       return false;

@@ -74,10 +74,9 @@ void terminal_on_interrupt() {
 }
 
 void terminal_open() {
-  const HANDLE console =
-      ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                    0, nullptr);
+  const HANDLE console = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (console != INVALID_HANDLE_VALUE &&
       ::GetConsoleScreenBufferInfo(console, &info)) {

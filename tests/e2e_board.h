@@ -23,6 +23,10 @@ constexpr char kExecutableSuffix[] = "";
 std::vector<std::string> command(std::vector<std::string> arguments);
 
 bool contains(const std::string& haystack, const std::string& needle);
+
+/// `text` as standard output, a text stream, writes it: with the
+/// platform's line end for each "\n".
+std::string as_standard_output(const std::string& text);
 std::string upper(std::string text);
 
 /// What a plain log (no terminal) shows for code page 437 `text`.

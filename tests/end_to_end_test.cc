@@ -18,7 +18,7 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
   for (const auto& arguments : kWrongArgumentCounts) {
     const ChildOutcome outcome = run_detached(command(arguments));
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.standard_output, kUsageText);
+    EXPECT_EQ(outcome.standard_output, as_standard_output(kUsageText));
     EXPECT_EQ(outcome.standard_error, plain_log(banner_script()));
   }
 
@@ -56,7 +56,8 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
     // Conference 0 lists a single area.
     const ChildOutcome outcome = run_detached({board.program, "0"});
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.standard_output, "! Too few areas!\n");
+    EXPECT_EQ(outcome.standard_output,
+              as_standard_output("! Too few areas!\n"));
     EXPECT_EQ(outcome.standard_error,
               plain_log(banner_and_identification()) +
                   "% Processing conference 0 - Main board\n\r");

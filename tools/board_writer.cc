@@ -8,14 +8,11 @@
 // conference 1 exactly that many areas (at most 300) instead of 10 to 40,
 // for benchmarks.
 
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,13 +159,16 @@ bool parse(int argc, char** argv, Options* options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, &options)) return 2;
-  ::mkdir(options.directory.c_str(), 0755);
-  char directory[PATH_MAX];
-  if (::realpath(options.directory.c_str(), directory) == nullptr) {
-    std::perror(options.directory.c_str());
+  std::error_code error;
+  std::filesystem::create_directories(options.directory, error);
+  const std::string base = std::filesystem::absolute(options.directory, error)
+                               .lexically_normal()
+                               .string();
+  if (error) {
+    std::fprintf(stderr, "%s: %s\n", options.directory.c_str(),
+                 error.message().c_str());
     return 1;
   }
-  const std::string base = directory;
   Random random{options.seed};
 
   // Conferences and their areas. Some codes recur in a later conference,

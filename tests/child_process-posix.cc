@@ -53,18 +53,13 @@ void collect(pid_t pid, std::vector<std::pair<int, std::string*>> sources,
   ::_exit(127);
 }
 
-}  // namespace
-
-ChildOutcome run_detached(const std::vector<std::string>& argv,
-                          const std::string& directory) {
-  return run_detached_as(argv, directory, ~0u);
-}
-
-ChildOutcome run_detached_as(const std::vector<std::string>& argv,
-                             const std::string& directory, unsigned id) {
-  ChildOutcome outcome;
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return outcome;
+// Starts `argv` in a new session without a terminal, standard input from
+// /dev/null, standard output and error to the pipes `out` and `err` (whose
+// writing ends the parent then closes), as user and group `id` unless that
+// is ~0u.
+pid_t fork_detached(const std::vector<std::string>& argv,
+                    const std::string& directory, int out[2], int err[2],
+                    unsigned id) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -83,6 +78,22 @@ ChildOutcome run_detached_as(const std::vector<std::string>& argv,
   }
   ::close(out[1]);
   ::close(err[1]);
+  return pid;
+}
+
+}  // namespace
+
+ChildOutcome run_detached(const std::vector<std::string>& argv,
+                          const std::string& directory) {
+  return run_detached_as(argv, directory, ~0u);
+}
+
+ChildOutcome run_detached_as(const std::vector<std::string>& argv,
+                             const std::string& directory, unsigned id) {
+  ChildOutcome outcome;
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return outcome;
+  const pid_t pid = fork_detached(argv, directory, out, err, id);
   collect(
       pid,
       {{out[0], &outcome.standard_output}, {err[0], &outcome.standard_error}},
@@ -146,20 +157,7 @@ RunningChild start_detached(const std::vector<std::string>& argv,
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return child;
   ::fcntl(err[1], F_SETPIPE_SZ, 4096);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
-    exec_or_die(argv, directory);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
+  const pid_t pid = fork_detached(argv, directory, out, err, ~0u);
   child.pid = pid;
   child.console = err[0];
   child.output = out[0];
