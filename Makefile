@@ -75,7 +75,8 @@ demo: board
 # An optimised build of its own, so that timings never come from a debug or
 # sanitizer build.
 BENCH_BUILD ?= build-bench
-bench: setup
+bench:
+	tools/setup.sh libbenchmark-dev
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fylox fylox-board fylox_run_once fylox_attribution_bench
 	bench/run.sh $(BENCH_BUILD)
