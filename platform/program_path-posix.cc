@@ -1,8 +1,12 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/auxv.h>
+#endif
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/program_path-posix.h"
@@ -64,7 +68,55 @@ bool program_path_from_argv0(char* out, size_t size, const char* argv0,
   return fail(out, size);
 }
 
+namespace {
+
+// The path the program was started by, as the system recorded it for the
+// start (the file found on PATH, not the command as typed): its directory
+// made absolute, its own name kept, so that a link to the program finds the
+// companion files beside the link, as a sysop who placed the link expects.
+// Only when it still names the running file.
+bool path_started_by(char* out, size_t size) {
+#if defined(__linux__)
+  const char* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started == nullptr || started[0] == '\0') return false;
+  struct stat named {};
+  struct stat running {};
+  if (::stat(started, &named) != 0 || ::stat("/proc/self/exe", &running) != 0 ||
+      named.st_dev != running.st_dev || named.st_ino != running.st_ino) {
+    return false;
+  }
+  const char* slash = std::strrchr(started, '/');
+  char directory[PATH_MAX];
+  const char* name = started;
+  if (slash == nullptr) {
+    if (::getcwd(directory, sizeof directory) == nullptr) return false;
+  } else {
+    char given[PATH_MAX];
+    const size_t length = static_cast<size_t>(slash - started);
+    if (length + 1 > sizeof given) return false;
+    std::memcpy(given, started, length);
+    given[length] = '\0';
+    if (::realpath(length > 0 ? given : "/", directory) == nullptr) {
+      return false;
+    }
+    name = slash + 1;
+  }
+  const int n = std::snprintf(out, size, "%s%s%s", directory,
+                              std::strcmp(directory, "/") == 0 ? "" : "/",
+                              name);
+  if (n < 0 || static_cast<size_t>(n) >= size) return fail(out, size);
+  return true;
+#else
+  (void)out;
+  (void)size;
+  return false;
+#endif
+}
+
+}  // namespace
+
 bool program_path(char* out, size_t size, const char* argv0) {
+  if (path_started_by(out, size)) return true;
   char link[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", link, sizeof link - 1);
   if (n > 0) {

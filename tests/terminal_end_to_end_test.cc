@@ -3,6 +3,9 @@
 // under a file-size limit. POSIX only: these need a pseudo-terminal and a
 // shell.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -88,6 +91,23 @@ TEST(EndToEndTest, AFullDiskKeepsTheOldReports) {
       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
       board.dir.path);
   expect_failed_report(board, outcome, "? Error writing file - DIR1\n\r");
+}
+
+// A sysop may link the program into the board's directory: the companion
+// files are then the ones beside the link, not beside the program's file.
+TEST(EndToEndTest, StartedThroughALinkItReadsTheCompanionsBesideTheLink) {
+  const Board board;
+  const TempDirectory elsewhere;
+  const std::string real = elsewhere / "fylox";
+  write_file(real, read_file(kBinary));
+  ::chmod(real.c_str(), 0755);
+  ASSERT_EQ(::unlink(board.program.c_str()), 0);
+  ASSERT_EQ(::symlink(real.c_str(), board.program.c_str()), 0);
+  for (const std::string& started : {board.program, std::string("./fylox")}) {
+    const ChildOutcome outcome = run_detached({started, "1"}, board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 0) << started << outcome.standard_error;
+    EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+  }
 }
 
 }  // namespace
