@@ -71,6 +71,11 @@ struct FaultBoard {
     lay_out_board(dir.path, files);
     write_file(dir / "DIR0", "old plain");
     write_file(dir / "DIR0G", "old ansi");
+    // Readable by anyone whatever the umask, for the run as another user.
+    for (const char* name : {"FYLOX.CFG", "FYLOX.ARE", "CONF.DAT", "FILES.DAT",
+                             "DIR0", "DIR0G"}) {
+      ::chmod((dir / name).c_str(), 0644);
+    }
   }
   void expect_old_reports_kept() const {
     EXPECT_EQ(read_file(dir / "DIR0"), "old plain");
