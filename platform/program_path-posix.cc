@@ -101,9 +101,9 @@ bool path_started_by(char* out, size_t size) {
     }
     name = slash + 1;
   }
-  const int n = std::snprintf(out, size, "%s%s%s", directory,
-                              std::strcmp(directory, "/") == 0 ? "" : "/",
-                              name);
+  const int n =
+      std::snprintf(out, size, "%s%s%s", directory,
+                    std::strcmp(directory, "/") == 0 ? "" : "/", name);
   if (n < 0 || static_cast<size_t>(n) >= size) return fail(out, size);
   return true;
 #else

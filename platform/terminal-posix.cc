@@ -270,7 +270,12 @@ void terminal_write(const char* text, size_t length) {
         }
         continue;
       default:
-        used += cp437_to_utf8(byte, out + used);
+        // Printable ASCII is its own glyph, and nearly all the text there is.
+        if (byte >= 0x20 && byte < 0x7F) {
+          out[used++] = static_cast<char>(byte);
+        } else {
+          used += cp437_to_utf8(byte, out + used);
+        }
         if (g_screen && ++g_column >= width) {
           out[used++] = '\r';
           std::memcpy(out + used, kIndex, 2);
