@@ -1,0 +1,109 @@
+// The Windows platform layer, run under Wine by `make test-windows`.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/file.h"
+#include "platform/file_replacement.h"
+#include "platform/program_path.h"
+#include "tests/board_files.h"
+
+namespace {
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Win32PlatformTest, ProgramPathIsTheModulesFullPath) {
+  char path[kPathCapacity];
+  ASSERT_TRUE(program_path(path, sizeof path, "typed"));
+  const std::string text = path;
+  EXPECT_EQ(text.substr(1, 2), ":\\");
+  EXPECT_EQ(text.substr(text.size() - 21), "\\fylox_unit_tests.exe");
+  char small[4];
+  EXPECT_FALSE(program_path(small, sizeof small, "typed"));
+  EXPECT_STREQ(small, "");
+}
+
+// The board keeps writing its files while the program reads them.
+TEST(Win32PlatformTest, InputsAreSharedForReadingAndWriting) {
+  TempDirectory temp;
+  write_file(temp / "FILES.DAT", "0123456789");
+  const std::string path = temp / "FILES.DAT";
+  const HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  File file{};
+  ASSERT_TRUE(file_open_read(&file, (temp / "files.dat").c_str()));
+  // And a writer may still come while the program holds it.
+  const HANDLE later = ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(later, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(file_size(&file), 10);
+  char buffer[16] = {};
+  file_seek(&file, 8);
+  EXPECT_EQ(file_read(&file, buffer, sizeof buffer), 2u);
+  file_seek(&file, -5);
+  EXPECT_EQ(file_read(&file, buffer, sizeof buffer), 0u);
+  file_seek(&file, 0);
+  EXPECT_EQ(file_read(&file, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_TRUE(file_close(&file));
+  ::CloseHandle(later);
+  ::CloseHandle(writer);
+  EXPECT_FALSE(file_open_read(&file, temp.path.c_str()));  // a directory
+  EXPECT_FALSE(file_open_read(&file, (temp / "missing").c_str()));
+}
+
+bool replace(const std::string& path, const std::string& bytes) {
+  FileReplacement file;
+  if (!replacement_open(&file, path.c_str())) return false;
+  replacement_write(&file, bytes.data(), bytes.size());
+  return replacement_commit(&file);
+}
+
+TEST(Win32PlatformTest, ReportsAreReplacedWholeOrNotAtAll) {
+  TempDirectory temp;
+  ASSERT_TRUE(replace(temp / "DIR1", "first"));
+  ASSERT_TRUE(replace(temp / "DIR1", "second"));
+  EXPECT_EQ(read_file(temp / "DIR1"), "second");
+  EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+
+  // Until committed, the old file stands; a failed write keeps it.
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
+  ASSERT_TRUE(replacement_write(&file, "third", 5));
+  EXPECT_EQ(read_file(temp / "DIR1"), "second");
+  file.failed = true;
+  EXPECT_FALSE(replacement_commit(&file));
+  EXPECT_EQ(read_file(temp / "DIR1"), "second");
+  EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+}
+
+TEST(Win32PlatformTest, ReadOnlyReportsAndDirectoriesAreRefused) {
+  TempDirectory temp;
+  write_file(temp / "DIR1", "kept");
+  ASSERT_TRUE(
+      ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::filesystem::create_directory(temp / "DIR2");
+  FileReplacement file;
+  EXPECT_FALSE(replacement_open(&file, (temp / "DIR1").c_str()));
+  EXPECT_FALSE(replacement_open(&file, (temp / "DIR2").c_str()));
+  EXPECT_EQ(read_file(temp / "DIR1"), "kept");
+  EXPECT_EQ(names_in(temp.path), (std::vector<std::string>{"DIR1", "DIR2"}));
+  ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
