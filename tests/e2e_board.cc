@@ -105,7 +105,11 @@ std::vector<ConsoleOp> whole_run_script() {
   return merged(ops);
 }
 
+namespace {
+
 const std::string kRule(74, '\xC4');
+
+}  // namespace
 
 // The board's reports for conference 1. The second DUP entry is titled too,
 // but the first one takes all of that area's files.
@@ -128,6 +132,8 @@ const std::string kPlainReport =
     "\xBA    168 \xBA"
     "6.985.609.176 \xBA    504\r\n ";
 
+namespace {
+
 std::string ansi_row(const std::string& number, const std::string& title,
                      const std::string& files, const std::string& bytes,
                      const std::string& downloads) {
@@ -135,6 +141,8 @@ std::string ansi_row(const std::string& number, const std::string& title,
          " \x1b[0m\xB3\x1b[1;31m" + files + " \x1b[0m\xB3\x1b[1;35m" + bytes +
          " \x1b[0m\xB3\x1b[1;34m" + downloads + "\r\n";
 }
+
+}  // namespace
 
 const std::string kAnsiReport =
     "  \x1b[0;32m# \x1b[1;30m\xBA                \x1b[0;36mTitle"
