@@ -13,14 +13,26 @@
 namespace {
 
 // The temporary file being written, for the interrupt handler to remove.
+// The handler runs on a thread of its own; the lock makes the file exist
+// exactly while it is registered, whenever the handler looks.
 char g_unfinished[kPathCapacity];
 volatile LONG g_has_unfinished = 0;
+SRWLOCK g_unfinished_lock = SRWLOCK_INIT;
+
+class UnfinishedLocked {
+ public:
+  UnfinishedLocked() { ::AcquireSRWLockExclusive(&g_unfinished_lock); }
+  ~UnfinishedLocked() { ::ReleaseSRWLockExclusive(&g_unfinished_lock); }
+  UnfinishedLocked(const UnfinishedLocked&) = delete;
+  UnfinishedLocked& operator=(const UnfinishedLocked&) = delete;
+};
 
 HANDLE handle_of(const FileReplacement* file) {
   return reinterpret_cast<HANDLE>(file->handle);
 }
 
 void discard(FileReplacement* file) {
+  const UnfinishedLocked locked;
   if (file->open) ::CloseHandle(handle_of(file));
   ::DeleteFileA(file->temporary_path);
   g_has_unfinished = 0;
@@ -67,6 +79,7 @@ bool replacement_open(FileReplacement* file, const char* path) {
     std::snprintf(file->temporary_path, sizeof file->temporary_path,
                   "%.*s.%s.%lu.%u", directory_length, path,
                   path + directory_length, ::GetCurrentProcessId(), ++s_count);
+    const UnfinishedLocked locked;
     const HANDLE handle = ::CreateFileA(
         file->temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -106,6 +119,7 @@ bool replacement_commit(FileReplacement* file) {
     return false;
   }
   file->open = false;
+  const UnfinishedLocked locked;
   // The new file is visible under the report's name only once complete;
   // a hidden temporary file keeps its attribute, so it is taken off first.
   if (!::CloseHandle(handle_of(file)) ||
@@ -121,5 +135,7 @@ bool replacement_commit(FileReplacement* file) {
 }
 
 void replacement_on_interrupt() {
+  const UnfinishedLocked locked;
   if (g_has_unfinished) ::DeleteFileA(g_unfinished);
+  g_has_unfinished = 0;
 }
