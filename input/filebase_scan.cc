@@ -109,6 +109,17 @@ size_t slot_of(uint32_t key) {
   return (key * 0x9E3779B1u) >> (32 - kIndexBits);
 }
 
+// The slot where `key` is, or else the empty slot where its search ends.
+// Nearly every search ends at its first slot, found or empty alike, so the
+// loop's branch is well predicted.
+size_t find_slot(uint32_t key) {
+  size_t at = slot_of(key);
+  while (g_index[at].tally != kEmpty && g_index[at].key != key) {
+    at = (at + 1) % kIndexSlots;
+  }
+  return at;
+}
+
 double percent_of(int64_t processed, int64_t record_count) {
   // A filebase measured empty that then grew has no share to show.
   if (record_count <= 0) return 0.0;
@@ -168,10 +179,7 @@ void prepare_attribution() {
   for (Tally& tally : g_tallies) tally = Tally{};
   for (size_t i = 0; i < g_area_table.count; ++i) {
     const uint32_t key = code_key(g_area_table.entries[i].code);
-    size_t at = slot_of(key);
-    while (g_index[at].tally != kEmpty && g_index[at].key != key) {
-      at = (at + 1) % kIndexSlots;
-    }
+    const size_t at = find_slot(key);
     // A later entry with the same code never counts: the first one stays.
     if (g_index[at].tally == kEmpty) {
       g_index[at] = IndexSlot{key, static_cast<uint16_t>(i)};
@@ -182,13 +190,7 @@ void prepare_attribution() {
 void attribute_records(const unsigned char* records, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
-    const uint32_t key = record_key(record);
-    // Nearly every search ends at its first slot, found or empty alike, so
-    // this loop's branch is well predicted.
-    size_t at = slot_of(key);
-    while (g_index[at].tally != kEmpty && g_index[at].key != key) {
-      at = (at + 1) % kIndexSlots;
-    }
+    const size_t at = find_slot(record_key(record));
     const uint16_t found = g_index[at].tally;
     Tally& tally =
         g_tallies[found != kEmpty ? found : kMaxAreas + at % kSpareTallies];

@@ -40,13 +40,6 @@ TEST(CompanionPathTest, ReplacesOrAddsTheExtension) {
   EXPECT_STREQ(small, "");
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::vector<ConsoleOp> error(const std::string& what, const std::string& path) {
   return {{OpKind::kForeground, 4, ""},
           {OpKind::kText, 0, "? Error " + what + " file - " + path + "\n\r"}};

@@ -1,6 +1,5 @@
 #include "platform/file_replacement.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,17 +13,6 @@
 #include "tests/board_files.h"
 
 namespace {
-
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* listing = ::opendir(directory.c_str());
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(listing);
-  return names;
-}
 
 mode_t mode_of(const std::string& path) {
   struct stat info {};
@@ -51,7 +39,7 @@ TEST(FileReplacementTest, CreatesOrReplacesAndLeavesNothingBehind) {
   ASSERT_TRUE(replace(temp / "DIR1", "second"));
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
   EXPECT_EQ(mode_of(temp / "DIR1"), 0664u);
-  EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
   ::umask(mask);
 }
 
@@ -62,7 +50,7 @@ TEST(FileReplacementTest, UntilCommittedTheOldFileStands) {
   ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
   ASSERT_TRUE(replacement_write(&file, "new", 3));
   EXPECT_EQ(read_file(temp / "DIR1"), "old");
-  EXPECT_EQ(names_in(temp.path).size(), 2u);
+  EXPECT_EQ(file_names_in(temp.path).size(), 2u);
   ASSERT_TRUE(replacement_commit(&file));
   EXPECT_EQ(read_file(temp / "DIR1"), "new");
 }
@@ -76,7 +64,7 @@ TEST(FileReplacementTest, AFailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(replacement_write(&file, "new", 3));
   EXPECT_FALSE(replacement_commit(&file));
   EXPECT_EQ(read_file(temp / "DIR1"), "old");
-  EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 }
 
 // The superuser may write any file, but a file without write permission is
@@ -93,7 +81,7 @@ TEST(FileReplacementTest, RefusesReadOnlyFilesAndDirectories) {
   }
   EXPECT_EQ(read_file(temp / "DIR1"), "old");
   EXPECT_EQ(mode_of(temp / "DIR1"), 0444u);
-  EXPECT_EQ(names_in(temp.path).size(), 3u);
+  EXPECT_EQ(file_names_in(temp.path).size(), 3u);
 }
 
 TEST(FileReplacementTest, ALinkIsFollowedToTheFileItNames) {
@@ -106,7 +94,7 @@ TEST(FileReplacementTest, ALinkIsFollowedToTheFileItNames) {
   struct stat info {};
   ASSERT_EQ(::lstat((temp / "DIR1").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(names_in(temp / "shown"), std::vector<std::string>{"DIR1"});
+  EXPECT_EQ(file_names_in(temp / "shown"), std::vector<std::string>{"DIR1"});
 }
 
 // A signal that ends the program while a report is being written takes the
@@ -131,7 +119,7 @@ TEST(FileReplacementTest, AnInterruptRemovesTheUnfinishedFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the signal still ends it";
     EXPECT_EQ(WTERMSIG(status), signal_number);
     EXPECT_EQ(read_file(temp / "DIR1"), "old");
-    EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
   }
 }
 

@@ -15,15 +15,6 @@
 
 namespace {
 
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(Win32PlatformTest, ProgramPathIsTheModulesFullPath) {
   char path[kPathCapacity];
   ASSERT_TRUE(program_path(path, sizeof path, "typed"));
@@ -79,7 +70,7 @@ TEST(Win32PlatformTest, ReportsAreReplacedWholeOrNotAtAll) {
   ASSERT_TRUE(replace(temp / "DIR1", "first"));
   ASSERT_TRUE(replace(temp / "DIR1", "second"));
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
-  EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 
   // Until committed, the old file stands; a failed write keeps it.
   FileReplacement file;
@@ -89,7 +80,7 @@ TEST(Win32PlatformTest, ReportsAreReplacedWholeOrNotAtAll) {
   file.failed = true;
   EXPECT_FALSE(replacement_commit(&file));
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
-  EXPECT_EQ(names_in(temp.path), std::vector<std::string>{"DIR1"});
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 }
 
 TEST(Win32PlatformTest, ReadOnlyReportsAndDirectoriesAreRefused) {
@@ -102,7 +93,8 @@ TEST(Win32PlatformTest, ReadOnlyReportsAndDirectoriesAreRefused) {
   EXPECT_FALSE(replacement_open(&file, (temp / "DIR1").c_str()));
   EXPECT_FALSE(replacement_open(&file, (temp / "DIR2").c_str()));
   EXPECT_EQ(read_file(temp / "DIR1"), "kept");
-  EXPECT_EQ(names_in(temp.path), (std::vector<std::string>{"DIR1", "DIR2"}));
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"DIR1", "DIR2"}));
   ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

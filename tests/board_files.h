@@ -37,6 +37,12 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
+/// The names in `directory`, sorted.
+std::vector<std::string> file_names_in(const std::string& directory);
+
+/// `text` with a to z in upper case, as the program upper-cases its paths.
+std::string upper(std::string text);
+
 /// A whole board in one directory, as a sysop lays it out: the program's
 /// companion files named for a program `fylox` there, with the data files
 /// beside them. Every file is written, an empty text as an empty file.

@@ -37,13 +37,6 @@ std::string as_standard_output(const std::string& text) {
 #endif
 }
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::string cp437_log(const std::string& text) {
   return plain_log({{OpKind::kText, 0, text}});
 }
@@ -170,14 +163,12 @@ const std::string kAnsiReport =
 std::vector<std::string> other_files(const std::string& directory) {
   const std::string program = "fylox" + std::string(kExecutableSuffix);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : file_names_in(directory)) {
     if (name != program && name != "FYLOX.CFG" && name != "FYLOX.ARE" &&
         name != "CONF.DAT" && name != "FILES.DAT") {
       names.push_back(name);
     }
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -27,7 +27,6 @@ bool contains(const std::string& haystack, const std::string& needle);
 /// `text` as standard output, a text stream, writes it: with the
 /// platform's line end for each "\n".
 std::string as_standard_output(const std::string& text);
-std::string upper(std::string text);
 
 /// What a plain log (no terminal) shows for code page 437 `text`.
 std::string cp437_log(const std::string& text);

@@ -4,7 +4,6 @@
 // message and status, and the reports callers read must stay whole: the
 // old ones, or complete new ones, and no temporary file beside them.
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,18 +25,6 @@ const std::string kBinary = FYLOX_BINARY;
 
 bool contains(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
-}
-
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* listing = ::opendir(directory.c_str());
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(listing);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string records(int count, const std::string& code, uint32_t size = 1000) {
@@ -72,8 +59,8 @@ struct FaultBoard {
     write_file(dir / "DIR0", "old plain");
     write_file(dir / "DIR0G", "old ansi");
     // Readable by anyone whatever the umask, for the run as another user.
-    for (const char* name : {"FYLOX.CFG", "FYLOX.ARE", "CONF.DAT", "FILES.DAT",
-                             "DIR0", "DIR0G"}) {
+    for (const char* name :
+         {"FYLOX.CFG", "FYLOX.ARE", "CONF.DAT", "FILES.DAT", "DIR0", "DIR0G"}) {
       ::chmod((dir / name).c_str(), 0644);
     }
   }
@@ -83,9 +70,10 @@ struct FaultBoard {
     expect_no_stray_file();
   }
   void expect_no_stray_file() const {
-    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{
-                                      "CONF.DAT", "DIR0", "DIR0G", "FILES.DAT",
-                                      "FYLOX.ARE", "FYLOX.CFG", "fylox"}));
+    EXPECT_EQ(
+        file_names_in(dir.path),
+        (std::vector<std::string>{"CONF.DAT", "DIR0", "DIR0G", "FILES.DAT",
+                                  "FYLOX.ARE", "FYLOX.CFG", "fylox"}));
   }
   TempDirectory dir;
   std::string program;
@@ -203,7 +191,7 @@ TEST(FaultTest, AFullReportDirectoryKeepsTheOldReports) {
   // Fill what is left; tmpfs counts whole pages.
   write_file(reports / "filler", std::string(2 * 4096, 'f'));
   const ChildOutcome outcome = run_detached({board.program, "0"}, reports.path);
-  const std::vector<std::string> names = names_in(reports.path);
+  const std::vector<std::string> names = file_names_in(reports.path);
   const std::string plain = read_file(reports / "DIR0");
   const std::string ansi = read_file(reports / "DIR0G");
   std::system(("umount " + reports.path).c_str());
@@ -247,10 +235,7 @@ TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
               : run_detached({board.program, "0"}, board.dir.path);
       SCOPED_TRACE(std::string(name) + " fault " + std::to_string(fault));
       EXPECT_EQ(outcome.exit_code, 1);
-      std::string shown = path;
-      for (char& c : shown) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      }
+      const std::string shown = upper(path);
       EXPECT_TRUE(
           contains(outcome.standard_error, "? Error opening file - " + shown +
                                                "\n\r"
