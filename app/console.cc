@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "input/record_layout.h"
+#include "platform/file.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -17,9 +19,12 @@ constexpr ConsoleDevice kTerminal = {
 
 const ConsoleDevice* g_device = &kTerminal;
 
-// The longest message is a conference name or a path in a line of text, well
-// under this; a longer one is cut rather than overrunning anything.
-constexpr size_t kLineBufferSize = 512;
+// Room for the longest message whole: the longest text a message carries is
+// a path (kPathCapacity) or a conference name read inside its record, and
+// the words around either are a line at most.
+constexpr size_t kLineBufferSize = 8192;
+static_assert(kLineBufferSize >= kPathCapacity + kConferenceRecordSize + 256,
+              "a message with its longest argument fits");
 
 }  // namespace
 
@@ -40,7 +45,8 @@ void console_print(const char* format, ...) {
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n <= 0) return;
-  // vsnprintf reports the whole length; only what fitted is in the buffer.
+  // vsnprintf reports the whole length; only what fitted is in the buffer,
+  // which the size above makes all of it.
   g_device->write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 

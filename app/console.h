@@ -53,7 +53,8 @@ void console_set_foreground(int colour);
 void console_set_background(int colour);
 
 /// Formats like printf and writes the text at the cursor in the current
-/// colours. A text longer than the console's 512-byte line buffer is cut.
+/// colours. Any message the program shows fits whole, whatever path or
+/// conference name it carries.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif

@@ -27,12 +27,16 @@ TEST_F(ConsoleTest, FormatsLikePrintfAndPassesColoursOn) {
   EXPECT_EQ(recorder_take(), expected);
 }
 
-TEST_F(ConsoleTest, OverlongTextIsCutNotOverrun) {
-  const std::string long_text(2000, 'x');
-  console_print("%s!", long_text.c_str());
-  const std::vector<ConsoleOp> ops = recorder_take();
-  ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(ops[0].text, std::string(511, 'x'));
+// A conference name fills up to its whole record, and a path up to the
+// system's limit; the line end after either must still be shown.
+TEST_F(ConsoleTest, TheLongestMessagesAreWrittenWhole) {
+  for (const size_t length : {size_t{2801}, size_t{4095}}) {
+    const std::string long_text(length, 'x');
+    console_print("? Error opening file - %s\n\r", long_text.c_str());
+    std::string shown;
+    for (const ConsoleOp& op : recorder_take()) shown += op.text;
+    EXPECT_EQ(shown, "? Error opening file - " + long_text + "\n\r");
+  }
 }
 
 TEST_F(ConsoleTest, EmptyTextWritesNothing) {

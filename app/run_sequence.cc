@@ -63,13 +63,15 @@ void show_usage() {
 int run(int argc, const char* const* argv) {
   // The two requests every command-line tool answers, before the console is
   // touched, so that they can be read in a shell or a script.
+  // Their only work is the text, so a text that could not be written is a
+  // failure.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     show_usage();
-    return 0;
+    return standard_output_failed() ? 1 : 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     standard_output_write("Fylox v1.1\n");
-    return 0;
+    return standard_output_failed() ? 1 : 0;
   }
   show_banner();
   if (argc != 2) {

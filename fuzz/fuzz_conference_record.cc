@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(number_text, sizeof number_text, "%d", number);
   const std::string shown = "% Processing conference " +
                             std::string(number_text) + " - " + name + "\n\r";
-  FUZZ_CHECK(fuzz_console_text() == shown.substr(0, kConsoleTextLimit));
+  FUZZ_CHECK(fuzz_console_text() == shown);
   FUZZ_CHECK(g_area_table.count == codes.size());
   for (size_t i = 0; i < codes.size(); ++i) {
     FUZZ_CHECK(std::string(g_area_table.entries[i].code) == codes[i]);

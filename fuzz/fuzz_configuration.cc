@@ -8,13 +8,17 @@
 
 namespace {
 
-std::string upper_without_last(std::string line) {
+std::string without_last(std::string line) {
   line = c_text(line);
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   if (!line.empty()) line.pop_back();
   return line;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
 }
 
 }  // namespace
@@ -30,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> lines = dos_lines(configuration, 80);
   std::string filebase, conference_data;
   if (lines.size() >= 3) {
-    filebase = upper_without_last(lines[0]);
-    conference_data = upper_without_last(lines[1]);
+    // Opened as written, shown upper-cased.
+    filebase = without_last(lines[0]);
+    conference_data = without_last(lines[1]);
     if (data[0] & 1) memory_file_put(conference_data, "");
     if (data[0] & 2) memory_file_put(filebase, "");
   }
@@ -51,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool have_conference = memory_file_get(conference_data, &ignored);
     const bool have_filebase = memory_file_get(filebase, &ignored);
     if (!have_conference) {
-      shown = "? Error opening file - " + conference_data + "\n\r";
+      shown = "? Error opening file - " + upper(conference_data) + "\n\r";
     } else {
       expected.push_back(filebase);
       if (!have_filebase) {
-        shown = "? Error opening file - " + filebase + "\n\r";
+        shown = "? Error opening file - " + upper(filebase) + "\n\r";
       } else {
         expected_status = 0;
         FUZZ_CHECK(g_run_files.separator == lines[2][0]);
@@ -64,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(status == expected_status);
   FUZZ_CHECK(memory_files_opened() == expected);
-  FUZZ_CHECK(fuzz_console_text() == shown.substr(0, kConsoleTextLimit));
+  FUZZ_CHECK(fuzz_console_text() == shown);
   close_inputs();
   return 0;
 }

@@ -36,7 +36,4 @@ std::vector<std::string> dos_lines(const std::string& bytes, size_t size);
 /// `text` up to its first NUL.
 std::string c_text(const std::string& text);
 
-/// The console's line buffer: a printed text is cut to this many bytes.
-constexpr size_t kConsoleTextLimit = 511;
-
 #endif  // FYLOX_FUZZ_FUZZ_SUPPORT_H_

@@ -76,8 +76,8 @@ TEST(LoadConferenceTest, LongSlotTextsKeepTheirFirstFourCharacters) {
 
 TEST(LoadConferenceTest, ReadsOnlyInsideTheRecord) {
   // No NUL anywhere: the name runs to the record's end and every slot holds
-  // seven characters. The console cuts the long name; nothing past the
-  // record shows up.
+  // seven characters. The whole name is shown with its line end; nothing
+  // past the record shows up.
   const std::string record(kConferenceRecordSize, 'N');
   const Loaded loaded = load(record + std::string(100, 'Z'), 0);
   EXPECT_EQ(loaded.status, 0);
@@ -86,8 +86,11 @@ TEST(LoadConferenceTest, ReadsOnlyInsideTheRecord) {
   ASSERT_EQ(loaded.console.size(), 2u);
   const std::string& line = loaded.console[1].text;
   const std::string start = "% Processing conference 0 - ";
-  EXPECT_EQ(line.substr(0, start.size()), start);
-  EXPECT_EQ(line.find_first_not_of('N', start.size()), std::string::npos);
+  EXPECT_EQ(line, start +
+                      std::string(kConferenceRecordSize -
+                                      kConferenceNameOffset,
+                                  'N') +
+                      "\n\r");
 }
 
 TEST(LoadConferenceTest, AShortLastRecordEndsWhereTheFileDoes) {

@@ -69,8 +69,18 @@ int open_inputs(const char* program_path) {
     report_read_error(configuration_path);
     return 1;
   }
-  upper_case(filebase_path);
-  upper_case(conference_data_path);
+  // The paths are opened as the configuration writes them, which is what
+  // a case-sensitive system needs, but named in messages upper-cased, as
+  // DOS named them.
+  char filebase_shown[kConfigurationLineSize];
+  char conference_data_shown[kConfigurationLineSize];
+  drop_last(filebase_path);
+  drop_last(conference_data_path);
+  std::memcpy(filebase_shown, filebase_path, sizeof filebase_shown);
+  std::memcpy(conference_data_shown, conference_data_path,
+              sizeof conference_data_shown);
+  upper_case(filebase_shown);
+  upper_case(conference_data_shown);
   g_run_files.separator = separator_line[0];
 
   companion_path(program_path, "ARE", g_run_files.areas_path,
@@ -79,14 +89,12 @@ int open_inputs(const char* program_path) {
     report_open_error(g_run_files.areas_path);
     return 1;
   }
-  drop_last(conference_data_path);
   if (!file_open_read(&g_run_files.conference_data, conference_data_path)) {
-    report_open_error(conference_data_path);
+    report_open_error(conference_data_shown);
     return 1;
   }
-  drop_last(filebase_path);
   if (!file_open_read(&g_run_files.filebase, filebase_path)) {
-    report_open_error(filebase_path);
+    report_open_error(filebase_shown);
     return 1;
   }
   return 0;

@@ -14,6 +14,7 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 bool same_ignoring_case(const char* a, const char* b, size_t length) {
   if (std::strlen(a) != length) return false;
@@ -48,37 +49,76 @@ void append_part(PathBuilder* path, const char* part, size_t length) {
   append(path, part, length);
 }
 
-// The name in `directory` that equals `part` but for case, first in byte
-// order so that the choice does not depend on the directory's own order.
-bool find_ignoring_case(const char* directory, const char* part, size_t length,
-                        char* found, size_t found_size) {
-  DIR* listing = ::opendir(directory[0] != '\0' ? directory : ".");
+// What a part of a path must name: a directory on the way, a regular file
+// at the end.
+enum class Kind { kDirectory, kFile };
+
+bool is_kind(const char* path, Kind kind) {
+  struct stat info {};
+  if (::stat(path, &info) != 0) return false;
+  return kind == Kind::kDirectory ? S_ISDIR(info.st_mode)
+                                  : S_ISREG(info.st_mode);
+}
+
+// The name in `directory` that equals `part` but for case and is of the
+// right kind, first in byte order so that the choice does not depend on the
+// directory's own order. `path` holds the directory followed by room for
+// the name, which is tried there.
+bool find_ignoring_case(PathBuilder* path, size_t directory_length,
+                        const char* part, size_t length, Kind kind) {
+  char directory[kPathCapacity];
+  std::memcpy(directory, path->text, directory_length);
+  directory[directory_length] = '\0';
+  DIR* listing = ::opendir(directory_length > 0 ? directory : ".");
   if (listing == nullptr) return false;
+  char found[kPathCapacity];
   bool any = false;
+  char* name = path->text + path->length - length;
   while (const dirent* entry = ::readdir(listing)) {
     if (!same_ignoring_case(entry->d_name, part, length)) continue;
     if (any && std::strcmp(entry->d_name, found) >= 0) continue;
-    if (length + 1 > found_size) break;
+    std::memcpy(name, entry->d_name, length);
+    if (!is_kind(path->text, kind)) continue;
     std::memcpy(found, entry->d_name, length + 1);
     any = true;
   }
   ::closedir(listing);
+  std::memcpy(name, any ? found : part, length);
   return any;
 }
 
-bool exists(const char* path) {
-  struct stat info {};
-  return ::lstat(path, &info) == 0;
+// Puts into `path`, which ends with the part as written, the first of the
+// part's spellings that names something of the right kind: as written, in
+// upper case, in lower case, then any other mix of cases found in the
+// directory. The first three need no listing, so a directory that may be
+// entered but not listed is no obstacle for them.
+bool find_part(PathBuilder* path, size_t directory_length, const char* part,
+               size_t length, Kind kind) {
+  char* name = path->text + path->length - length;
+  if (is_kind(path->text, kind)) return true;
+  using CaseChange = char (*)(char);
+  constexpr CaseChange kChanges[] = {upper, lower};
+  for (const CaseChange change : kChanges) {
+    for (size_t i = 0; i < length; ++i) name[i] = change(part[i]);
+    if (is_kind(path->text, kind)) return true;
+  }
+  std::memcpy(name, part, length);
+  return find_ignoring_case(path, directory_length, part, length, kind);
 }
 
+// Opens `path` if it is a regular file. A FIFO is opened without waiting for
+// a writer, and then refused like anything else that is no regular file: a
+// device such as /dev/zero would otherwise be read without end.
 int open_existing(const char* path) {
   int descriptor;
   do {
-    descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    descriptor =
+        ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return -1;
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(descriptor, F_SETFL, 0) != 0) {
     ::close(descriptor);
     return -1;
   }
@@ -92,6 +132,9 @@ bool resolve_path_ignoring_case(const char* path, char* out, size_t size) {
   out[0] = '\0';
   PathBuilder built{out, size, 0, true};
   if (is_separator(path[0])) append(&built, "/", 1);
+  const size_t path_length = std::strlen(path);
+  const bool names_directory =
+      path_length > 0 && is_separator(path[path_length - 1]);
 
   bool searching = true;  // false once a part was not found
   const char* part = path;
@@ -102,29 +145,21 @@ bool resolve_path_ignoring_case(const char* path, char* out, size_t size) {
     const size_t length = static_cast<size_t>(end - part);
     if (length == 0) break;
 
+    const char* next = end;
+    while (is_separator(*next)) ++next;
+    const Kind kind =
+        *next != '\0' || names_directory ? Kind::kDirectory : Kind::kFile;
     const size_t before = built.length;
     append_part(&built, part, length);
     const bool dots = (length == 1 && part[0] == '.') ||
                       (length == 2 && part[0] == '.' && part[1] == '.');
-    if (searching && built.fits && !dots && !exists(out)) {
-      // Look the part up in the directory reached so far.
-      char directory[kPathCapacity];
-      const size_t directory_length = before;
-      if (directory_length + 1 > sizeof directory) return false;
-      std::memcpy(directory, out, directory_length);
-      directory[directory_length] = '\0';
-      char found[kPathCapacity];
-      if (find_ignoring_case(directory, part, length, found, sizeof found)) {
-        std::memcpy(out + built.length - length, found, length);
-      } else {
-        searching = false;
-      }
+    if (searching && built.fits && !dots) {
+      // `before` is where the directory reached so far ends.
+      searching = find_part(&built, before, part, length, kind);
     }
     part = end;
   }
-  if (built.length > 0 && is_separator(path[std::strlen(path) - 1])) {
-    append(&built, "/", 1);
-  }
+  if (built.length > 0 && names_directory) append(&built, "/", 1);
   return built.fits;
 }
 

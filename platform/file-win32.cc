@@ -21,6 +21,12 @@ bool file_open_read(File* file, const char* path) {
       ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
+  // A pipe, a console or a device is no board file, and reading one could
+  // wait or go on for ever.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return false;
+  }
   file->open = true;
   file->handle = reinterpret_cast<intptr_t>(handle);
   return true;

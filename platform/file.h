@@ -20,9 +20,10 @@ struct File {
 
 /// Opens the file at `path` for reading. Where the system's names are case
 /// sensitive, a path whose letters differ only in case from an existing
-/// file's still finds that file (an exact match wins), and both "/" and "\"
-/// separate the path's parts, as on the DOS systems the board's
-/// configuration was written for. A directory is not a file and is refused.
+/// file's still finds that file (the name as written wins), and both "/" and
+/// "\" separate the path's parts, as on the DOS systems the board's
+/// configuration was written for. Only a regular file is opened: a
+/// directory, a FIFO or a device is refused, without waiting on it.
 bool file_open_read(File* file, const char* path);
 
 /// Reads up to `size` bytes, fewer only at the end of the file or on a read

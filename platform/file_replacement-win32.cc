@@ -1,6 +1,13 @@
 // Safe replacement of a report on Windows: the new content goes to a new
-// file beside the old one, which MoveFileEx puts in its place in one step
-// once it was written and flushed.
+// file beside the old one, which takes its place in one step once it was
+// written and flushed: ReplaceFile where a report exists, as it keeps the
+// old file's attributes and access rights, MoveFileEx where none does.
+//
+// A caller viewing the report holds it open, and Windows then refuses to
+// replace it. That lasts a moment as a rule, so the step is retried for
+// about two seconds; after that the old file is rewritten in place through
+// a handle that shares it with the reader, which is what a plain write of
+// the report would have done.
 
 #include <windows.h>
 
@@ -27,8 +34,63 @@ class UnfinishedLocked {
   UnfinishedLocked& operator=(const UnfinishedLocked&) = delete;
 };
 
+// About two seconds in all.
+constexpr int kInUseRetries = 20;
+constexpr DWORD kInUseRetryMilliseconds = 100;
+
 HANDLE handle_of(const FileReplacement* file) {
   return reinterpret_cast<HANDLE>(file->handle);
+}
+
+// Whether the system refused to replace the target because another program
+// has it open.
+bool in_use(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+bool put_in_place(const char* temporary, const char* target) {
+  if (::GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES) {
+    return ::MoveFileExA(temporary, target,
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+           0;
+  }
+  return ::ReplaceFileA(target, temporary, nullptr,
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr) != 0;
+}
+
+// Copies the finished temporary file over the target's content through a
+// handle that denies nothing to the program holding the target. False with
+// `refused` set when the target cannot be opened for writing at all.
+bool rewrite_in_place(FileReplacement* file) {
+  const HANDLE target =
+      ::CreateFileA(file->target_path, GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) {
+    file->refused = true;
+    return false;
+  }
+  const HANDLE source =
+      ::CreateFileA(file->temporary_path, GENERIC_READ, FILE_SHARE_READ,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool copied = source != INVALID_HANDLE_VALUE;
+  char buffer[4096];
+  while (copied) {
+    DWORD got = 0;
+    if (!::ReadFile(source, buffer, sizeof buffer, &got, nullptr)) {
+      copied = false;
+      break;
+    }
+    if (got == 0) break;
+    DWORD put = 0;
+    copied = ::WriteFile(target, buffer, got, &put, nullptr) && put == got;
+  }
+  if (source != INVALID_HANDLE_VALUE) ::CloseHandle(source);
+  copied = copied && ::SetEndOfFile(target) && ::FlushFileBuffers(target);
+  return ::CloseHandle(target) && copied;
 }
 
 void discard(FileReplacement* file) {
@@ -119,19 +181,35 @@ bool replacement_commit(FileReplacement* file) {
     return false;
   }
   file->open = false;
-  const UnfinishedLocked locked;
   // The new file is visible under the report's name only once complete;
   // a hidden temporary file keeps its attribute, so it is taken off first.
-  if (!::CloseHandle(handle_of(file)) ||
-      !::SetFileAttributesA(file->temporary_path, FILE_ATTRIBUTE_NORMAL) ||
-      !::MoveFileExA(file->temporary_path, file->target_path,
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileA(file->temporary_path);
-    g_has_unfinished = 0;
-    return false;
+  bool done = ::CloseHandle(handle_of(file)) &&
+              ::SetFileAttributesA(file->temporary_path, FILE_ATTRIBUTE_NORMAL);
+  if (done) {
+    for (int attempt = 0;; ++attempt) {
+      {
+        const UnfinishedLocked locked;
+        if (put_in_place(file->temporary_path, file->target_path)) {
+          g_has_unfinished = 0;
+          return true;
+        }
+      }
+      const DWORD error = ::GetLastError();
+      if (!in_use(error)) {
+        done = false;
+        break;
+      }
+      if (attempt == kInUseRetries) {
+        done = rewrite_in_place(file);
+        break;
+      }
+      ::Sleep(kInUseRetryMilliseconds);
+    }
   }
+  const UnfinishedLocked locked;
+  ::DeleteFileA(file->temporary_path);
   g_has_unfinished = 0;
-  return true;
+  return done;
 }
 
 void replacement_on_interrupt() {

@@ -100,7 +100,7 @@ TEST(FileReplacementTest, ALinkIsFollowedToTheFileItNames) {
 // A signal that ends the program while a report is being written takes the
 // temporary file with it; the old report stays.
 TEST(FileReplacementTest, AnInterruptRemovesTheUnfinishedFile) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     TempDirectory temp;
     write_file(temp / "DIR1", "old");
     const std::string path = temp / "DIR1";

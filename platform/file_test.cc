@@ -23,10 +23,18 @@ TEST(ResolvePathIgnoringCaseTest, FindsEachPartWhateverItsCase) {
   ::mkdir((temp / "Bbs/Data").c_str(), 0755);
   write_file(temp / "Bbs/Data/conf.dat", "x");
   write_file(temp / "Bbs/Data/Files.Dat", "x");
-  // Two names that differ only in case: the exact one wins, and otherwise
-  // the first in byte order.
+  // Names that differ only in case: the one as written wins, then the
+  // upper-case one, then the lower-case one, then the first in byte order.
   write_file(temp / "Bbs/Data/Same", "x");
   write_file(temp / "Bbs/Data/same", "x");
+  write_file(temp / "Bbs/Data/MiXed", "x");
+  write_file(temp / "Bbs/Data/mIxed", "x");
+  write_file(temp / "Bbs/Data/UP", "x");
+  write_file(temp / "Bbs/Data/Up", "x");
+  // A part must be of the right kind: a directory on the way, a file last.
+  ::mkdir((temp / "Bbs/Data/KIND").c_str(), 0755);
+  write_file(temp / "Bbs/Data/KIND/f", "x");
+  write_file(temp / "Bbs/Data/Kind", "x");
 
   const std::string root = temp.path;
   const struct {
@@ -39,7 +47,12 @@ TEST(ResolvePathIgnoringCaseTest, FindsEachPartWhateverItsCase) {
       {root + "//BBS/./DATA/../DATA/CONF.DAT",
        root + "/Bbs/./Data/../Data/conf.dat"},
       {root + "/BBS/DATA/same", root + "/Bbs/Data/same"},
-      {root + "/BBS/DATA/SAME", root + "/Bbs/Data/Same"},
+      {root + "/BBS/DATA/SAME", root + "/Bbs/Data/same"},
+      {root + "/BBS/DATA/Same", root + "/Bbs/Data/Same"},
+      {root + "/BBS/DATA/mixed", root + "/Bbs/Data/MiXed"},
+      {root + "/BBS/DATA/up", root + "/Bbs/Data/UP"},
+      {root + "/BBS/DATA/kINd", root + "/Bbs/Data/Kind"},
+      {root + "/BBS/DATA/kINd/F", root + "/Bbs/Data/KIND/f"},
       // Whatever does not exist is kept as written.
       {root + "/BBS/NONE/CONF.DAT", root + "/Bbs/NONE/CONF.DAT"},
       {root + "/BBS/DATA/", root + "/Bbs/Data/"},
@@ -51,7 +64,7 @@ TEST(ResolvePathIgnoringCaseTest, FindsEachPartWhateverItsCase) {
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(::chdir((temp / "Bbs").c_str()), 0);
   EXPECT_EQ(resolved("DATA\\CONF.DAT"), "Data/conf.dat");
-  EXPECT_EQ(resolved("../BBS/data"), "../Bbs/Data");
+  EXPECT_EQ(resolved("../BBS/data/"), "../Bbs/Data/");
   ASSERT_EQ(::chdir(saved), 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <initializer_list>
+
 namespace {
 
 void undo_and_reraise(int signal_number) {
@@ -26,7 +28,7 @@ void install(int signal_number) {
 }  // namespace
 
 void interrupt_handlers_install() {
-  install(SIGINT);
-  install(SIGTERM);
-  install(SIGHUP);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    install(signal_number);
+  }
 }

@@ -8,3 +8,5 @@
 std::string g_standard_output;
 
 void standard_output_write(const char* text) { g_standard_output += text; }
+
+bool standard_output_failed() { return false; }

@@ -7,4 +7,8 @@
 /// order.
 void standard_output_write(const char* text);
 
+/// Whether any text could not be written (a full disk, a closed pipe, a
+/// closed descriptor), for a run whose only work is to print.
+bool standard_output_failed();
+
 #endif  // FYLOX_PLATFORM_STANDARD_OUTPUT_H_

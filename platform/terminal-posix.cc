@@ -180,7 +180,6 @@ void terminal_open_descriptor(int fd, bool screen) {
     registered = true;
     std::atexit(terminal_close);
   }
-  interrupt_handlers_install();
   if (!screen) return;
   watch_resizes();
   // Start from the terminal's own colours, whatever an earlier program left.

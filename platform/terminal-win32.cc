@@ -93,7 +93,6 @@ void terminal_open() {
     registered = true;
     std::atexit(terminal_close);
   }
-  interrupt_handlers_install();
 }
 
 void terminal_close() {

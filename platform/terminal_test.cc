@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/interrupt.h"
 #include "platform/standard_output.h"
 #include "platform/terminal-posix.h"
 #include "tests/child_process.h"
@@ -139,9 +140,10 @@ TEST(TerminalTest, ResetsTheTerminalOnEveryWayOut) {
   EXPECT_EQ(by_exit.terminal, "\x1b[0m\x1b[31m\x1b[0m");
 
   static int s_signal;
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     s_signal = sig;
     const auto killed = [](int fd) {
+      interrupt_handlers_install();
       terminal_open_descriptor(fd, true);
       terminal_set_foreground(4);
       ::kill(::getpid(), s_signal);
@@ -156,6 +158,7 @@ TEST(TerminalTest, ResetsTheTerminalOnEveryWayOut) {
 TEST(TerminalTest, AnIgnoredHangupStaysIgnored) {
   const auto body = [](int fd) {
     ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+    interrupt_handlers_install();
     terminal_open_descriptor(fd, true);
     ::kill(::getpid(), SIGHUP);
     terminal_write("alive", 5);

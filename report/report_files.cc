@@ -147,7 +147,11 @@ bool write_report(const char* name, void (*write_table)(ReportWriter*)) {
   write_table(writer);
   flush(writer);
   if (!replacement_commit(&writer->file)) {
-    report_write_error(name);
+    if (writer->file.refused) {
+      report_open_error(name);
+    } else {
+      report_write_error(name);
+    }
     return false;
   }
   console_set_foreground(kCyan);

@@ -1,0 +1,16 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/process.h"
+
+void process_start() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) >= 0) continue;
+    // Opened read-only, so that writes to it fail as they did to the
+    // closed stream; open() takes the lowest free number, this one.
+    const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+    if (held >= 0 && held != descriptor) ::close(held);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+}

@@ -1,0 +1,5 @@
+#include "platform/process.h"
+
+// A Windows process has no numbered descriptors that a file could take over,
+// and a write to a pipe without a reader fails rather than ending it.
+void process_start() {}

@@ -1,0 +1,14 @@
+#ifndef FYLOX_PLATFORM_PROCESS_H_
+#define FYLOX_PLATFORM_PROCESS_H_
+
+/// What the process needs in place before it shows or opens anything.
+///
+/// Started from a script with a standard stream closed (`>&-`), the first
+/// file the program opens would take that stream's number, and text meant
+/// for the stream would go into the file; each closed one is therefore held
+/// by a descriptor on which every write fails. A reader that goes away (a
+/// pipe into `head`) must not end the run either: a write to it fails
+/// instead, and the run goes on to write its reports.
+void process_start();
+
+#endif  // FYLOX_PLATFORM_PROCESS_H_
