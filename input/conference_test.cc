@@ -86,11 +86,10 @@ TEST(LoadConferenceTest, ReadsOnlyInsideTheRecord) {
   ASSERT_EQ(loaded.console.size(), 2u);
   const std::string& line = loaded.console[1].text;
   const std::string start = "% Processing conference 0 - ";
-  EXPECT_EQ(line, start +
-                      std::string(kConferenceRecordSize -
-                                      kConferenceNameOffset,
-                                  'N') +
-                      "\n\r");
+  EXPECT_EQ(
+      line,
+      start + std::string(kConferenceRecordSize - kConferenceNameOffset, 'N') +
+          "\n\r");
 }
 
 TEST(LoadConferenceTest, AShortLastRecordEndsWhereTheFileDoes) {

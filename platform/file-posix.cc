@@ -112,8 +112,7 @@ bool find_part(PathBuilder* path, size_t directory_length, const char* part,
 int open_existing(const char* path) {
   int descriptor;
   do {
-    descriptor =
-        ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return -1;
   struct stat info {};

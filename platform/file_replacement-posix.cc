@@ -70,8 +70,8 @@ bool may_follow(const char* path, const struct stat& link) {
   if (length == 0) {
     std::snprintf(directory, sizeof directory, ".");
   } else {
-    std::snprintf(directory, sizeof directory, "%.*s",
-                  static_cast<int>(length), path);
+    std::snprintf(directory, sizeof directory, "%.*s", static_cast<int>(length),
+                  path);
   }
   struct stat info {};
   if (::stat(directory, &info) != 0) return false;

@@ -57,8 +57,7 @@ bool put_in_place(const char* temporary, const char* target) {
            0;
   }
   return ::ReplaceFileA(target, temporary, nullptr,
-                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr) != 0;
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
 }
 
 // Copies the finished temporary file over the target's content through a

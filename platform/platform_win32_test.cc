@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +82,31 @@ TEST(Win32PlatformTest, ReportsAreReplacedWholeOrNotAtAll) {
   EXPECT_FALSE(replacement_commit(&file));
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+}
+
+// A caller viewing the report holds it open; the run must still deliver the
+// new report, in place when the file cannot be replaced.
+TEST(Win32PlatformTest, AReportThatACallerIsReadingIsStillWritten) {
+  TempDirectory temp;
+  write_file(temp / "DIR1", "the old report, longer than the new");
+  std::FILE* reader = std::fopen((temp / "DIR1").c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  EXPECT_TRUE(replace(temp / "DIR1", "new"));
+  std::fclose(reader);
+  EXPECT_EQ(read_file(temp / "DIR1"), "new");
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+}
+
+// A pipe is no board file: reading it could wait for ever.
+TEST(Win32PlatformTest, OnlyDiskFilesAreOpened) {
+  const char kPipe[] = "\\\\.\\pipe\\fylox-test-pipe";
+  const HANDLE pipe = ::CreateNamedPipeA(
+      kPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  File file{};
+  EXPECT_FALSE(file_open_read(&file, kPipe));
+  EXPECT_FALSE(file.open);
+  ::CloseHandle(pipe);
 }
 
 TEST(Win32PlatformTest, ReadOnlyReportsAndDirectoriesAreRefused) {

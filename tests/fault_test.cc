@@ -208,9 +208,10 @@ TEST(FaultTest, AFullReportDirectoryKeepsTheOldReports) {
 // the message names the path as the program used it, and nothing is
 // written.
 TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
-  enum Fault { kMissing, kDirectory, kDangling, kUnreadable };
+  enum Fault { kMissing, kDirectory, kDangling, kUnreadable, kFifo, kDevice };
   for (const char* name : {"CONF.DAT", "FILES.DAT"}) {
-    for (const Fault fault : {kMissing, kDirectory, kDangling, kUnreadable}) {
+    for (const Fault fault :
+         {kMissing, kDirectory, kDangling, kUnreadable, kFifo, kDevice}) {
       const FaultBoard board(300);
       const std::string path = board.dir / name;
       ASSERT_EQ(::unlink(path.c_str()), 0);
@@ -226,6 +227,12 @@ TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
         case kUnreadable:
           write_file(path, "");
           ::chmod(path.c_str(), 0);
+          break;
+        case kFifo:  // opening it for reading would wait for a writer
+          ::mkfifo(path.c_str(), 0666);
+          break;
+        case kDevice:  // and this one would be read without end
+          ::symlink("/dev/zero", path.c_str());
           break;
       }
       // The superuser may read any file; another user may not.
@@ -244,6 +251,82 @@ TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
       EXPECT_EQ(read_file(board.dir / "DIR0"), "old plain");
       EXPECT_EQ(read_file(board.dir / "DIR0G"), "old ansi");
     }
+  }
+}
+
+// The configuration names the data files as the board wrote them. A name
+// that differs only in case (one that another user left in a shared
+// directory, say) must not take their place.
+TEST(FaultTest, TheDataFilesAreOpenedAsTheConfigurationNamesThem) {
+  const FaultBoard board(300);
+  // The configuration names files.dat and conf.dat, in lower case.
+  write_file(board.dir / "files.dat", records(7, "GAME"));
+  const ChildOutcome outcome =
+      run_detached({board.program, "0"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_TRUE(contains(outcome.standard_error, "# Total 0 MB, 7 files"))
+      << outcome.standard_error;
+}
+
+// A program directory that may be entered but not listed: the companion
+// files are found under their upper-case names without a listing.
+TEST(FaultTest, AProgramDirectoryThatCannotBeListedStillWorks) {
+  const FaultBoard board(300);
+  TempDirectory reports;
+  ::chmod(reports.path.c_str(), 0777);
+  // The superuser may list anything, so another user runs it then.
+  const bool as_other = ::geteuid() == 0;
+  ::chmod(board.dir.path.c_str(), as_other ? 0711 : 0111);
+  const ChildOutcome outcome =
+      as_other ? run_detached_as({board.program, "0"}, reports.path, 65534)
+               : run_detached({board.program, "0"}, reports.path);
+  ::chmod(board.dir.path.c_str(), 0755);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_TRUE(contains(read_file(reports / "DIR0"), "Games"));
+}
+
+// A report name that is no regular file is refused before anything is
+// written, and what it names is left alone.
+TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
+  const struct {
+    const char* name;
+    bool fifo;  // else a link to /dev/null
+  } cases[] = {{"DIR0", true}, {"DIR0G", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FaultBoard board(300);
+    const std::string path = board.dir / c.name;
+    ::unlink(path.c_str());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+    }
+    const ChildOutcome outcome =
+        run_detached({board.program, "0"}, board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         std::string("? Error opening file - ") + c.name +
+                             "\n\r\xE2\x96\xA0 Exiting\n\r"))
+        << outcome.standard_error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(c.fifo ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+}
+
+// --help and --version do nothing but print: output that cannot be written
+// is their failure, as for any tool whose output a script reads.
+TEST(FaultTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
+  for (const char* option : {"--help", "--version"}) {
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+      const ChildOutcome outcome = run_detached(
+          {"/bin/sh", "-c", kBinary + " " + option + " " + redirection});
+      EXPECT_EQ(outcome.exit_code, 1) << option << " " << redirection;
+    }
+    EXPECT_EQ(run_detached({kBinary, option}).exit_code, 0);
   }
 }
 
