@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,20 +217,25 @@ TEST(FileReplacementTest, ANameThatIsNoRegularFileIsRefused) {
   ASSERT_EQ(
       ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address),
       0);
-  ::symlink("/dev/null", (temp / "device").c_str());
   ::symlink("fifo", (temp / "to-fifo").c_str());
-  for (const char* name :
-       {"fifo", "directory", "socket", "device", "to-fifo"}) {
+  // A device of the test's own, so that a fault could only harm a copy.
+  std::vector<std::string> names = {"fifo", "directory", "socket", "to-fifo"};
+  if (::mknod((temp / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    ::symlink("null", (temp / "device").c_str());
+    names.insert(names.end(), {"null", "device"});
+  }
+  for (const std::string& name : names) {
     FileReplacement file;
     EXPECT_FALSE(replacement_open(&file, (temp / name).c_str())) << name;
   }
   ::close(listener);
   EXPECT_TRUE(S_ISFIFO(stat_of(temp / "fifo").st_mode));
   EXPECT_TRUE(S_ISSOCK(stat_of(temp / "socket").st_mode));
-  struct stat null_device {};
-  ASSERT_EQ(::stat("/dev/null", &null_device), 0);
-  EXPECT_TRUE(S_ISCHR(null_device.st_mode));
-  EXPECT_EQ(file_names_in(temp.path).size(), 5u) << "no temporary file left";
+  if (names.size() > 4) {
+    EXPECT_TRUE(S_ISCHR(stat_of(temp / "null").st_mode));
+  }
+  EXPECT_EQ(file_names_in(temp.path).size(), names.size() + 1)
+      << "no temporary file left";
 }
 
 // In a shared sticky directory such as /tmp, a link is followed only when

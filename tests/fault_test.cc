@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -290,17 +291,23 @@ TEST(FaultTest, AProgramDirectoryThatCannotBeListedStillWorks) {
 TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
   const struct {
     const char* name;
-    bool fifo;  // else a link to /dev/null
+    bool fifo;  // else a link to a device
   } cases[] = {{"DIR0", true}, {"DIR0G", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const FaultBoard board(300);
     const std::string path = board.dir / c.name;
     ::unlink(path.c_str());
+    // A device node of the test's own, so that a fault could only replace
+    // a copy of /dev/null.
+    const TempDirectory devices;
+    const std::string device = devices / "null";
     if (c.fifo) {
       ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+      ASSERT_EQ(::symlink(device.c_str(), path.c_str()), 0);
     } else {
-      ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+      continue;  // devices cannot be made here
     }
     const ChildOutcome outcome =
         run_detached({board.program, "0"}, board.dir.path);
@@ -312,8 +319,10 @@ TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(c.fifo ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
-    ASSERT_EQ(::stat("/dev/null", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    if (!c.fifo) {
+      ASSERT_EQ(::stat(device.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
   }
 }
 
