@@ -234,7 +234,7 @@ TEST(FileReplacementTest, ANameThatIsNoRegularFileIsRefused) {
   if (names.size() > 4) {
     EXPECT_TRUE(S_ISCHR(stat_of(temp / "null").st_mode));
   }
-  EXPECT_EQ(file_names_in(temp.path).size(), names.size() + 1)
+  EXPECT_EQ(file_names_in(temp.path).size(), names.size())
       << "no temporary file left";
 }
 
