@@ -11,10 +11,8 @@
 namespace {
 
 constexpr ConsoleDevice kTerminal = {
-    terminal_clear,
-    terminal_set_foreground,
-    terminal_set_background,
-    terminal_write,
+    terminal_clear, terminal_set_foreground, terminal_set_background,
+    terminal_write, terminal_write_progress,
 };
 
 const ConsoleDevice* g_device = &kTerminal;
@@ -52,4 +50,8 @@ void console_print(const char* format, ...) {
 
 void console_write(const char* text, size_t length) {
   g_device->write(text, length);
+}
+
+void console_write_progress(const char* text, size_t length) {
+  g_device->write_progress(text, length);
 }

@@ -40,6 +40,7 @@ struct ConsoleDevice {
   void (*set_foreground)(int colour);
   void (*set_background)(int colour);
   void (*write)(const char* text, size_t length);
+  void (*write_progress)(const char* text, size_t length);
 };
 
 /// Routes all later console output to `device`; null restores the platform
@@ -63,5 +64,10 @@ void console_print(const char* format, ...);
 /// Writes `length` bytes of text as they stand, for text made ready without
 /// a format.
 void console_write(const char* text, size_t length);
+
+/// Writes a progress text: one that the next one overwrites on the screen.
+/// A screen shows it like any other text; a log, which keeps every line,
+/// leaves it out.
+void console_write_progress(const char* text, size_t length);
 
 #endif  // FYLOX_APP_CONSOLE_H_

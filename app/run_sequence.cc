@@ -60,13 +60,52 @@ void show_usage() {
   standard_output_write("for details.\n");
 }
 
+void show_help() {
+  standard_output_write(
+      "Fylox v1.1 - lists the file areas of one conference of a BBS file "
+      "library\n"
+      "\n"
+      "Usage:\n"
+      "  fylox <confnumber>            write DIR<n> and DIR<n>G for "
+      "conference n\n"
+      "  fylox --check [<confnumber>]  show the conferences, or one "
+      "conference's\n"
+      "                                areas, as a run reads them; writes "
+      "nothing\n"
+      "  fylox --help                  show this text\n"
+      "  fylox --version               show the program's name and version\n"
+      "\n"
+      "Fylox reads the board's conference data file and filebase, counts each "
+      "file\n"
+      "area's files, bytes and downloads, and writes two display files for "
+      "callers:\n"
+      "DIR<n> in code page 437 text and DIR<n>G with ANSI colour.\n"
+      "\n"
+      "Files:\n"
+      "  FYLOX.CFG and FYLOX.ARE are looked for beside the program, named "
+      "after it\n"
+      "  (fylox.CFG, FYLOX.CFG or any other mix of case). The reports are "
+      "written\n"
+      "  in the current directory. The console goes to standard error: drawn "
+      "on a\n"
+      "  terminal, a plain log of lines anywhere else (NO_COLOR and TERM=dumb "
+      "are\n"
+      "  honoured).\n"
+      "\n"
+      "Exit status:\n"
+      "  0  both reports written; or the help, version or check shown\n"
+      "  1  anything else: a wrong command line, a file that cannot be "
+      "opened,\n"
+      "     read or written, a conference with too few areas\n");
+}
+
 int run(int argc, const char* const* argv) {
   // The two requests every command-line tool answers, before the console is
   // touched, so that they can be read in a shell or a script.
   // Their only work is the text, so a text that could not be written is a
   // failure.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    show_usage();
+    show_help();
     return standard_output_failed() ? 1 : 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -74,16 +74,24 @@ TEST(RunTest, WrongArgumentCountShowsBannerAndUsageOnly) {
 }
 
 TEST(RunTest, HelpAndVersionAnswerOnStandardOutputOnly) {
-  const struct {
-    const char* argument;
-    std::string output;
-  } cases[] = {{"--help", kUsageText}, {"--version", "Fylox v1.1\n"}};
-  for (const auto& c : cases) {
-    const RunResult result = run_captured({"fylox", c.argument});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standard_output, c.output);
-    EXPECT_EQ(result.console, std::vector<ConsoleOp>{});
+  const RunResult version = run_captured({"fylox", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.standard_output, "Fylox v1.1\n");
+  EXPECT_EQ(version.console, std::vector<ConsoleOp>{});
+
+  // The help names every command line and the exit statuses, and calls
+  // nothing invalid.
+  const RunResult help = run_captured({"fylox", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.console, std::vector<ConsoleOp>{});
+  for (const char* part :
+       {"fylox <confnumber>", "fylox --check [<confnumber>]", "fylox --help",
+        "fylox --version", "FYLOX.CFG", "current directory", "Exit status",
+        "  0  ", "  1  "}) {
+    EXPECT_NE(help.standard_output.find(part), std::string::npos) << part;
   }
+  EXPECT_EQ(help.standard_output.find("Invalid"), std::string::npos);
+
   // Anything else is a conference number, and beside another argument
   // "--help" is one of two.
   const RunResult other = run_captured({"fylox", "--helpme"});

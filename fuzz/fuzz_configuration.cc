@@ -37,8 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Opened as written, shown upper-cased.
     filebase = without_last(lines[0]);
     conference_data = without_last(lines[1]);
-    if (data[0] & 1) memory_file_put(conference_data, "");
-    if (data[0] & 2) memory_file_put(filebase, "");
+    // A data path may name a companion file; that file then stays as it
+    // is, rather than the model emptying the configuration it reads.
+    const auto is_companion = [](const std::string& path) {
+      return path == "/b/fylox.CFG" || path == "/b/fylox.ARE";
+    };
+    if ((data[0] & 1) && !is_companion(conference_data)) {
+      memory_file_put(conference_data, "");
+    }
+    if ((data[0] & 2) && !is_companion(filebase)) {
+      memory_file_put(filebase, "");
+    }
   }
 
   const int status = open_inputs("/b/fylox.EXE");

@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_file_put("/b/fylox.CFG",
                   std::string("/b/f\r\n/b/c\r\n") + separator + "\r\n");
   memory_file_put("/b/fylox.ARE", areas);
-  memory_file_put("/B/C", conference_data);
-  memory_file_put("/B/F", filebase);
+  memory_file_put("/b/c", conference_data);
+  memory_file_put("/b/f", filebase);
 
   FUZZ_CHECK(open_inputs("/b/fylox.EXE") == 0);
   const int64_t record_count =

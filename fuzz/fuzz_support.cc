@@ -19,7 +19,7 @@ void keep_text(const char* text, size_t length) {
 }
 
 constexpr ConsoleDevice kMemoryConsole = {ignore_clear, ignore_colour,
-                                          ignore_colour, keep_text};
+                                          ignore_colour, keep_text, keep_text};
 
 }  // namespace
 

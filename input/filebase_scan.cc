@@ -3,6 +3,7 @@
 #include <array>
 #include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/console.h"
@@ -150,12 +151,17 @@ char* put_number(char* at, uint64_t value, int width) {
 // does in the default rounding mode.
 void show_progress(int64_t processed, int64_t record_count) {
   const double percent = std::nearbyint(percent_of(processed, record_count));
+  char line[400];  // room for "%2.0f" of the largest double
   if (!(percent < 1e15)) {
-    console_print("# %4" PRId64 "/%4" PRId64 " files - %2.0f%% processed...\r",
-                  processed, record_count, percent);
+    const int n = std::snprintf(line, sizeof line,
+                                "# %4" PRId64 "/%4" PRId64
+                                " files - %2.0f%% processed...\r",
+                                processed, record_count, percent);
+    if (n > 0 && static_cast<size_t>(n) < sizeof line) {
+      console_write_progress(line, static_cast<size_t>(n));
+    }
     return;
   }
-  char line[96];
   char* at = line;
   *at++ = '#';
   *at++ = ' ';
@@ -169,7 +175,7 @@ void show_progress(int64_t processed, int64_t record_count) {
   constexpr char kProcessed[] = "% processed...\r";
   std::memcpy(at, kProcessed, sizeof kProcessed - 1);
   at += sizeof kProcessed - 1;
-  console_write(line, static_cast<size_t>(at - line));
+  console_write_progress(line, static_cast<size_t>(at - line));
 }
 
 }  // namespace

@@ -89,10 +89,15 @@ std::string records(int count, const std::string& code = "X") {
   return bytes;
 }
 
+// The start line and the closing line are texts; every line between them is
+// a progress text, which a log leaves out.
 std::vector<ConsoleOp> progress(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line;
-  return {{OpKind::kForeground, 14, ""}, {OpKind::kText, 0, text}};
+  std::vector<ConsoleOp> ops = {{OpKind::kForeground, 14, ""}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool between = i > 0 && i + 1 < lines.size();
+    ops.push_back({between ? OpKind::kProgress : OpKind::kText, 0, lines[i]});
+  }
+  return merged(ops);
 }
 
 TEST(ScanFilebaseTest, ShowsProgressEveryHundredRecords) {
@@ -142,8 +147,9 @@ TEST(ScanFilebaseTest, ShowsProgressEveryHundredRecords) {
   for (const auto& c : cases) {
     const Scanned scanned = scan({"X", "Y"}, c.filebase, c.record_count);
     if (c.record_count == 10000) {
-      ASSERT_EQ(scanned.console.size(), 2u);
-      const std::string& text = scanned.console[1].text;
+      ASSERT_EQ(scanned.console.size(), 1u + 2u + 100u);
+      std::string text;
+      for (const ConsoleOp& op : scanned.console) text += op.text;
       EXPECT_NE(text.find("# 5000/10000 files - 50% processed...\r"),
                 std::string::npos);
       EXPECT_EQ(text.substr(text.size() - 41),

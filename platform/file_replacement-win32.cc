@@ -50,13 +50,43 @@ bool in_use(DWORD error) {
          error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// Whether another program holds `target` open in a way that keeps it from
+// being replaced. Asked before ReplaceFile, which may otherwise leave a
+// half-done step's files behind when it is refused.
+bool held_by_another(const char* target) {
+  const HANDLE probe = ::CreateFileA(
+      target, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+  ::CloseHandle(probe);
+  return false;
+}
+
 bool put_in_place(const char* temporary, const char* target) {
+  if (held_by_another(target)) {
+    ::SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
   if (::GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES) {
     return ::MoveFileExA(temporary, target,
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
            0;
   }
-  return ::ReplaceFileA(target, temporary, nullptr,
+  // ReplaceFile is given full paths: not every implementation of it takes
+  // relative ones.
+  char full_target[kPathCapacity];
+  char full_temporary[kPathCapacity];
+  const DWORD target_length =
+      ::GetFullPathNameA(target, sizeof full_target, full_target, nullptr);
+  const DWORD temporary_length = ::GetFullPathNameA(
+      temporary, sizeof full_temporary, full_temporary, nullptr);
+  if (target_length == 0 || target_length >= sizeof full_target ||
+      temporary_length == 0 || temporary_length >= sizeof full_temporary) {
+    return false;
+  }
+  return ::ReplaceFileA(full_target, full_temporary, nullptr,
                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
 }
 

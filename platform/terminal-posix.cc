@@ -1,8 +1,9 @@
-// The console on a POSIX terminal.
+// The console on POSIX systems, written to standard error.
 //
-// A PC screen and a terminal differ in three ways that matter here, and each
-// is bridged below rather than by changing the terminal's settings (which
-// would then have to be restored on every way out):
+// When standard error is a terminal, the console draws there as on the PC
+// screen. A PC screen and a terminal differ in three ways that matter, and
+// each is bridged here rather than by changing the terminal's settings
+// (which would then have to be restored on every way out):
 //  - The terminal driver turns LF into CR LF. The console's LF keeps the
 //    column, so it is sent as IND (ESC D): one line down, scrolling at the
 //    bottom, column unchanged.
@@ -12,12 +13,15 @@
 //    column, which is tracked here from every byte that reaches the screen.
 //  - The screen shows code page 437; the terminal wants UTF-8.
 //
+// Anywhere else (a file, a pipe, a dumb terminal) the console is a plain
+// log, in the form platform/log_text.h describes.
+//
 // Output is gathered and handed to the system at most every 20 ms, and at
 // once when a line ends: a progress counter rewritten a hundred times a
 // second would otherwise cost more than the work it reports. The bytes are
-// the same either way.
+// the same either way. A console that cannot be written (a closed pipe, a
+// full disk) is given up: the run's work does not depend on it.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -32,6 +36,7 @@
 
 #include "platform/cp437.h"
 #include "platform/interrupt.h"
+#include "platform/log_text.h"
 #include "platform/terminal-posix.h"
 #include "platform/terminal.h"
 
@@ -49,20 +54,28 @@ constexpr int kDefaultWidth = 80;
 
 constexpr int64_t kFlushInterval = 20'000'000;  // nanoseconds
 
-int g_fd = -1;
-bool g_screen = false;
-// Standard output shows on this terminal's screen too.
-bool g_shares_standard_output = false;
-int g_column = 0;
-// Something was drawn since the colours were last reset.
-bool g_drawn = false;
-// The screen's width, asked again after the terminal was resized.
-int g_width = 0;
-volatile sig_atomic_t g_resized = 1;
+// Everything the console knows of its device, reset as one when it opens.
+struct Terminal {
+  int fd = -1;
+  bool screen = false;    // draws with escape sequences
+  bool colour = false;    // and sends colours
+  bool given_up = false;  // a write failed; nothing more is sent
+  // Standard output shows on this terminal's screen too.
+  bool shares_standard_output = false;
+  int column = 0;
+  bool drawn = false;  // colours were sent since the last reset
+  int width = 0;       // the screen's, asked again after a resize
+  LogText log{};
+  int64_t last_flush = INT64_MIN / 2;
+};
 
+Terminal g_terminal;
+
+// What is gathered for the next hand-over. Apart from the record above, as a
+// signal handler reads it.
 char g_pending[4096];
 volatile size_t g_pending_length = 0;
-int64_t g_last_flush = INT64_MIN / 2;
+volatile sig_atomic_t g_resized = 1;
 
 int64_t now() {
   timespec t{};
@@ -71,11 +84,12 @@ int64_t now() {
 }
 
 void send(const char* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(g_fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // A console that cannot be written to is not worth failing for.
+  while (length > 0 && !g_terminal.given_up) {
+    const ssize_t n = ::write(g_terminal.fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      g_terminal.given_up = true;
+      return;
     }
     bytes += n;
     length -= static_cast<size_t>(n);
@@ -88,11 +102,10 @@ void flush_pending() {
   g_pending_length = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   send(g_pending, length);
-  g_last_flush = now();
+  g_terminal.last_flush = now();
 }
 
 void write_all(const char* bytes, size_t length) {
-  g_drawn = true;
   if (g_pending_length + length > sizeof g_pending) flush_pending();
   if (length > sizeof g_pending) {
     send(bytes, length);
@@ -108,7 +121,9 @@ void write_all(const char* bytes, size_t length) {
 // or the last flush is long enough ago.
 void settle(bool line_ended) {
   if (g_pending_length == 0) return;
-  if (line_ended || now() - g_last_flush >= kFlushInterval) flush_pending();
+  if (line_ended || now() - g_terminal.last_flush >= kFlushInterval) {
+    flush_pending();
+  }
 }
 
 void note_resize(int) { g_resized = 1; }
@@ -117,11 +132,12 @@ int screen_width() {
   if (g_resized) {
     g_resized = 0;
     winsize size{};
-    g_width = ::ioctl(g_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
-                  ? size.ws_col
-                  : kDefaultWidth;
+    g_terminal.width =
+        ::ioctl(g_terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
+            ? size.ws_col
+            : kDefaultWidth;
   }
-  return g_width;
+  return g_terminal.width;
 }
 
 void watch_resizes() {
@@ -153,87 +169,28 @@ void send_sgr(int code) {
   text[n++] = static_cast<char>('0' + code / 10 % 10);
   text[n++] = static_cast<char>('0' + code % 10);
   text[n++] = 'm';
+  g_terminal.drawn = true;
   write_all(text, n);
   settle(false);
 }
 
-}  // namespace
-
-// What is gathered, then the reset: only async-signal-safe calls.
-void terminal_on_interrupt() {
-  if (g_fd < 0 || !g_screen) return;
-  ssize_t ignored = ::write(g_fd, g_pending, g_pending_length);
-  ignored = ::write(g_fd, kReset, sizeof kReset - 1);
-  (void)ignored;
-}
-
-void terminal_open_descriptor(int fd, bool screen) {
-  g_fd = fd;
-  g_screen = screen;
-  g_column = 0;
-  g_pending_length = 0;
-  g_last_flush = INT64_MIN / 2;
-  g_resized = 1;
-  g_shares_standard_output = screen && same_device(fd, STDOUT_FILENO);
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(terminal_close);
+void write_log(const char* text, size_t length) {
+  char out[1024];
+  constexpr size_t kChunk = sizeof out / kLogBytesPerByte;
+  bool line_ended = false;
+  while (length > 0) {
+    const size_t part = length < kChunk ? length : kChunk;
+    const size_t used = log_text_convert(&g_terminal.log, text, part, out);
+    line_ended = line_ended || std::memchr(out, '\n', used) != nullptr;
+    write_all(out, used);
+    text += part;
+    length -= part;
   }
-  if (!screen) return;
-  watch_resizes();
-  // Start from the terminal's own colours, whatever an earlier program left.
-  write_all(kReset, sizeof kReset - 1);
-  flush_pending();
-  g_drawn = false;
+  settle(line_ended);
 }
 
-void terminal_open() {
-  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    terminal_open_descriptor(fd, true);
-  } else {
-    terminal_open_descriptor(STDERR_FILENO, false);
-  }
-}
-
-void terminal_flush() {
-  if (g_fd >= 0 && g_pending_length > 0) flush_pending();
-}
-
-void terminal_close() {
-  if (g_fd < 0) return;
-  if (g_screen && g_drawn) {
-    write_all(kReset, sizeof kReset - 1);
-    g_drawn = false;
-  }
-  terminal_flush();
-}
-
-void terminal_clear() {
-  if (g_fd < 0 || !g_screen) return;
-  // ED 2 erases in the current background colour; CUP homes the cursor.
-  constexpr char kClear[] = "\x1b[2J\x1b[H";
-  write_all(kClear, sizeof kClear - 1);
-  g_column = 0;
-  settle(false);
-}
-
-void terminal_set_foreground(int colour) {
-  if (g_fd < 0 || !g_screen) return;
-  colour &= 15;
-  send_sgr(colour < 8 ? 30 + kAnsiColour[colour]
-                      : 90 + kAnsiColour[colour - 8]);
-}
-
-void terminal_set_background(int colour) {
-  if (g_fd < 0 || !g_screen) return;
-  send_sgr(40 + kAnsiColour[colour & 7]);
-}
-
-void terminal_write(const char* text, size_t length) {
-  if (g_fd < 0) return;
-  const int width = g_screen ? screen_width() : 0;
+void write_screen(const char* text, size_t length) {
+  const int width = screen_width();
   char out[1024];
   size_t used = 0;
   bool line_ended = false;
@@ -246,26 +203,20 @@ void terminal_write(const char* text, size_t length) {
     switch (byte) {
       case '\n':
         line_ended = true;
-        if (g_screen) {
-          std::memcpy(out + used, kIndex, 2);
-          used += 2;
-        } else {
-          out[used++] = '\n';
-        }
+        std::memcpy(out + used, kIndex, 2);
+        used += 2;
         continue;
       case '\r':
         out[used++] = '\r';
-        g_column = 0;
+        g_terminal.column = 0;
         continue;
       case '\a':
         out[used++] = '\a';
         continue;
       case '\b':
-        if (!g_screen) {
+        if (g_terminal.column > 0) {
           out[used++] = '\b';
-        } else if (g_column > 0) {
-          out[used++] = '\b';
-          --g_column;
+          --g_terminal.column;
         }
         continue;
       default:
@@ -275,11 +226,11 @@ void terminal_write(const char* text, size_t length) {
         } else {
           used += cp437_to_utf8(byte, out + used);
         }
-        if (g_screen && ++g_column >= width) {
+        if (++g_terminal.column >= width) {
           out[used++] = '\r';
           std::memcpy(out + used, kIndex, 2);
           used += 2;
-          g_column = 0;
+          g_terminal.column = 0;
         }
     }
   }
@@ -287,22 +238,119 @@ void terminal_write(const char* text, size_t length) {
   settle(line_ended);
 }
 
+}  // namespace
+
+// What is gathered, then the reset: only async-signal-safe calls.
+void terminal_on_interrupt() {
+  if (g_terminal.fd < 0 || g_terminal.given_up) return;
+  ssize_t ignored = ::write(g_terminal.fd, g_pending, g_pending_length);
+  if (g_terminal.colour)
+    ignored = ::write(g_terminal.fd, kReset, sizeof kReset - 1);
+  (void)ignored;
+}
+
+void terminal_open_descriptor(int fd, TerminalMode mode) {
+  terminal_flush();
+  g_terminal = Terminal{};
+  g_pending_length = 0;
+  g_resized = 1;
+  g_terminal.fd = fd;
+  g_terminal.screen = mode != TerminalMode::kLog;
+  g_terminal.colour = mode == TerminalMode::kScreen;
+  g_terminal.shares_standard_output =
+      g_terminal.screen && same_device(fd, STDOUT_FILENO);
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(terminal_close);
+  }
+  if (!g_terminal.screen) return;
+  watch_resizes();
+  // Start from the terminal's own colours, whatever an earlier program left.
+  if (g_terminal.colour) {
+    write_all(kReset, sizeof kReset - 1);
+    flush_pending();
+  }
+}
+
+TerminalMode terminal_mode_for(int fd) {
+  const char* term = std::getenv("TERM");
+  if (!::isatty(fd) || (term != nullptr && std::strcmp(term, "dumb") == 0)) {
+    return TerminalMode::kLog;
+  }
+  const char* no_colour = std::getenv("NO_COLOR");
+  return no_colour != nullptr && no_colour[0] != '\0'
+             ? TerminalMode::kScreenWithoutColour
+             : TerminalMode::kScreen;
+}
+
+void terminal_open() {
+  terminal_open_descriptor(STDERR_FILENO, terminal_mode_for(STDERR_FILENO));
+}
+
+void terminal_flush() {
+  if (g_terminal.fd >= 0 && g_pending_length > 0) flush_pending();
+}
+
+void terminal_close() {
+  if (g_terminal.fd < 0) return;
+  if (g_terminal.colour && g_terminal.drawn) {
+    write_all(kReset, sizeof kReset - 1);
+    g_terminal.drawn = false;
+  }
+  terminal_flush();
+}
+
+void terminal_clear() {
+  if (g_terminal.fd < 0 || !g_terminal.screen) return;
+  // ED 2 erases in the current background colour; CUP homes the cursor.
+  constexpr char kClear[] = "\x1b[2J\x1b[H";
+  write_all(kClear, sizeof kClear - 1);
+  g_terminal.column = 0;
+  settle(false);
+}
+
+void terminal_set_foreground(int colour) {
+  if (g_terminal.fd < 0 || !g_terminal.colour) return;
+  colour &= 15;
+  send_sgr(colour < 8 ? 30 + kAnsiColour[colour]
+                      : 90 + kAnsiColour[colour - 8]);
+}
+
+void terminal_set_background(int colour) {
+  if (g_terminal.fd < 0 || !g_terminal.colour) return;
+  send_sgr(40 + kAnsiColour[colour & 7]);
+}
+
+void terminal_write(const char* text, size_t length) {
+  if (g_terminal.fd < 0) return;
+  if (g_terminal.screen) {
+    write_screen(text, length);
+  } else {
+    write_log(text, length);
+  }
+}
+
+void terminal_write_progress(const char* text, size_t length) {
+  if (g_terminal.screen) terminal_write(text, length);
+}
+
 void terminal_note_standard_output(const char* text, size_t length) {
-  if (!g_shares_standard_output) return;
+  if (!g_terminal.shares_standard_output) return;
   const int width = screen_width();
   for (size_t i = 0; i < length; ++i) {
     switch (text[i]) {
       case '\n':  // The terminal driver sends it as CR LF.
       case '\r':
-        g_column = 0;
+        g_terminal.column = 0;
         break;
       case '\b':
-        if (g_column > 0) --g_column;
+        if (g_terminal.column > 0) --g_terminal.column;
         break;
       case '\a':
         break;
       default:
-        if (++g_column >= width) g_column = 0;
+        if (++g_terminal.column >= width) g_terminal.column = 0;
     }
   }
 }

@@ -1,9 +1,12 @@
-// The console on Windows, through the console interface. Its colour
+// The console on Windows, written to standard error. When that is a console,
+// it is drawn through the console interface. Its colour
 // attributes use the PC's colour numbers (blue 1, green 2, red 4, bright 8,
 // the background in the high four bits), so they are set as they stand.
 // Its cursor moves as the PC's did, to the next line at once after the last
 // column; only LF, which the console would take as a new line, is moved
-// here by hand, one line down in the same column.
+// here by hand, one line down in the same column. Anywhere else (a file, a
+// pipe, a scheduled task) it is the plain log of platform/log_text.h, byte
+// for byte as on POSIX.
 
 #include <windows.h>
 
@@ -11,82 +14,105 @@
 
 #include "platform/cp437.h"
 #include "platform/interrupt.h"
+#include "platform/log_text.h"
 #include "platform/terminal.h"
 
 namespace {
 
-HANDLE g_output = INVALID_HANDLE_VALUE;
-bool g_screen = false;
-WORD g_original = 0;  // the console's attributes before the program
-WORD g_current = 0;
+// Everything the console knows of its device.
+struct Terminal {
+  HANDLE output = INVALID_HANDLE_VALUE;
+  bool screen = false;    // a console, drawn on
+  bool colour = false;    // and given colours (NO_COLOR unset or empty)
+  bool given_up = false;  // a write to the log failed
+  WORD original = 0;      // the console's attributes before the program
+  WORD current = 0;
+  LogText log{};
+};
+
+Terminal g_terminal;
+// Read by the interrupt handler's thread.
 volatile LONG g_changed = 0;
 
-void write_log(const char* bytes, size_t length) {
-  while (length > 0) {
+void send(const char* bytes, size_t length) {
+  while (length > 0 && !g_terminal.given_up) {
     DWORD n = 0;
-    if (!::WriteFile(g_output, bytes, static_cast<DWORD>(length), &n,
+    if (!::WriteFile(g_terminal.output, bytes, static_cast<DWORD>(length), &n,
                      nullptr) ||
         n == 0) {
-      return;  // A console that cannot be written to is not worth failing for.
+      g_terminal.given_up = true;  // the run's work does not depend on it
+      return;
     }
     bytes += n;
     length -= n;
   }
 }
 
+void write_log(const char* text, size_t length) {
+  char out[1024];
+  constexpr size_t kChunk = sizeof out / kLogBytesPerByte;
+  while (length > 0) {
+    const size_t part = length < kChunk ? length : kChunk;
+    send(out, log_text_convert(&g_terminal.log, text, part, out));
+    text += part;
+    length -= part;
+  }
+}
+
 void write_glyphs(const wchar_t* text, size_t length) {
   DWORD written = 0;
   if (length > 0) {
-    ::WriteConsoleW(g_output, text, static_cast<DWORD>(length), &written,
-                    nullptr);
+    ::WriteConsoleW(g_terminal.output, text, static_cast<DWORD>(length),
+                    &written, nullptr);
   }
 }
 
 void line_feed() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!::GetConsoleScreenBufferInfo(g_output, &info)) return;
+  if (!::GetConsoleScreenBufferInfo(g_terminal.output, &info)) return;
   COORD at = info.dwCursorPosition;
   if (at.Y + 1 < info.dwSize.Y) {
     ++at.Y;
   } else {
     write_glyphs(L"\n", 1);  // scrolls the buffer up one line
   }
-  ::SetConsoleCursorPosition(g_output, at);
+  ::SetConsoleCursorPosition(g_terminal.output, at);
 }
 
 void carriage_return() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!::GetConsoleScreenBufferInfo(g_output, &info)) return;
+  if (!::GetConsoleScreenBufferInfo(g_terminal.output, &info)) return;
   COORD at = info.dwCursorPosition;
   at.X = 0;
-  ::SetConsoleCursorPosition(g_output, at);
+  ::SetConsoleCursorPosition(g_terminal.output, at);
 }
 
 void apply_colours() {
   g_changed = 1;
-  ::SetConsoleTextAttribute(g_output, g_current);
+  ::SetConsoleTextAttribute(g_terminal.output, g_terminal.current);
 }
 
 }  // namespace
 
 void terminal_on_interrupt() {
-  if (g_screen && g_changed) ::SetConsoleTextAttribute(g_output, g_original);
+  if (g_changed) {
+    ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
+  }
 }
 
 void terminal_open() {
-  const HANDLE console = ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
+  g_terminal = Terminal{};
+  g_terminal.output = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (console != INVALID_HANDLE_VALUE &&
-      ::GetConsoleScreenBufferInfo(console, &info)) {
-    g_output = console;
-    g_screen = true;
-    g_original = g_current = info.wAttributes;
-  } else {
-    if (console != INVALID_HANDLE_VALUE) ::CloseHandle(console);
-    g_output = ::GetStdHandle(STD_ERROR_HANDLE);
-    g_screen = false;
+  if (g_terminal.output != INVALID_HANDLE_VALUE &&
+      g_terminal.output != nullptr &&
+      ::GetConsoleMode(g_terminal.output, &mode) &&
+      ::GetConsoleScreenBufferInfo(g_terminal.output, &info)) {
+    g_terminal.screen = true;
+    const char* no_colour = std::getenv("NO_COLOR");
+    g_terminal.colour = no_colour == nullptr || no_colour[0] == '\0';
+    g_terminal.original = g_terminal.current = info.wAttributes;
   }
   static bool registered = false;
   if (!registered) {
@@ -96,56 +122,45 @@ void terminal_open() {
 }
 
 void terminal_close() {
-  if (!g_screen || !g_changed) return;
-  ::SetConsoleTextAttribute(g_output, g_original);
+  if (!g_changed) return;
+  ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
   g_changed = 0;
 }
 
 void terminal_flush() {}
 
 void terminal_clear() {
-  if (!g_screen) return;
+  if (!g_terminal.screen) return;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!::GetConsoleScreenBufferInfo(g_output, &info)) return;
+  if (!::GetConsoleScreenBufferInfo(g_terminal.output, &info)) return;
   const DWORD cells = static_cast<DWORD>(info.dwSize.X) * info.dwSize.Y;
   const COORD home = {0, 0};
   DWORD done = 0;
-  ::FillConsoleOutputCharacterW(g_output, L' ', cells, home, &done);
-  ::FillConsoleOutputAttribute(g_output, g_current, cells, home, &done);
-  ::SetConsoleCursorPosition(g_output, home);
+  ::FillConsoleOutputCharacterW(g_terminal.output, L' ', cells, home, &done);
+  ::FillConsoleOutputAttribute(g_terminal.output, g_terminal.current, cells,
+                               home, &done);
+  ::SetConsoleCursorPosition(g_terminal.output, home);
 }
 
 void terminal_set_foreground(int colour) {
-  if (!g_screen) return;
-  g_current = static_cast<WORD>((g_current & 0xFFF0) | (colour & 15));
+  if (!g_terminal.colour) return;
+  g_terminal.current =
+      static_cast<WORD>((g_terminal.current & 0xFFF0) | (colour & 15));
   apply_colours();
 }
 
 void terminal_set_background(int colour) {
-  if (!g_screen) return;
-  g_current = static_cast<WORD>((g_current & 0xFF0F) | ((colour & 7) << 4));
+  if (!g_terminal.colour) return;
+  g_terminal.current =
+      static_cast<WORD>((g_terminal.current & 0xFF0F) | ((colour & 7) << 4));
   apply_colours();
 }
 
 void terminal_write(const char* text, size_t length) {
-  if (g_output == INVALID_HANDLE_VALUE || g_output == nullptr) return;
-  if (!g_screen) {
-    // A plain log, as on POSIX: glyphs in UTF-8, controls as they stand.
-    char out[1024];
-    size_t used = 0;
-    for (size_t i = 0; i < length; ++i) {
-      if (used + 3 > sizeof out) {
-        write_log(out, used);
-        used = 0;
-      }
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte == '\n' || byte == '\r' || byte == '\a' || byte == '\b') {
-        out[used++] = static_cast<char>(byte);
-      } else {
-        used += cp437_to_utf8(byte, out + used);
-      }
-    }
-    write_log(out, used);
+  if (g_terminal.output == INVALID_HANDLE_VALUE || g_terminal.output == nullptr)
+    return;
+  if (!g_terminal.screen) {
+    write_log(text, length);
     return;
   }
   wchar_t run[512];
@@ -176,6 +191,10 @@ void terminal_write(const char* text, size_t length) {
     }
   }
   write_glyphs(run, used);
+}
+
+void terminal_write_progress(const char* text, size_t length) {
+  if (g_terminal.screen) terminal_write(text, length);
 }
 
 // The console keeps its own cursor, whoever writes to it.

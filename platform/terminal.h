@@ -5,14 +5,17 @@
 
 /// The system's side of the console: where its text and colours end up.
 ///
-/// With a terminal the console draws there in colour, even when standard
-/// output is redirected, as the PC screen did. Without one (a scheduled job, a
-/// detached session) the text goes to standard error as a plain log: glyphs
-/// in UTF-8, no escape sequences, so every message is still kept.
+/// The console is written to standard error. When that is a terminal (or a
+/// Windows console), it draws there as the PC screen did: colours, clearing,
+/// the cursor moving as the console's rules say, standard output on the same
+/// screen taken into account. NO_COLOR (set and not empty) keeps the drawing
+/// but sends no colour at all. Anywhere else (a file, a pipe, a scheduled
+/// job, TERM=dumb) the console is a plain log of UTF-8 lines without
+/// progress counters or escape sequences (see platform/log_text.h). A
+/// console that cannot be written is given up silently.
 
-/// Chooses the device once at start. Also makes sure the terminal's colours
-/// are back to its defaults when the process ends, however it ends: by
-/// returning, by exit(), or by SIGINT, SIGTERM or SIGHUP.
+/// Chooses the device once at start, and makes sure the terminal's colours
+/// are back to its defaults when the process returns or calls exit().
 void terminal_open();
 
 /// Resets the terminal's colours to its defaults once anything was drawn,
@@ -38,6 +41,10 @@ void terminal_set_background(int colour);
 /// column left, everything else as its glyph; after the last column the
 /// cursor is at the start of the next line at once.
 void terminal_write(const char* text, size_t length);
+
+/// A progress text, which the next one overwrites: written as terminal_write
+/// writes on a screen, left out of a log.
+void terminal_write_progress(const char* text, size_t length);
 
 /// Tells the terminal that `text` reached its screen another way (standard
 /// output on the same terminal), so that it still knows the cursor's column.

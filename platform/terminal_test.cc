@@ -19,7 +19,7 @@ namespace {
 std::string g_text;
 
 void clear_and_write(int fd) {
-  terminal_open_descriptor(fd, true);
+  terminal_open_descriptor(fd, TerminalMode::kScreen);
   terminal_clear();
   terminal_write(g_text.data(), g_text.size());
 }
@@ -73,7 +73,7 @@ TEST(TerminalTest, ShowsTextWithTheConsoleSemantics) {
 TEST(TerminalTest, ColoursAreSgrFromPcColourNumbers) {
   g_text = "x";
   const auto body = [](int fd) {
-    terminal_open_descriptor(fd, true);
+    terminal_open_descriptor(fd, TerminalMode::kScreen);
     for (int c = 0; c < 16; ++c) terminal_set_foreground(c);
     for (int c = 0; c < 8; ++c) terminal_set_background(c);
   };
@@ -88,7 +88,7 @@ TEST(TerminalTest, ColoursAreSgrFromPcColourNumbers) {
 
 TEST(TerminalTest, ClearUsesTheCurrentColours) {
   const auto body = [](int fd) {
-    terminal_open_descriptor(fd, true);
+    terminal_open_descriptor(fd, TerminalMode::kScreen);
     terminal_set_foreground(14);
     terminal_set_background(1);
     terminal_clear();
@@ -110,7 +110,7 @@ TEST(TerminalTest, ClearUsesTheCurrentColours) {
 TEST(TerminalTest, StandardOutputOnTheSameTerminalKeepsTheColumn) {
   const auto body = [](int fd) {
     ::dup2(fd, STDOUT_FILENO);
-    terminal_open_descriptor(fd, true);
+    terminal_open_descriptor(fd, TerminalMode::kScreen);
     terminal_clear();
     terminal_write("abc", 3);
     standard_output_write("de\n");
@@ -132,7 +132,7 @@ TEST(TerminalTest, StandardOutputOnTheSameTerminalKeepsTheColumn) {
 // Colours are handed back to the terminal however the program ends.
 TEST(TerminalTest, ResetsTheTerminalOnEveryWayOut) {
   const auto leave_red = [](int fd) {
-    terminal_open_descriptor(fd, true);
+    terminal_open_descriptor(fd, TerminalMode::kScreen);
     terminal_set_foreground(4);
   };
   const ChildOutcome by_exit = run_function_on_terminal(leave_red);
@@ -144,7 +144,7 @@ TEST(TerminalTest, ResetsTheTerminalOnEveryWayOut) {
     s_signal = sig;
     const auto killed = [](int fd) {
       interrupt_handlers_install();
-      terminal_open_descriptor(fd, true);
+      terminal_open_descriptor(fd, TerminalMode::kScreen);
       terminal_set_foreground(4);
       ::kill(::getpid(), s_signal);
       terminal_write("not reached", 11);
@@ -159,7 +159,7 @@ TEST(TerminalTest, AnIgnoredHangupStaysIgnored) {
   const auto body = [](int fd) {
     ::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
     interrupt_handlers_install();
-    terminal_open_descriptor(fd, true);
+    terminal_open_descriptor(fd, TerminalMode::kScreen);
     ::kill(::getpid(), SIGHUP);
     terminal_write("alive", 5);
   };
@@ -168,23 +168,46 @@ TEST(TerminalTest, AnIgnoredHangupStaysIgnored) {
   EXPECT_NE(outcome.terminal.find("alive"), std::string::npos);
 }
 
-TEST(TerminalTest, WithoutTerminalTheTextIsAPlainLog) {
+// A log keeps lines: glyphs in UTF-8, no colours or clearing, no BEL or BS,
+// no progress texts, and each message one line ending in LF.
+TEST(TerminalTest, WithoutTerminalTheTextIsALogOfLines) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  terminal_open_descriptor(pipe_fds[1], false);
+  terminal_open_descriptor(pipe_fds[1], TerminalMode::kLog);
   terminal_clear();
   terminal_set_foreground(12);
   terminal_set_background(7);
-  const char text[] = "\xF0 ok\t\x01\n\r\a\b\xDB";
+  const char text[] = "\xF0 ok\t\x01\n\r\a\b\xDB\n\r\n\r#    0/ 300\r";
   terminal_write(text, sizeof text - 1);
+  terminal_write_progress("#  100/ 300\r", 12);
+  const char more[] = "# 300/ 300\n\r\rend\r";
+  terminal_write(more, sizeof more - 1);
   terminal_close();
-  terminal_open_descriptor(-1, false);  // nothing further goes to the pipe
+  terminal_open_descriptor(-1, TerminalMode::kLog);  // nothing more to the pipe
   ::close(pipe_fds[1]);
   char buffer[256];
   const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
   ::close(pipe_fds[0]);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "≡ ok○☺\n\r\a\b█");
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
+            "≡ ok○☺\n█\n\n#    0/ 300\n# 300/ 300\n\nend\n");
+}
+
+// NO_COLOR keeps the drawing, and not one colour sequence is sent: not
+// even the resets at the start and the end.
+TEST(TerminalTest, WithoutColourNothingButTheDrawingIsSent) {
+  const auto body = [](int fd) {
+    terminal_open_descriptor(fd, TerminalMode::kScreenWithoutColour);
+    terminal_set_foreground(4);
+    terminal_set_background(1);
+    terminal_clear();
+    terminal_write("a\nb", 3);
+    terminal_write_progress("\r# 1", 4);
+  };
+  const ChildOutcome outcome = run_function_on_terminal(body);
+  EXPECT_EQ(outcome.terminal,
+            "\x1b[2J\x1b[Ha\x1b"
+            "Db\r# 1");
 }
 
 // Output is gathered while no line ends; a line end, an explicit flush and
@@ -205,13 +228,17 @@ TEST(TerminalTest, GatheredOutputArrivesWholeAtALineEndOrFlush) {
   std::string counter;
   for (int i = 0; i < 200; ++i) counter += "# " + std::to_string(i) + "\r";
 
-  terminal_open_descriptor(pipe_fds[1], false);
+  // A screen gathers; a pipe stands in for it here.
+  terminal_open_descriptor(pipe_fds[1], TerminalMode::kScreen);
+  EXPECT_EQ(drain(), "\x1b[0m");
   for (int i = 0; i < 200; ++i) {
     const std::string line = "# " + std::to_string(i) + "\r";
     terminal_write(line.data(), line.size());
   }
   terminal_write("done\n\r", 6);
-  EXPECT_EQ(drain(), counter + "done\n\r");
+  EXPECT_EQ(drain(), counter +
+                         "done\x1b"
+                         "D\r");
 
   for (int i = 0; i < 200; ++i) {
     const std::string line = "# " + std::to_string(i) + "\r";
@@ -223,7 +250,7 @@ TEST(TerminalTest, GatheredOutputArrivesWholeAtALineEndOrFlush) {
   terminal_write("last\r", 5);
   terminal_close();
   EXPECT_EQ(drain(), "last\r");
-  terminal_open_descriptor(-1, false);
+  terminal_open_descriptor(-1, TerminalMode::kLog);
   ::close(pipe_fds[1]);
   ::close(pipe_fds[0]);
 }

@@ -19,9 +19,13 @@ void record_background(int c) {
 void record_write(const char* text, size_t length) {
   g_recorded.push_back({OpKind::kText, 0, std::string(text, length)});
 }
+void record_progress(const char* text, size_t length) {
+  g_recorded.push_back({OpKind::kProgress, 0, std::string(text, length)});
+}
 
 constexpr ConsoleDevice kRecorder = {record_clear, record_foreground,
-                                     record_background, record_write};
+                                     record_background, record_write,
+                                     record_progress};
 
 ConsoleOp fg(int c) { return {OpKind::kForeground, c, ""}; }
 ConsoleOp bg(int c) { return {OpKind::kBackground, c, ""}; }
@@ -51,7 +55,8 @@ std::string describe(const std::vector<ConsoleOp>& ops) {
         out += "background " + std::to_string(op.colour) + "\n";
         break;
       case OpKind::kText:
-        out += "text \"";
+      case OpKind::kProgress:
+        out += op.kind == OpKind::kText ? "text \"" : "progress \"";
         for (const char c : op.text) {
           const auto b = static_cast<unsigned char>(c);
           if (b >= 0x20 && b < 0x7F) {
@@ -154,6 +159,7 @@ void apply_to_screen(Screen& screen, const std::vector<ConsoleOp>& ops) {
         console_model_set_background(screen, op.colour);
         break;
       case OpKind::kText:
+      case OpKind::kProgress:
         console_model_write(screen, op.text);
     }
   }
@@ -161,12 +167,17 @@ void apply_to_screen(Screen& screen, const std::vector<ConsoleOp>& ops) {
 
 std::string plain_log(const std::vector<ConsoleOp>& ops) {
   std::string out;
+  bool after_line_feed = false;
   for (const ConsoleOp& op : ops) {
     if (op.kind != OpKind::kText) continue;
     for (const char c : op.text) {
-      if (c == '\n' || c == '\r' || c == '\a' || c == '\b') {
-        out += c;
-      } else {
+      const bool follows_line_feed = after_line_feed;
+      after_line_feed = c == '\n';
+      if (c == '\n') {
+        out += '\n';
+      } else if (c == '\r') {
+        if (!follows_line_feed) out += '\n';
+      } else if (c != '\a' && c != '\b') {
         char utf8[3];
         out.append(utf8, cp437_to_utf8(static_cast<unsigned char>(c), utf8));
       }

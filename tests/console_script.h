@@ -10,12 +10,13 @@
 /// Console calls as data: what a test expects the program to do, and what a
 /// recording console saw it do. Texts are code page 437 bytes.
 
-enum class OpKind { kClear, kForeground, kBackground, kText };
+/// kProgress is a text the next one overwrites (a progress counter).
+enum class OpKind { kClear, kForeground, kBackground, kText, kProgress };
 
 struct ConsoleOp {
   OpKind kind;
   int colour;        // kForeground, kBackground
-  std::string text;  // kText
+  std::string text;  // kText, kProgress
 };
 
 bool operator==(const ConsoleOp& a, const ConsoleOp& b);
@@ -42,8 +43,9 @@ extern const char kUsageText[];
 
 void apply_to_screen(Screen& screen, const std::vector<ConsoleOp>& ops);
 
-/// The text a plain log (no terminal) receives for `ops`: glyphs as UTF-8,
-/// LF, CR, BEL and BS as they stand, no colours.
+/// The text a log (no terminal) receives for `ops`: glyphs as UTF-8, no
+/// colours, no progress texts, BEL and BS left out, a CR right after an LF
+/// left out and every other CR written as an LF.
 std::string plain_log(const std::vector<ConsoleOp>& ops);
 
 #endif  // FYLOX_TESTS_CONSOLE_SCRIPT_H_

@@ -77,11 +77,13 @@ std::vector<ConsoleOp> whole_run_script() {
   ops.push_back(
       {OpKind::kText, 0, "% Processing conference 1 - Games and fun\n\r"});
   ops.push_back({OpKind::kForeground, 14, ""});
-  ops.push_back({OpKind::kText, 0,
-                 "#    0/ 250 files -  0% processed...\r"
-                 "#  100/ 250 files - 40% processed...\r"
-                 "#  200/ 250 files - 80% processed...\r"
-                 "#  250/ 250 files - 100% processed...\n\r"});
+  ops.push_back({OpKind::kText, 0, "#    0/ 250 files -  0% processed...\r"});
+  ops.push_back(
+      {OpKind::kProgress, 0, "#  100/ 250 files - 40% processed...\r"});
+  ops.push_back(
+      {OpKind::kProgress, 0, "#  200/ 250 files - 80% processed...\r"});
+  ops.push_back(
+      {OpKind::kText, 0, "#  250/ 250 files - 100% processed...\n\r"});
   // 168 of the 250 files are conference 1's, with 6,985,609,176 bytes.
   ops.push_back({OpKind::kForeground, 6, ""});
   ops.push_back({OpKind::kText, 0,
@@ -103,6 +105,34 @@ namespace {
 const std::string kRule(74, '\xC4');
 
 }  // namespace
+
+namespace {
+
+std::string repeat(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+}  // namespace
+
+// The log of that run, written out: each message one line, no progress
+// counter between the scan's first and last lines.
+const std::string kRunLog =
+    std::string(17, ' ') + repeat("▄", 44) + "\n" + std::string(17, ' ') + "█" +
+    std::string(44, ' ') + "▄\n" + std::string(17, ' ') + "█" +
+    std::string(17, ' ') + "Fylox v1.1" + std::string(17, ' ') + "█\n" +
+    std::string(17, ' ') + "▀" + std::string(44, ' ') + "█\n" +
+    std::string(19, ' ') + repeat("▀", 44) + "\n" +
+    "\n"
+    "≡ Fylox v1.1\n"
+    "% Processing conference 1 - Games and fun\n"
+    "#    0/ 250 files -  0% processed...\n"
+    "#  250/ 250 files - 100% processed...\n"
+    "# Total 6985 MB, 168 files and 504 DLs found in conference #1\n"
+    "■ File written successfully - DIR1\n"
+    "■ File written successfully - DIR1G\n"
+    "≡ Fylox completed\n";
 
 // The board's reports for conference 1. The second DUP entry is titled too,
 // but the first one takes all of that area's files.

@@ -46,6 +46,9 @@ std::vector<ConsoleOp> banner_and_identification();
 /// Everything a run on the board for conference 1 shows.
 std::vector<ConsoleOp> whole_run_script();
 
+/// What a run for conference 1 writes as a log (no terminal), byte for byte.
+extern const std::string kRunLog;
+
 /// The board's two reports for conference 1, byte for byte.
 extern const std::string kPlainReport;
 extern const std::string kAnsiReport;

@@ -34,8 +34,8 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
   EXPECT_EQ(read_file(elsewhere / "DIR1G"), kAnsiReport);
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
   EXPECT_EQ(outcome.standard_output, "");
-  EXPECT_EQ(outcome.standard_error, plain_log(whole_run_script()));
-  EXPECT_FALSE(contains(outcome.standard_error, "\x1b"));
+  EXPECT_EQ(outcome.standard_error, kRunLog);
+  EXPECT_EQ(kRunLog, plain_log(whole_run_script()));
 }
 
 TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
@@ -60,7 +60,7 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
               as_standard_output("! Too few areas!\n"));
     EXPECT_EQ(outcome.standard_error,
               plain_log(banner_and_identification()) +
-                  "% Processing conference 0 - Main board\n\r");
+                  cp437_log("% Processing conference 0 - Main board\n\r"));
   }
 }
 

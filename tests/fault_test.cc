@@ -5,8 +5,10 @@
 // old ones, or complete new ones, and no temporary file beside them.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,42 +84,49 @@ struct FaultBoard {
 
 const char kScanStarted[] = "% Processing conference 0 - Main";
 
+// The scans below are parked in their middle by a terminal whose output is
+// left unread: a log has no progress lines to fill a pipe with, a screen
+// has one every hundred records, and the terminal holds about 20 KB.
+constexpr int kParkedRecords = 100000;
+
 // The board's filebase grows by 1,000 records of the NEW area while the
 // program is in the middle of its scan: they are read and counted.
 TEST(FaultTest, AFilebaseThatGrowsDuringTheScanIsReadToItsNewEnd) {
-  const FaultBoard board(50000);
-  RunningChild child = start_detached({board.program, "0"}, board.dir.path);
+  const FaultBoard board(kParkedRecords);
+  RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
   ASSERT_TRUE(read_console_until(child, kScanStarted));
-  // Left unread, the console stops the program after a few thousand
-  // records, well before the end.
   std::ofstream(board.dir / "FILES.DAT", std::ios::binary | std::ios::app)
       << records(1000, "NEW");
   const ChildOutcome outcome = finish(child);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
-  EXPECT_TRUE(contains(outcome.standard_error,
-                       "# 51000/50000 files - 100% processed...\n\r"));
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
+  EXPECT_TRUE(
+      contains(outcome.terminal, "# 101000/100000 files - 100% processed..."));
   EXPECT_TRUE(contains(read_file(board.dir / "DIR0"),
                        "  3 \xB3 New uploads                         \xB3"
                        "  1,000 \xB3    1,000,000 \xB3  1,000\r\n"));
 }
 
 TEST(FaultTest, AFilebaseCutShortDuringTheScanEndsTheScanThere) {
-  const FaultBoard board(50000);
-  RunningChild child = start_detached({board.program, "0"}, board.dir.path);
+  const FaultBoard board(kParkedRecords);
+  RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
   ASSERT_TRUE(read_console_until(child, kScanStarted));
-  ASSERT_EQ(::truncate((board.dir / "FILES.DAT").c_str(), 40000 * 567 + 100),
+  ASSERT_EQ(::truncate((board.dir / "FILES.DAT").c_str(), 80000 * 567 + 100),
             0);
   const ChildOutcome outcome = finish(child);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
-  EXPECT_TRUE(contains(outcome.standard_error,
-                       "# 40000/50000 files - 100% processed...\n\r"));
-  EXPECT_TRUE(contains(outcome.standard_error, "Fylox completed"));
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
+  EXPECT_TRUE(
+      contains(outcome.terminal, "# 80000/100000 files - 100% processed..."));
+  EXPECT_TRUE(contains(outcome.terminal, "Fylox completed"));
 }
 
 TEST(FaultTest, AnInterruptDuringTheScanLeavesTheOldReports) {
-  for (const int signal_number : {SIGINT, SIGTERM}) {
-    const FaultBoard board(50000);
-    RunningChild child = start_detached({board.program, "0"}, board.dir.path);
+  // SIGQUIT would otherwise leave a core file beside the reports.
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGQUIT}) {
+    const FaultBoard board(kParkedRecords);
+    RunningChild child =
+        start_on_terminal({board.program, "0"}, board.dir.path);
     ASSERT_TRUE(read_console_until(child, kScanStarted));
     ::kill(child.pid, signal_number);
     const ChildOutcome outcome = finish(child);
@@ -128,7 +137,7 @@ TEST(FaultTest, AnInterruptDuringTheScanLeavesTheOldReports) {
 
 // On a terminal the colours are given back, whatever was drawn last.
 TEST(FaultTest, AnInterruptOnATerminalResetsItsColours) {
-  const FaultBoard board(100000);
+  const FaultBoard board(kParkedRecords);
   RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
   ASSERT_TRUE(read_console_until(child, kScanStarted));
   // Unread, the terminal stops the program in the middle of its scan.
@@ -198,7 +207,7 @@ TEST(FaultTest, AFullReportDirectoryKeepsTheOldReports) {
   std::system(("umount " + reports.path).c_str());
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_TRUE(contains(outcome.standard_error,
-                       "? Error writing file - DIR0\n\r\xE2\x96\xA0 Exiting"))
+                       "? Error writing file - DIR0\n\xE2\x96\xA0 Exiting\n"))
       << outcome.standard_error;
   EXPECT_EQ(plain, "old plain");
   EXPECT_EQ(ansi, "old ansi");
@@ -246,8 +255,8 @@ TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
       const std::string shown = upper(path);
       EXPECT_TRUE(
           contains(outcome.standard_error, "? Error opening file - " + shown +
-                                               "\n\r"
-                                               "\xE2\x96\xA0 Exiting\n\r"))
+                                               "\n"
+                                               "\xE2\x96\xA0 Exiting\n"))
           << outcome.standard_error;
       EXPECT_EQ(read_file(board.dir / "DIR0"), "old plain");
       EXPECT_EQ(read_file(board.dir / "DIR0G"), "old ansi");
@@ -314,7 +323,7 @@ TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_TRUE(contains(outcome.standard_error,
                          std::string("? Error opening file - ") + c.name +
-                             "\n\r\xE2\x96\xA0 Exiting\n\r"))
+                             "\n\xE2\x96\xA0 Exiting\n"))
         << outcome.standard_error;
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
@@ -337,6 +346,34 @@ TEST(FaultTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
     }
     EXPECT_EQ(run_detached({kBinary, option}).exit_code, 0);
   }
+}
+
+// A console log into a pipe whose reader has gone (`2>&1 | head`): the
+// run still writes its reports and ends as if the log had been read.
+TEST(FaultTest, ALogWithoutAReaderDoesNotStopTheRun) {
+  const FaultBoard board(300);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ::close(pipe_fds[0]);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // SIGPIPE as a shell leaves it for its commands.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(pipe_fds[1], STDERR_FILENO);
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    if (::chdir(board.dir.path.c_str()) != 0) ::_exit(120);
+    ::execl(board.program.c_str(), board.program.c_str(), "0",
+            static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  ::close(pipe_fds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(contains(read_file(board.dir / "DIR0"), "Games"));
+  EXPECT_TRUE(contains(read_file(board.dir / "DIR0G"), "Games"));
 }
 
 // Data no board would write still gives a defined result, never a crash.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,50 @@ TEST(EndToEndTest, RedirectedStandardOutputLeavesTheConsoleOnTheTerminal) {
   Screen meant = make_screen(80, 25);
   apply_to_screen(meant, banner_script());
   EXPECT_EQ(screen_difference(meant, drawn_screen(outcome)), "");
+}
+
+// Testing a cron line by hand: typed at a terminal, `2>log` must fill the
+// log, and the terminal shows nothing of the console.
+TEST(EndToEndTest, AtATerminalStandardErrorToAFileIsTheLog) {
+  const Board board;
+  const ChildOutcome outcome =
+      run_on_terminal({"/bin/sh", "-c", "exec \"$0\" 1 2>log", board.program},
+                      80, 25, StandardOutput::kTerminal, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(read_file(board.dir / "log"), kRunLog);
+  EXPECT_EQ(outcome.terminal, "");
+  EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+}
+
+// The environment's two settings for a terminal: NO_COLOR draws the same
+// screen without one colour sequence; TERM=dumb gets the log.
+TEST(EndToEndTest, NoColorAndADumbTerminalAreHonoured) {
+  const Board board;
+  const ChildOutcome plain =
+      run_on_terminal({"/usr/bin/env", "NO_COLOR=1", board.program, "1"}, 80,
+                      25, StandardOutput::kTerminal, board.dir.path);
+  EXPECT_EQ(plain.exit_code, 0);
+  EXPECT_FALSE(
+      std::regex_search(plain.terminal, std::regex("\x1b\\[[0-9;]*m")));
+  Screen meant = make_screen(80, 25);
+  apply_to_screen(meant, whole_run_script());
+  const Screen drawn = drawn_screen(plain);
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(screen_row_text(drawn, row), screen_row_text(meant, row)) << row;
+  }
+  EXPECT_EQ(screen_cell(drawn, 6, 0).foreground, kDefaultColour);
+  EXPECT_EQ(read_file(board.dir / "DIR1G"), kAnsiReport);
+
+  const ChildOutcome dumb =
+      run_on_terminal({"/usr/bin/env", "TERM=dumb", board.program, "1"}, 80, 25,
+                      StandardOutput::kTerminal, board.dir.path);
+  EXPECT_EQ(dumb.exit_code, 0);
+  std::string log_on_terminal;  // the terminal driver adds a CR to each LF
+  for (const char c : kRunLog) {
+    if (c == '\n') log_on_terminal += '\r';
+    log_on_terminal += c;
+  }
+  EXPECT_EQ(dumb.terminal, log_on_terminal);
 }
 
 TEST(EndToEndTest, AFullDiskKeepsTheOldReports) {

@@ -1,0 +1,31 @@
+#include "platform/log_text.h"
+
+#include "platform/cp437.h"
+
+size_t log_text_convert(LogText* log, const char* text, size_t length,
+                        char* out) {
+  size_t used = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool after_line_feed = log->after_line_feed;
+    log->after_line_feed = byte == '\n';
+    switch (byte) {
+      case '\n':
+        out[used++] = '\n';
+        break;
+      case '\r':
+        if (!after_line_feed) out[used++] = '\n';
+        break;
+      case '\a':
+      case '\b':
+        break;
+      default:
+        if (byte >= 0x20 && byte < 0x7F) {
+          out[used++] = static_cast<char>(byte);
+        } else {
+          used += cp437_to_utf8(byte, out + used);
+        }
+    }
+  }
+  return used;
+}
