@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/check.h"
 #include "app/console.h"
 #include "app/messages.h"
 #include "input/area_titles.h"
@@ -26,6 +27,12 @@ int64_t g_record_count = 0;  // whole records in the filebase before the scan
 void show_exiting() {
   console_set_foreground(kRed);
   console_print("\xFE Exiting\n\r");  // ■
+}
+
+// Where the system cannot say, the command's own name stands in, and the
+// companion files are then looked for where it points.
+void find_own_path(const char* argv0, char* out, size_t size) {
+  if (!program_path(out, size, argv0)) std::snprintf(out, size, "%s", argv0);
 }
 
 bool is_space(char c) {
@@ -112,6 +119,11 @@ int run(int argc, const char* const* argv) {
     standard_output_write("Fylox v1.1\n");
     return standard_output_failed() ? 1 : 0;
   }
+  char own_path[kPathCapacity];
+  if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--check") == 0) {
+    find_own_path(argv[0], own_path, sizeof own_path);
+    return run_check(own_path, argc == 3 ? argv[2] : nullptr);
+  }
   show_banner();
   if (argc != 2) {
     show_usage();
@@ -124,12 +136,7 @@ int run(int argc, const char* const* argv) {
 
   g_conference_number = parse_conference_number(argv[1]);
 
-  // Where the system cannot say, the command's own name stands in, and the
-  // companion files are then looked for where it points.
-  char own_path[kPathCapacity];
-  if (!program_path(own_path, sizeof own_path, argv[0])) {
-    std::snprintf(own_path, sizeof own_path, "%s", argv[0]);
-  }
+  find_own_path(argv[0], own_path, sizeof own_path);
   if (open_inputs(own_path) != 0) {
     show_exiting();
     return 1;

@@ -92,6 +92,64 @@ TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
             tail);
 }
 
+// The check mode on the board: the conferences, then one conference's
+// areas, on standard output alone, with nothing written.
+TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
+  const Board board;
+  const ChildOutcome all =
+      run_detached({board.program, "--check"}, board.dir.path);
+  EXPECT_EQ(all.exit_code, 0);
+  EXPECT_EQ(all.standard_output,
+            as_standard_output("3 conference records\n"
+                               "\n"
+                               " conf  areas  name\n"
+                               "    0      1  Main board\n"
+                               "    1      5  Games and fun\n"
+                               "    2      2  Other\n"));
+  EXPECT_EQ(all.standard_error, "");
+
+  const ChildOutcome one =
+      run_detached({board.program, "--check", "1"}, board.dir.path);
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_EQ(
+      one.standard_output,
+      as_standard_output(
+          "Conference 1: Games and fun\n"
+          "5 area codes: 5 listed, 0 not listed\n"
+          "\n"
+          " slot  code    title                                listed\n"
+          "    1  \"GAME\"  Games and utilities                  yes\n"
+          "    2  \"AB  \"  Misc                                 yes\n"
+          "    3  \"UTIL\"  Tools                                yes\n"
+          "    4  \"DUP \"  Duplicates                           yes\n"
+          "    5  \"DUP \"  Duplicates                           yes\n"
+          "\n"
+          "warning: slot 5: code \"DUP \" is also in slot 4; only slot 4 "
+          "counts files; remove one of them from the conference's list\n"
+          "\n"
+          "Filebase: 250 records, 168 of them in this conference's areas, 168 "
+          "in its listed areas\n"));
+  EXPECT_EQ(one.standard_error, "");
+  EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+
+  const ChildOutcome none =
+      run_detached({board.program, "--check", "7"}, board.dir.path);
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.standard_output,
+            as_standard_output("Conference 7 has no record: the conference "
+                               "data file holds 3 (0 to 2).\n"));
+
+  // An input that cannot be opened is reported as a run reports it.
+  ASSERT_TRUE(std::filesystem::remove(board.dir / "FILES.DAT"));
+  const ChildOutcome failed =
+      run_detached({board.program, "--check", "1"}, board.dir.path);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.standard_output, "");
+  EXPECT_EQ(failed.standard_error,
+            cp437_log("? Error opening file - " +
+                      upper(board.dir / "FILES.DAT") + "\n\r"));
+}
+
 // The sample board is the same for the same seed, differs for another, and
 // the program does its whole job on it.
 TEST(EndToEndTest, TheSampleBoardIsReproducibleAndListsEveryConference) {

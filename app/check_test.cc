@@ -1,0 +1,154 @@
+#include "app/check.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/open_board.h"
+#include "tests/output_capture.h"
+
+namespace {
+
+struct Checked {
+  int status;
+  std::string output;
+};
+
+Checked check(const std::string& conference_data, const std::string& areas,
+              const std::string& filebase, int16_t number) {
+  BoardFiles board;
+  board.conference_data = conference_data;
+  board.areas = areas;
+  board.filebase = filebase;
+  OpenBoard opened(board);
+  EXPECT_EQ(opened.status, 0);
+  OutputCapture capture;
+  const int status = check_conference(number);
+  // Standard output is a text stream; on Windows its line ends are CR LF.
+  std::string output;
+  for (const char c : capture.take()) {
+    if (c != '\r') output += c;
+  }
+  return {status, output};
+}
+
+std::vector<std::string> warnings_in(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while ((at = output.find("warning: ", at)) != std::string::npos) {
+    const size_t end = output.find('\n', at);
+    lines.push_back(output.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Each warning with the smallest board that shows it. Every case's list is
+// the whole set of warnings, so that a warning given where it does not
+// belong fails too.
+TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
+  const std::string forty(40, 't');
+  const struct {
+    const char* what;
+    std::vector<std::string> slots;
+    std::string areas;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a clean conference", {"GAME", "AB"}, "GAME Games\r\nAB   Misc\r\n", {}},
+      {"a code of more than four characters",
+       {"GAMES1", "AB"},
+       "GAME Games\r\nAB   Misc\r\n",
+       {"warning: slot 1: code \"GAMES1\" has more than four characters; only "
+        "\"GAME\" is kept, and no filebase record can match it; give the area "
+        "a code of at most four characters"}},
+      {"a code in two slots",
+       {"GAME", "AB", "GAME"},
+       "GAME Games\r\nAB   Misc\r\n",
+       {"warning: slot 3: code \"GAME\" is also in slot 1; only slot 1 counts "
+        "files; remove one of them from the conference's list"}},
+      {"a three-letter code with one blank",
+       {"WZO", "AB"},
+       "WZO Utilities\r\nAB   Misc\r\n",
+       {"warning: areas file line 1: \"WZO Utilities\" has no blank after its "
+        "code \"WZO \", so its title is \"tilities\"; write it as \"WZO  "
+        "Utilities\""}},
+      {"a two-letter code with one blank",
+       {"GAME", "CP"},
+       "GAME Games\r\nCP Clip art\r\n",
+       {"warning: areas file line 2: \"CP Clip art\" titles nothing; its code "
+        "\"CP\" is this conference's \"CP  \" without its blanks; write it as "
+        "\"CP   Clip art\""}},
+      {"a title cut at 35 characters",
+       {"GAME", "AB"},
+       "AB   Misc\r\nGAME " + forty + "\r\n",
+       {"warning: areas file line 2: the title of \"GAME\" has 40 characters "
+        "and is cut to 35: \"" +
+        std::string(35, 't') + "\"; shorten it"}},
+      {"a later line gives a short title: nothing is cut",
+       {"GAME", "AB"},
+       "GAME " + forty + "\r\nGAME Games\r\nAB   Misc\r\n",
+       {}},
+      {"nothing listed",
+       {"GAME", "AB"},
+       "OTHR Other\r\n",
+       {"warning: no area is listed, so the reports would have no rows; give "
+        "the areas titles in the areas file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Checked checked =
+        check(conference_record("Main", c.slots), c.areas, "", 0);
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(warnings_in(checked.output), c.warnings) << checked.output;
+    EXPECT_EQ(checked.output.find("No warnings.") != std::string::npos,
+              c.warnings.empty());
+  }
+}
+
+TEST(CheckConferenceTest, ListsEverySlotAndCountsTheConferencesRecords) {
+  const std::string filebase =
+      filebase_record(1, 1, "GAME") + filebase_record(1, 1, "CP") +
+      filebase_record(1, 1, "CP") + filebase_record(1, 1, "OTHR");
+  const Checked checked = check(conference_record("Main", {"GAME", "CP"}),
+                                "GAME Games and utilities\r\n", filebase, 0);
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.output.substr(0, checked.output.find("\n\n", 60) + 2),
+            "Conference 0: Main\n"
+            "2 area codes: 1 listed, 1 not listed\n"
+            "\n"
+            " slot  code    title                                listed\n"
+            "    1  \"GAME\"  Games and utilities                  yes\n"
+            "    2  \"CP  \"  (no title)                           no\n"
+            "\n");
+  EXPECT_NE(checked.output.find("Filebase: 4 records, 3 of them in this "
+                                "conference's areas, 1 in its listed areas\n"),
+            std::string::npos)
+      << checked.output;
+}
+
+TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
+  const std::string two =
+      conference_record("A", {"X", "Y"}) + conference_record("B", {"X", "Y"});
+  const struct {
+    int16_t number;
+    std::string conference_data;
+    std::string expected;
+  } cases[] = {
+      {2, two,
+       "Conference 2 has no record: the conference data file holds 2 (0 to "
+       "1).\n"},
+      {-1, two,
+       "Conference -1 has no record: the conference data file holds 2 (0 to "
+       "1).\n"},
+      {0, "",
+       "Conference 0 has no record: the conference data file holds none.\n"},
+  };
+  for (const auto& c : cases) {
+    const Checked checked = check(c.conference_data, "", "", c.number);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.output, c.expected);
+  }
+}
+
+}  // namespace
