@@ -6,6 +6,8 @@
 #   make fuzz          run every fuzz target FUZZ_TIME seconds (default 60)
 #   make windows       cross-compile fylox.exe and the tests for Windows
 #   make test-windows  run the Windows tests under Wine
+#   make package       build the Debian package and the Windows zip into
+#                      build-package/, then check them
 #   make bench         time the program against reading its filebase once
 #   make report-image  render the sample board's ANSI report to docs/ (ansilove)
 BUILD ?= build
@@ -16,22 +18,28 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BOARD = $(BUILD)/demo-board
 
-.PHONY: all setup build test test-sanitize fuzz windows test-windows demo board bench report-image clean
+.PHONY: all setup setup-test build test test-sanitize fuzz windows test-windows demo board package bench report-image clean
 
 all: build
 
+# Building needs only a compiler and CMake; the tests need more.
+TEST_PACKAGES = libgtest-dev valgrind
 setup:
 	tools/setup.sh
+
+setup-test:
+	tools/setup.sh $(TEST_PACKAGES)
 
 build: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: setup-test
+	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 SANITIZE_BUILD ?= build-asan
-test-sanitize: setup
+test-sanitize: setup-test
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DFYLOX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -57,6 +65,21 @@ test-windows: windows
 	tools/setup.sh wine wine64
 	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_unit_tests.exe
 	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_end_to_end_tests.exe
+
+# The packages a sysop installs: a Debian package and a Windows zip, both
+# from Release builds of their own, then installed into scratch folders and
+# run on the sample board.
+PACKAGE_BUILD ?= build-package
+package:
+	tools/setup.sh dpkg-dev file lintian g++-mingw-w64-x86-64 wine wine64 unzip man-db
+	cmake -S . -B $(PACKAGE_BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DFYLOX_TESTS=OFF $(filter -DFYLOX_WERROR=ON,$(CMAKE_FLAGS))
+	cmake --build $(PACKAGE_BUILD)/linux -j $(JOBS)
+	cd $(PACKAGE_BUILD)/linux && cpack
+	cmake -S . -B $(PACKAGE_BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DFYLOX_TESTS=OFF $(filter -DFYLOX_WERROR=ON,$(CMAKE_FLAGS))
+	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS)
+	cd $(PACKAGE_BUILD)/windows && cpack
+	cp $(PACKAGE_BUILD)/linux/packages/*.deb $(PACKAGE_BUILD)/windows/packages/*.zip $(PACKAGE_BUILD)/
+	tools/check_packages.sh $(PACKAGE_BUILD)
 
 # A board directory as a sysop lays it out: the program beside FYLOX.CFG and
 # FYLOX.ARE, and the board's data files.
@@ -88,4 +111,4 @@ report-image: board
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(PACKAGE_BUILD)

@@ -176,7 +176,7 @@ int warn_about_slots() {
     const std::string_view slot = conference_slot(i);
     if (slot.size() > kAreaCodeLength) {
       ++warnings;
-      say("warning: slot %zu: code ", i + 1);
+      say("warning: slot %d: code ", static_cast<int>(i + 1));
       say_quoted(slot);
       say(" has more than four characters; only ");
       say_quoted(g_area_table.entries[i].code);
@@ -186,7 +186,7 @@ int warn_about_slots() {
     const int first = entry_with_code(g_area_table.entries[i].code);
     if (first >= 0 && static_cast<size_t>(first) < i) {
       ++warnings;
-      say("warning: slot %zu: code ", i + 1);
+      say("warning: slot %d: code ", static_cast<int>(i + 1));
       say_quoted(g_area_table.entries[i].code);
       say(" is also in slot %d; only slot %d counts files; remove one of "
           "them from the conference's list\n",
@@ -207,7 +207,8 @@ int warn_about_titles() {
     ++warnings;
     say("warning: areas file line %d: the title of ", g_last_title[i].line);
     say_quoted(entry.code);
-    say(" has %zu characters and is cut to 35: ", g_last_title[i].length);
+    say(" has %d characters and is cut to 35: ",
+        static_cast<int>(g_last_title[i].length));
     say_quoted(entry.title);
     say("; shorten it\n");
   }
@@ -232,7 +233,7 @@ int check_conferences() {
   say(" conf  areas  name\n");
   for (int64_t n = 0; n < shown; ++n) {
     read_conference_record(static_cast<int16_t>(n));
-    say("%5" PRId64 "  %5zu  ", n, conference_slot_count());
+    say("%5" PRId64 "  %5d  ", n, static_cast<int>(conference_slot_count()));
     say_cp437(conference_name());
     say("\n");
   }
@@ -263,12 +264,13 @@ int check_conference(int16_t conference_number) {
   }
   say("Conference %d: ", conference_number);
   say_cp437(conference_name());
-  say("\n%zu area codes: %zu listed, %zu not listed\n\n", g_area_table.count,
-      listed, g_area_table.count - listed);
+  say("\n%d area codes: %d listed, %d not listed\n\n",
+      static_cast<int>(g_area_table.count), static_cast<int>(listed),
+      static_cast<int>(g_area_table.count - listed));
   say(" slot  code    title                                listed\n");
   for (size_t i = 0; i < g_area_table.count; ++i) {
     const AreaEntry& entry = g_area_table.entries[i];
-    say("%5zu  ", i + 1);
+    say("%5d  ", static_cast<int>(i + 1));
     say_quoted(entry.code);
     say("  ");
     const std::string_view title =

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what building and testing need and a fresh Debian machine may
-# lack; does nothing when everything is there. Extra package names may be
-# given as arguments.
+# Installs what a job needs and a fresh Debian machine may lack; does
+# nothing when everything is there. Building needs cmake, make and g++; any
+# further package a job needs (the tests' GoogleTest and valgrind, say) is
+# given as an argument.
 set -euo pipefail
 
-needed=(cmake make g++ libgtest-dev valgrind "$@")
+needed=(cmake make g++ "$@")
 missing=()
 for pkg in "${needed[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
