@@ -1,6 +1,7 @@
 #include "app/messages.h"
 
 #include "app/console.h"
+#include "app/version.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ void show_banner() {
   console_print("%c", kFullBlock);
   console_set_background(kLightGrey);
   console_set_foreground(kBlack);
-  print_run(' ', 17);
-  console_print("Fylox v1.1");
-  print_run(' ', 17);
+  // The title stands in the middle of the box.
+  constexpr int kTitleMargin = (kBoxWidth - kProgramVersionLength) / 2;
+  print_run(' ', kTitleMargin);
+  console_print("%s", kProgramVersion);
+  print_run(' ', kBoxWidth - kProgramVersionLength - kTitleMargin);
   console_set_background(kBlack);
   console_set_foreground(kDarkGrey);
   console_print("%c\n\r", kFullBlock);

@@ -6,6 +6,7 @@
 #include "app/check.h"
 #include "app/console.h"
 #include "app/messages.h"
+#include "app/version.h"
 #include "input/area_titles.h"
 #include "input/conference.h"
 #include "input/filebase_scan.h"
@@ -68,9 +69,9 @@ void show_usage() {
 }
 
 void show_help() {
+  standard_output_write(kProgramVersion);
   standard_output_write(
-      "Fylox v1.1 - lists the file areas of one conference of a BBS file "
-      "library\n"
+      " - lists the file areas of one conference of a BBS file library\n"
       "\n"
       "Usage:\n"
       "  fylox <confnumber>            write DIR<n> and DIR<n>G for "
@@ -108,15 +109,15 @@ void show_help() {
 
 int run(int argc, const char* const* argv) {
   // The two requests every command-line tool answers, before the console is
-  // touched, so that they can be read in a shell or a script.
-  // Their only work is the text, so a text that could not be written is a
-  // failure.
+  // touched, so that they can be read in a shell or a script. Their only
+  // work is the text, so a text that could not be written is a failure.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     show_help();
     return standard_output_failed() ? 1 : 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    standard_output_write("Fylox v1.1\n");
+    standard_output_write(kProgramVersion);
+    standard_output_write("\n");
     return standard_output_failed() ? 1 : 0;
   }
   char own_path[kPathCapacity];
@@ -131,13 +132,16 @@ int run(int argc, const char* const* argv) {
   }
   console_set_foreground(kLightBlue);
   console_print("\n\r");
-  console_print("\xF0 Fylox v1.1");  // ≡
+  console_print("\xF0 %s", kProgramVersion);  // ≡
   console_print("\n\r");
 
-  g_conference_number = parse_conference_number(argv[1]);
-
   find_own_path(argv[0], own_path, sizeof own_path);
-  if (open_inputs(own_path) != 0) {
+  return run_stages(own_path, parse_conference_number(argv[1]));
+}
+
+int run_stages(const char* program_path, int16_t conference_number) {
+  g_conference_number = conference_number;
+  if (open_inputs(program_path) != 0) {
     show_exiting();
     return 1;
   }

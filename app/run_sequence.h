@@ -11,6 +11,12 @@
 /// output cannot be written).
 int run(int argc, const char* const* argv);
 
+/// The stages of a run after the command line, in their fixed order: open
+/// the inputs beside `program_path`, measure the filebase, load conference
+/// `conference_number`, its titles, scan, sum, write both reports, close.
+/// Stops at the first stage that fails; the exit status as run() gives it.
+int run_stages(const char* program_path, int16_t conference_number);
+
 /// The conference number from its command-line text, as the C library's atoi
 /// reads it (leading white space, one optional sign, decimal digits up to the
 /// first other character, accumulated in 32 bits that wrap; no digits give

@@ -11,14 +11,9 @@
 
 #include <cstdio>
 
+#include "app/run_sequence.h"
 #include "fuzz/fuzz_support.h"
-#include "input/area_titles.h"
-#include "input/conference.h"
-#include "input/filebase_scan.h"
-#include "input/input_files.h"
-#include "input/record_layout.h"
 #include "platform/file-memory.h"
-#include "report/report_files.h"
 #include "stats/area_table.h"
 
 namespace {
@@ -105,20 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_file_put("/b/c", conference_data);
   memory_file_put("/b/f", filebase);
 
-  FUZZ_CHECK(open_inputs("/b/fylox.EXE") == 0);
-  const int64_t record_count =
-      file_size(&g_run_files.filebase) / kFilebaseRecordSize;
-  file_seek(&g_run_files.filebase, 0);
-  if (load_conference(number) != 0) {
-    close_inputs();
+  // The run's own stages, in the run's own order.
+  if (run_stages("/b/fylox.EXE", number) != 0) {
+    // The one failure a board in memory can give: too few areas.
+    FUZZ_CHECK(g_area_table.count < 2);
     return 0;
   }
-  load_area_titles();
-  scan_filebase(record_count);
-  sum_totals();
-  show_totals(number);
-  FUZZ_CHECK(write_reports(number) == 0);
-  close_inputs();
 
   int64_t files = 0, sum_bytes = 0, downloads = 0;
   size_t titled = 0;

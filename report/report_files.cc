@@ -1,11 +1,12 @@
 #include "report/report_files.h"
 
 #include <array>
-#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "app/console.h"
 #include "app/messages.h"
+#include "app/version.h"
 #include "platform/file_replacement.h"
 #include "report/grouped_number.h"
 #include "stats/area_table.h"
@@ -16,13 +17,17 @@ constexpr size_t kNameSize = 16;
 constexpr int kRuleLength = 74;
 
 // The footer's label is as wide as the rows up to their second column line.
-constexpr char kFooterLabel[] = "Fylox v1.1 - Quillworks                   ";
-static_assert(sizeof kFooterLabel - 1 == 42, "the label spans 42 columns");
+constexpr int kFooterLabelWidth = 42;
+constexpr char kMaker[] = " - Quillworks";
+static_assert(kProgramVersionLength + sizeof kMaker - 1 <= kFooterLabelWidth,
+              "the label fits its columns");
 
 // A report being written: DOS text, each LF written as CR LF, collected in a
-// buffer and handed to the file a buffer at a time.
+// buffer and handed to the file a buffer at a time. `ansi` tells which of
+// the two reports it is.
 struct ReportWriter {
   FileReplacement file;
+  bool ansi;
   size_t used;
   std::array<char, 4096> buffer;
 };
@@ -46,100 +51,171 @@ void put_text(ReportWriter* writer, const char* text) {
   }
 }
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-void put_format(ReportWriter* writer, const char* format, ...) {
-  // The widest piece is a row's first: escapes, a number and a 35-character
-  // title.
-  char text[256];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  put_text(writer, text);
-}
+// Both reports are written from one description of their lines: pieces of
+// text, each with the colour the ANSI report gives it. The plain report is
+// the pieces alone, the ANSI report each piece after its colour's escape
+// sequence, so the two hold the same characters apart from those
+// sequences by construction.
 
-void put_rule(ReportWriter* writer) {
-  for (int i = 0; i < kRuleLength; ++i) put_byte(writer, '\xC4');  // ─
-  put_text(writer, "\n");
-}
-
-// The numbers of one row or of the footer, rendered.
-struct Numbers {
-  char files[kGroupedCapacity];
-  char bytes[kGroupedCapacity];
-  char downloads[kGroupedCapacity];
+// What a piece shows before its fixed text.
+enum class Field {
+  kNone,
+  kRule,   // the line under the header and above the footer
+  kIndex,  // the row's number: the entry's index plus 1
+  kTitle,
+  kFiles,
+  kBytes,
+  kDownloads,
+  kLabel,  // the footer's
 };
 
-Numbers render(int64_t files, int64_t bytes, int64_t downloads) {
-  Numbers numbers;
-  format_grouped(numbers.files, kGroupedCapacity, files);
-  format_grouped(numbers.bytes, kGroupedCapacity, bytes);
-  format_grouped(numbers.downloads, kGroupedCapacity, downloads);
-  return numbers;
-}
+struct Piece {
+  const char* colour;  // SGR parameters ("1;30"), or null for none
+  Field field;
+  int width;         // of the field: right-aligned, or left when negative;
+                     // a wider value is not cut
+  const char* text;  // after the field
+};
 
 // Box-drawing characters of code page 437.
 #define VBAR "\xB3"   // │
 #define DVBAR "\xBA"  // ║
 
-void write_plain(ReportWriter* writer) {
-  put_text(writer, "  # " DVBAR "                Title                " DVBAR
-                   "  Files " DVBAR "        Bytes " DVBAR "    DLs\n");
-  put_rule(writer);
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& entry = g_area_table.entries[i];
-    if (!area_is_titled(entry)) continue;
-    const Numbers n = render(entry.files, entry.bytes, entry.downloads);
-    put_format(writer, "%3d " VBAR " %-35s " VBAR, static_cast<int>(i + 1),
-               entry.title);
-    put_format(writer, "%7s " VBAR, n.files);
-    put_format(writer, "%13s " VBAR, n.bytes);
-    put_format(writer, "%7s\n", n.downloads);
-  }
-  put_rule(writer);
-  const Numbers n = render(g_totals.files, g_totals.bytes, g_totals.downloads);
-  put_text(writer, kFooterLabel);
-  put_format(writer, DVBAR "%7s ", n.files);
-  put_format(writer, DVBAR "%13s ", n.bytes);
-  put_format(writer, DVBAR "%7s\n ", n.downloads);
+constexpr Piece kHeader[] = {
+    {nullptr, Field::kNone, 0, "  "},
+    {"0;32", Field::kNone, 0, "# "},
+    {"1;30", Field::kNone, 0, DVBAR "                "},
+    {"0;36", Field::kNone, 0, "Title                "},
+    {"1;30", Field::kNone, 0, DVBAR "  "},
+    {"0;31", Field::kNone, 0, "Files "},
+    {"1;30", Field::kNone, 0, DVBAR "        "},
+    {"0;35", Field::kNone, 0, "Bytes "},
+    {"1;30", Field::kNone, 0, DVBAR "    "},
+    {"1;34", Field::kNone, 0, "DLs\n"},
+};
+
+constexpr Piece kRule[] = {{"1;30", Field::kRule, 0, "\n"}};
+
+constexpr Piece kRow[] = {
+    {"1;32", Field::kIndex, 3, " "},
+    {"0", Field::kNone, 0, VBAR " "},
+    {"1;36", Field::kTitle, -static_cast<int>(kAreaTitleLength), " "},
+    {"0", Field::kNone, 0, VBAR},
+    {"1;31", Field::kFiles, 7, " "},
+    {"0", Field::kNone, 0, VBAR},
+    {"1;35", Field::kBytes, 13, " "},
+    {"0", Field::kNone, 0, VBAR},
+    {"1;34", Field::kDownloads, 7, "\n"},
+};
+
+constexpr Piece kFooter[] = {
+    {"1;31", Field::kLabel, -kFooterLabelWidth, ""},
+    {"1;30", Field::kNone, 0, DVBAR},
+    {"0;31", Field::kFiles, 7, " "},
+    {"1;30", Field::kNone, 0, DVBAR},
+    {"0;35", Field::kBytes, 13, " "},
+    {"1;30", Field::kNone, 0, DVBAR},
+    {"0;34", Field::kDownloads, 7, ""},
+    {"0", Field::kNone, 0, "\n"},
+};
+
+// What the fields of one line show.
+struct LineValues {
+  int index;
+  const char* title;
+  char files[kGroupedCapacity];
+  char bytes[kGroupedCapacity];
+  char downloads[kGroupedCapacity];
+};
+
+LineValues values_of(int index, const char* title, int64_t files, int64_t bytes,
+                     int64_t downloads) {
+  LineValues values{index, title, {}, {}, {}};
+  format_grouped(values.files, kGroupedCapacity, files);
+  format_grouped(values.bytes, kGroupedCapacity, bytes);
+  format_grouped(values.downloads, kGroupedCapacity, downloads);
+  return values;
 }
 
-void write_ansi(ReportWriter* writer) {
-  put_text(writer,
-           "  \x1b[0;32m# \x1b[1;30m" DVBAR
-           "                \x1b[0;36mTitle"
-           "                \x1b[1;30m" DVBAR
-           "  \x1b[0;31mFiles \x1b[1;30m" DVBAR
-           "        \x1b[0;35mBytes \x1b[1;30m" DVBAR "    \x1b[1;34mDLs\n");
-  put_text(writer, "\x1b[1;30m");
-  put_rule(writer);
+// `text` in `width` columns (see Piece::width).
+void put_aligned(ReportWriter* writer, const char* text, int width) {
+  const int length = static_cast<int>(std::strlen(text));
+  const int padding = (width < 0 ? -width : width) - length;
+  if (width > 0) {
+    for (int i = 0; i < padding; ++i) put_byte(writer, ' ');
+  }
+  put_text(writer, text);
+  if (width < 0) {
+    for (int i = 0; i < padding; ++i) put_byte(writer, ' ');
+  }
+}
+
+template <size_t kCount>
+void put_line(ReportWriter* writer, const Piece (&pieces)[kCount],
+              const LineValues& values) {
+  for (const Piece& piece : pieces) {
+    if (writer->ansi && piece.colour != nullptr) {
+      put_text(writer, "\x1b[");
+      put_text(writer, piece.colour);
+      put_byte(writer, 'm');
+    }
+    switch (piece.field) {
+      case Field::kNone:
+        break;
+      case Field::kRule:
+        for (int i = 0; i < kRuleLength; ++i) put_byte(writer, '\xC4');  // ─
+        break;
+      case Field::kIndex: {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", values.index);
+        put_aligned(writer, number, piece.width);
+        break;
+      }
+      case Field::kTitle:
+      case Field::kLabel:
+        put_aligned(writer, values.title, piece.width);
+        break;
+      case Field::kFiles:
+        put_aligned(writer, values.files, piece.width);
+        break;
+      case Field::kBytes:
+        put_aligned(writer, values.bytes, piece.width);
+        break;
+      case Field::kDownloads:
+        put_aligned(writer, values.downloads, piece.width);
+        break;
+    }
+    put_text(writer, piece.text);
+  }
+}
+
+void write_table(ReportWriter* writer) {
+  const LineValues none{};
+  put_line(writer, kHeader, none);
+  put_line(writer, kRule, none);
   for (size_t i = 0; i < g_area_table.count; ++i) {
     const AreaEntry& entry = g_area_table.entries[i];
     if (!area_is_titled(entry)) continue;
-    const Numbers n = render(entry.files, entry.bytes, entry.downloads);
-    put_format(writer,
-               "\x1b[1;32m%3d \x1b[0m" VBAR " \x1b[1;36m%-35s \x1b[0m" VBAR,
-               static_cast<int>(i + 1), entry.title);
-    put_format(writer, "\x1b[1;31m%7s \x1b[0m" VBAR, n.files);
-    put_format(writer, "\x1b[1;35m%13s \x1b[0m" VBAR, n.bytes);
-    put_format(writer, "\x1b[1;34m%7s\n", n.downloads);
+    put_line(writer, kRow,
+             values_of(static_cast<int>(i + 1), entry.title, entry.files,
+                       entry.bytes, entry.downloads));
   }
-  put_text(writer, "\x1b[1;30m");
-  put_rule(writer);
-  const Numbers n = render(g_totals.files, g_totals.bytes, g_totals.downloads);
-  put_text(writer, "\x1b[1;31m");
-  put_text(writer, kFooterLabel);
-  put_format(writer, "\x1b[1;30m" DVBAR "\x1b[0;31m%7s ", n.files);
-  put_format(writer, "\x1b[1;30m" DVBAR "\x1b[0;35m%13s ", n.bytes);
-  put_format(writer, "\x1b[1;30m" DVBAR "\x1b[0;34m%7s\x1b[0m\n", n.downloads);
+  put_line(writer, kRule, none);
+  char label[kFooterLabelWidth + 1];
+  std::snprintf(label, sizeof label, "%s%s", kProgramVersion, kMaker);
+  put_line(
+      writer, kFooter,
+      values_of(0, label, g_totals.files, g_totals.bytes, g_totals.downloads));
+  // The plain report ends with one blank after its last line, as the
+  // board's display files always have; the ANSI one ends with its reset.
+  if (!writer->ansi) put_byte(writer, ' ');
 }
 
 // Writes one report under `name`; false once it was reported as failed.
-bool write_report(const char* name, void (*write_table)(ReportWriter*)) {
+bool write_report(const char* name, bool ansi) {
   ReportWriter* writer = &g_writer;
   writer->used = 0;
+  writer->ansi = ansi;
   if (!replacement_open(&writer->file, name)) {
     report_open_error(name);
     return false;
@@ -164,8 +240,8 @@ bool write_report(const char* name, void (*write_table)(ReportWriter*)) {
 int write_reports(int16_t conference_number) {
   char name[kNameSize];
   std::snprintf(name, sizeof name, "DIR%d", conference_number);
-  if (!write_report(name, write_plain)) return 1;
+  if (!write_report(name, false)) return 1;
   std::snprintf(name, sizeof name, "DIR%dG", conference_number);
-  if (!write_report(name, write_ansi)) return 1;
+  if (!write_report(name, true)) return 1;
   return 0;
 }

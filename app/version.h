@@ -1,0 +1,10 @@
+#ifndef FYLOX_APP_VERSION_H_
+#define FYLOX_APP_VERSION_H_
+
+/// The program's name and version, written the same way wherever it shows:
+/// the title box, the identification line, --version, --help and the
+/// reports' footer. A new version is this one edit.
+constexpr char kProgramVersion[] = "Fylox v1.1";
+constexpr int kProgramVersionLength = sizeof kProgramVersion - 1;
+
+#endif  // FYLOX_APP_VERSION_H_
