@@ -2,7 +2,7 @@
 #define FYLOX_APP_MESSAGES_H_
 
 /// The console texts that more than one stage shows: the title box drawn at
-/// start and the two file failure messages, so every stage words and colours
+/// start and the four file failure messages, so every stage words and colours
 /// them alike.
 
 /// Clears the console and draws the title box: a light grey area of three

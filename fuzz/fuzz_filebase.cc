@@ -1,6 +1,7 @@
 // The filebase scan: every entry's counters and the closing progress line,
-// against the plain rule (the first entry whose code agrees in five bytes,
-// a shared NUL ending the comparison). The first byte gives how many entry
+// against the plain rule as the area table states it (area_table_find_first:
+// the first entry whose code agrees in five bytes, a shared NUL ending the
+// comparison). The first byte gives how many entry
 // codes of four bytes follow (up to 31); the rest is the filebase.
 
 #include <cinttypes>
@@ -43,17 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static_cast<size_t>(r) * kFilebaseRecordSize, kFilebaseRecordSize);
     std::string code = c_text(record.substr(kFileAreaCodeOffset));
     while (code.size() < 4) code += ' ';
-    for (size_t e = 0; e < g_area_table.count; ++e) {
-      if (std::strncmp(g_area_table.entries[e].code, code.c_str(), 5) != 0)
-        continue;
-      const auto* u = reinterpret_cast<const unsigned char*>(record.data());
-      expected[e].bytes += static_cast<int64_t>(
-          static_cast<uint32_t>(u[15] | u[16] << 8 | u[17] << 16) |
-          static_cast<uint32_t>(u[18]) << 24);
-      expected[e].files += 1;
-      expected[e].downloads += static_cast<int16_t>(u[45] | u[46] << 8);
-      break;
-    }
+    const AreaEntry* entry = area_table_find_first(code.c_str());
+    if (entry == nullptr) continue;
+    const auto e = static_cast<size_t>(entry - g_area_table.entries.data());
+    const auto* u = reinterpret_cast<const unsigned char*>(record.data());
+    expected[e].bytes += static_cast<int64_t>(
+        static_cast<uint32_t>(u[15] | u[16] << 8 | u[17] << 16) |
+        static_cast<uint32_t>(u[18]) << 24);
+    expected[e].files += 1;
+    expected[e].downloads += static_cast<int16_t>(u[45] | u[46] << 8);
   }
   for (size_t e = 0; e < g_area_table.count; ++e) {
     const AreaEntry& entry = g_area_table.entries[e];

@@ -83,11 +83,7 @@ TEST(ScanFilebaseTest, ManyLargeFilesDoNotWrap) {
             (Counters{3000 * 4294967295LL, 3000, 3000 * 32767LL}));
 }
 
-std::string records(int count, const std::string& code = "X") {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += filebase_record(1, 1, code);
-  return bytes;
-}
+std::string records(int count) { return filebase_records(count, "X", 1); }
 
 // The start line and the closing line are texts; every line between them is
 // a progress text, which a log leaves out.
@@ -142,22 +138,24 @@ TEST(ScanFilebaseTest, ShowsProgressEveryHundredRecords) {
        {"#    0/   0 files -  0% processed...\r",
         "#  100/   0 files -  0% processed...\r",
         "#  100/   0 files - 100% processed...\n\r"}},
-      {records(10000), 10000, {"#    0/10000 files -  0% processed...\r"}},
   };
   for (const auto& c : cases) {
     const Scanned scanned = scan({"X", "Y"}, c.filebase, c.record_count);
-    if (c.record_count == 10000) {
-      ASSERT_EQ(scanned.console.size(), 1u + 2u + 100u);
-      std::string text;
-      for (const ConsoleOp& op : scanned.console) text += op.text;
-      EXPECT_NE(text.find("# 5000/10000 files - 50% processed...\r"),
-                std::string::npos);
-      EXPECT_EQ(text.substr(text.size() - 41),
-                "# 10000/10000 files - 100% processed...\n\r");
-      continue;
-    }
     EXPECT_EQ(scanned.console, progress(c.lines)) << describe(scanned.console);
   }
+}
+
+// Many blocks of records: a progress text for each hundred, whatever block
+// the hundredth record falls in.
+TEST(ScanFilebaseTest, ShowsProgressAcrossManyBlocks) {
+  const Scanned scanned = scan({"X", "Y"}, records(10000), 10000);
+  ASSERT_EQ(scanned.console.size(), 1u + 2u + 100u);
+  EXPECT_EQ(scanned.console[1].text, "#    0/10000 files -  0% processed...\r");
+  EXPECT_EQ(scanned.console[50].kind, OpKind::kProgress);
+  EXPECT_EQ(scanned.console[51].text,
+            "# 5000/10000 files - 50% processed...\r");
+  EXPECT_EQ(scanned.console.back().text,
+            "# 10000/10000 files - 100% processed...\n\r");
 }
 
 // The scan finds entries through an index of packed codes. Against the
@@ -208,13 +206,12 @@ TEST(ScanFilebaseTest, TheIndexAgreesWithTheFiveByteComparison) {
                         kFilebaseRecordSize - kFileAreaCodeOffset);
     std::string code = raw.substr(0, raw.find('\0'));
     while (code.size() < 4) code += ' ';
-    for (size_t e = 0; e < g_area_table.count; ++e) {
-      if (std::strncmp(g_area_table.entries[e].code, code.c_str(), 5) == 0) {
-        expected[e].bytes += static_cast<int64_t>(i + 1);
-        expected[e].files += 1;
-        expected[e].downloads += 1;
-        break;
-      }
+    // The table's own statement of the rule, written as it reads.
+    if (const AreaEntry* entry = area_table_find_first(code.c_str())) {
+      const size_t e = static_cast<size_t>(entry - g_area_table.entries.data());
+      expected[e].bytes += static_cast<int64_t>(i + 1);
+      expected[e].files += 1;
+      expected[e].downloads += 1;
     }
   }
   EXPECT_EQ(scanned.counters, expected);

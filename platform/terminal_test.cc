@@ -71,7 +71,6 @@ TEST(TerminalTest, ShowsTextWithTheConsoleSemantics) {
 }
 
 TEST(TerminalTest, ColoursAreSgrFromPcColourNumbers) {
-  g_text = "x";
   const auto body = [](int fd) {
     terminal_open_descriptor(fd, TerminalMode::kScreen);
     for (int c = 0; c < 16; ++c) terminal_set_foreground(c);

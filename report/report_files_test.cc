@@ -9,20 +9,11 @@
 #include "gtest/gtest.h"
 #include "input/input_files.h"
 #include "stats/area_table.h"
+#include "tests/area_rows.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
 
 namespace {
-
-void add(const char* code, const char* title, int64_t files, int64_t bytes,
-         int64_t downloads) {
-  ASSERT_TRUE(area_table_append(code, std::strlen(code)));
-  AreaEntry& entry = g_area_table.entries[g_area_table.count - 1];
-  std::snprintf(entry.title, sizeof entry.title, "%s", title);
-  entry.files = files;
-  entry.bytes = bytes;
-  entry.downloads = downloads;
-}
 
 // Runs write_reports in a fresh directory as the current one.
 struct Written {
@@ -70,12 +61,12 @@ const std::string kRule =
 TEST(WriteReportsTest, WritesBothTablesByteForByte) {
   area_table_reset();
   g_run_files.separator = ',';
-  add("GAME", "Games and utilities", 12, 1234567, 345);
-  add("HIDE", "", 5, 5, 5);
-  add("LONG", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 12345678, 0, -2);
-  add("NONE", "", 0, 0, 0);
-  add("NONE", "", 0, 0, 0);
-  add("MISC", "Misc", 1, 999, 1000);
+  add_area("GAME", "Games and utilities", 1234567, 12, 345);
+  add_area("HIDE", "", 5, 5, 5);
+  add_area("LONG", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 0, 12345678, -2);
+  add_area("NONE", "", 0, 0, 0);
+  add_area("NONE", "", 0, 0, 0);
+  add_area("MISC", "Misc", 999, 1, 1000);
   sum_totals();
   TempDirectory temp;
   write_file(temp / "DIR12", "an older listing");
@@ -127,8 +118,8 @@ TEST(WriteReportsTest, WritesBothTablesByteForByte) {
 TEST(WriteReportsTest, WithoutTitledAreasOnlyTheFrameAndZeroTotals) {
   area_table_reset();
   g_run_files.separator = '.';
-  add("A", "", 3, 3000, 3);
-  add("B", "", 4, 4000, 4);
+  add_area("A", "", 3000, 3, 3);
+  add_area("B", "", 4000, 4, 4);
   sum_totals();
   TempDirectory temp;
   const Written written = write_in(temp, -3);
@@ -155,8 +146,8 @@ TEST(WriteReportsTest, WithoutTitledAreasOnlyTheFrameAndZeroTotals) {
 TEST(WriteReportsTest, ALineEndSeparatorIsWrittenAsCrLf) {
   area_table_reset();
   g_run_files.separator = '\n';
-  add("A", "Big", 1, 1500, 2);
-  add("B", "", 0, 0, 0);
+  add_area("A", "Big", 1500, 1, 2);
+  add_area("B", "", 0, 0, 0);
   sum_totals();
   TempDirectory temp;
   const Written written = write_in(temp, 1);
@@ -170,8 +161,8 @@ TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
   for (const char* refused : {"DIR4", "DIR4G"}) {
     area_table_reset();
     g_run_files.separator = ',';
-    add("A", "Area", 1, 1, 1);
-    add("B", "", 0, 0, 0);
+    add_area("A", "Area", 1, 1, 1);
+    add_area("B", "", 0, 0, 0);
     sum_totals();
     TempDirectory temp;
     write_file(temp / refused, "kept");

@@ -55,7 +55,10 @@ bool area_table_append(const char* code, size_t length);
 void area_table_set_titles(const char* code, const char* title, size_t length);
 
 /// The first entry whose code agrees with `code` in its first five bytes,
-/// a NUL in both ending the comparison early; null when none does.
+/// a NUL in both ending the comparison early; null when none does. This is
+/// the rule by which a filebase record counts for an entry, written as it
+/// reads; the scan reaches the same entries through an index, and its
+/// tests and fuzzer hold it to this.
 AreaEntry* area_table_find_first(const char* code);
 
 inline bool area_is_titled(const AreaEntry& entry) {

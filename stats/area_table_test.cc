@@ -5,20 +5,10 @@
 
 #include "app/console.h"
 #include "gtest/gtest.h"
+#include "tests/area_rows.h"
 #include "tests/console_script.h"
 
 namespace {
-
-AreaEntry& add(const char* code, const char* title, int64_t bytes,
-               int64_t files, int64_t downloads) {
-  EXPECT_TRUE(area_table_append(code, std::strlen(code)));
-  AreaEntry& entry = g_area_table.entries[g_area_table.count - 1];
-  std::snprintf(entry.title, sizeof entry.title, "%s", title);
-  entry.bytes = bytes;
-  entry.files = files;
-  entry.downloads = downloads;
-  return entry;
-}
 
 std::string totals_line(int16_t conference) {
   recorder_attach();
@@ -52,9 +42,9 @@ TEST(AreaTableTest, AppendBlankFillsAndCutsCodesToFour) {
 
 TEST(AreaTableTest, FindFirstComparesFiveCharactersAndTakesTheLowestIndex) {
   area_table_reset();
-  add("GAME", "", 0, 0, 0);
-  add("AB  ", "", 0, 0, 0);
-  add("GAME", "", 0, 0, 0);
+  add_area("GAME", "", 0, 0, 0);
+  add_area("AB  ", "", 0, 0, 0);
+  add_area("GAME", "", 0, 0, 0);
   const AreaEntry* first = &g_area_table.entries[0];
   const AreaEntry* ab = &g_area_table.entries[1];
   EXPECT_EQ(area_table_find_first("GAME"), first);
@@ -67,9 +57,9 @@ TEST(AreaTableTest, FindFirstComparesFiveCharactersAndTakesTheLowestIndex) {
 
 TEST(AreaTableTest, SetTitlesGivesEveryEqualCodeTheTitleCutTo35) {
   area_table_reset();
-  add("GAME", "", 0, 0, 0);
-  add("UTIL", "old", 0, 0, 0);
-  add("GAME", "", 0, 0, 0);
+  add_area("GAME", "", 0, 0, 0);
+  add_area("UTIL", "old", 0, 0, 0);
+  add_area("GAME", "", 0, 0, 0);
   const std::string long_title(40, 't');
   area_table_set_titles("GAME", long_title.c_str(), long_title.size());
   area_table_set_titles("UTIL", "Tools and more", 5);
@@ -97,9 +87,9 @@ TEST(SumTotalsTest, AddsTitledEntriesOnlyAndShowsDecimalMegabytes) {
   };
   for (const auto& c : cases) {
     area_table_reset();
-    add("A", "Titled", c.titled_bytes - 1, 2, -5);
-    add("B", "", c.untitled_bytes, 40, 9);  // counted, but not listed
-    add("C", "Also", 1, 1, 1);
+    add_area("A", "Titled", c.titled_bytes - 1, 2, -5);
+    add_area("B", "", c.untitled_bytes, 40, 9);  // counted, but not listed
+    add_area("C", "Also", 1, 1, 1);
     sum_totals();
     EXPECT_EQ(g_totals.bytes, c.titled_bytes);
     EXPECT_EQ(g_totals.files, 3);
@@ -110,8 +100,8 @@ TEST(SumTotalsTest, AddsTitledEntriesOnlyAndShowsDecimalMegabytes) {
 
 TEST(SumTotalsTest, AllUntitledGivesZeroes) {
   area_table_reset();
-  add("A", "", 123456789, 5, 6);
-  add("B", "", 1, 1, 1);
+  add_area("A", "", 123456789, 5, 6);
+  add_area("B", "", 1, 1, 1);
   sum_totals();
   EXPECT_EQ(totals_line(-3),
             "# Total 0 MB, 0 files and 0 DLs found in conference #-3\n\r");

@@ -81,12 +81,6 @@ std::string read_file(const std::string& path) {
   return bytes.str();
 }
 
-bool file_exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() !=
-         std::filesystem::file_type::not_found;
-}
-
 std::vector<std::string> file_names_in(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -107,6 +101,13 @@ std::string configuration_text(const std::string& filebase,
                                const std::string& conference_data,
                                const std::string& separator_line) {
   return filebase + "\n" + conference_data + "\n" + separator_line;
+}
+
+std::string filebase_records(int count, const std::string& code,
+                             uint32_t size) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += filebase_record(size, 1, code);
+  return bytes;
 }
 
 std::string lay_out_board(const std::string& directory, BoardFiles board) {

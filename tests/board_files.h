@@ -23,6 +23,11 @@ std::string conference_record(const std::string& name,
 std::string filebase_record(uint32_t size, uint16_t downloads,
                             const std::string& code, char filler = '\0');
 
+/// `count` filebase records of area `code`, each of `size` bytes and one
+/// download.
+std::string filebase_records(int count, const std::string& code,
+                             uint32_t size = 1000);
+
 /// A temporary directory, removed with everything in it at the end.
 struct TempDirectory {
   TempDirectory();
@@ -35,7 +40,6 @@ struct TempDirectory {
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
 
 /// The names in `directory`, sorted.
 std::vector<std::string> file_names_in(const std::string& directory);

@@ -4,12 +4,14 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -151,6 +153,24 @@ ChildOutcome run_function_on_terminal(void (*body)(int terminal_fd),
   return outcome;
 }
 
+RunningChild::RunningChild(RunningChild&& other) noexcept
+    : pid(other.pid),
+      console(other.console),
+      output(other.output),
+      outcome(std::move(other.outcome)) {
+  other.pid = other.console = other.output = -1;
+}
+
+RunningChild::~RunningChild() {
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (console >= 0) ::close(console);
+  if (output >= 0) ::close(output);
+}
+
 RunningChild start_detached(const std::vector<std::string>& argv,
                             const std::string& directory) {
   RunningChild child;
@@ -204,5 +224,7 @@ ChildOutcome finish(RunningChild& child) {
     sources.push_back({child.output, &outcome.standard_output});
   }
   collect(child.pid, sources, outcome);
+  // collect() closed the descriptors and reaped the child.
+  child.pid = child.console = child.output = -1;
   return outcome;
 }

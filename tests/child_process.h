@@ -38,7 +38,15 @@ ChildOutcome run_function_on_terminal(void (*body)(int terminal_fd),
 /// A child whose console the test reads while it runs, so that it can act
 /// at a known point: a child whose console text is left unread stops once
 /// the pipe or terminal holding it is full.
+/// A child that is still running when its test ends (a failed assertion
+/// returns early) is killed and reaped, so that none is left behind
+/// blocked on its console.
 struct RunningChild {
+  RunningChild() = default;
+  RunningChild(RunningChild&& other) noexcept;
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+  ~RunningChild();
   int pid = -1;
   int console = -1;      // standard error, or the terminal's master side
   int output = -1;       // standard output, when it is a pipe of its own
@@ -60,7 +68,8 @@ RunningChild start_on_terminal(const std::vector<std::string>& argv,
 /// console ended first.
 bool read_console_until(RunningChild& child, const std::string& text);
 
-/// Reads all that is left and reaps the child.
+/// Reads all that is left and reaps the child; after it, the child is no
+/// longer running.
 ChildOutcome finish(RunningChild& child);
 
 /// run_detached, with the child running as user and group `id` (the

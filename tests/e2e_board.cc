@@ -41,10 +41,6 @@ std::string cp437_log(const std::string& text) {
   return plain_log({{OpKind::kText, 0, text}});
 }
 
-// A small board of three conferences beside a copy of the program. Its
-// filebase holds 250 records: conference 1's four areas, an area of
-// conference 0 and a code no conference lists, in turn. The configuration
-// names the data files in lower case although they are upper case.
 Board::Board() {
   program = dir / ("fylox" + std::string(kExecutableSuffix));
   write_file(program, read_file(kBinary));
@@ -70,7 +66,6 @@ Board::Board() {
   lay_out_board(dir.path, files);
 }
 
-// Everything a run on the board for conference 1 shows.
 std::vector<ConsoleOp> whole_run_script() {
   std::vector<ConsoleOp> ops = banner_and_identification();
   ops.push_back({OpKind::kForeground, 5, ""});
@@ -116,8 +111,8 @@ std::string repeat(const std::string& text, int count) {
 
 }  // namespace
 
-// The log of that run, written out: each message one line, no progress
-// counter between the scan's first and last lines.
+// Each message one line, no progress counter between the scan's first and
+// last lines.
 const std::string kRunLog =
     std::string(17, ' ') + repeat("▄", 44) + "\n" + std::string(17, ' ') + "█" +
     std::string(44, ' ') + "▄\n" + std::string(17, ' ') + "█" +
@@ -134,8 +129,8 @@ const std::string kRunLog =
     "■ File written successfully - DIR1G\n"
     "≡ Fylox completed\n";
 
-// The board's reports for conference 1. The second DUP entry is titled too,
-// but the first one takes all of that area's files.
+// The second DUP entry is titled too, but the first one takes all of that
+// area's files.
 const std::string kPlainReport =
     "  # \xBA                Title                \xBA  Files \xBA"
     "        Bytes \xBA    DLs\r\n" +
@@ -189,7 +184,6 @@ const std::string kAnsiReport =
     "\x1b[1;30m\xBA\x1b[0;35m6.985.609.176 "
     "\x1b[1;30m\xBA\x1b[0;34m    504\x1b[0m\r\n";
 
-// Every name in `directory` but the board's own files.
 std::vector<std::string> other_files(const std::string& directory) {
   const std::string program = "fylox" + std::string(kExecutableSuffix);
   std::vector<std::string> names;

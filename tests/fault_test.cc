@@ -21,20 +21,9 @@
 #include "gtest/gtest.h"
 #include "tests/board_files.h"
 #include "tests/child_process.h"
+#include "tests/e2e_board.h"
 
 namespace {
-
-const std::string kBinary = FYLOX_BINARY;
-
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
-}
-
-std::string records(int count, const std::string& code, uint32_t size = 1000) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += filebase_record(size, 1, code);
-  return bytes;
-}
 
 // A board whose conference 0 lists GAME, AB and NEW, with `count` records
 // of GAME and AB and of another conference's area, and the reports of an
@@ -96,7 +85,7 @@ TEST(FaultTest, AFilebaseThatGrowsDuringTheScanIsReadToItsNewEnd) {
   RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
   ASSERT_TRUE(read_console_until(child, kScanStarted));
   std::ofstream(board.dir / "FILES.DAT", std::ios::binary | std::ios::app)
-      << records(1000, "NEW");
+      << filebase_records(1000, "NEW");
   const ChildOutcome outcome = finish(child);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
   EXPECT_TRUE(
@@ -214,6 +203,20 @@ TEST(FaultTest, AFullReportDirectoryKeepsTheOldReports) {
   EXPECT_EQ(names, (std::vector<std::string>{"DIR0", "DIR0G", "filler"}));
 }
 
+// A full disk as a file-size limit brings it about, where no file system
+// can be mounted.
+TEST(FaultTest, AFullDiskKeepsTheOldReports) {
+  const Board board;
+  write_file(board.dir / "DIR1", "old plain");
+  write_file(board.dir / "DIR1G", "old ansi");
+  // A file-size limit of 512 bytes, with the signal that would end the
+  // program ignored, makes the write fail as on a full disk.
+  const ChildOutcome outcome = run_detached(
+      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
+      board.dir.path);
+  expect_failed_report(board, outcome, "? Error writing file - DIR1\n\r");
+}
+
 // The data files missing, a directory, a link to nothing, or unreadable:
 // the message names the path as the program used it, and nothing is
 // written.
@@ -270,7 +273,7 @@ TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
 TEST(FaultTest, TheDataFilesAreOpenedAsTheConfigurationNamesThem) {
   const FaultBoard board(300);
   // The configuration names files.dat and conf.dat, in lower case.
-  write_file(board.dir / "files.dat", records(7, "GAME"));
+  write_file(board.dir / "files.dat", filebase_records(7, "GAME"));
   const ChildOutcome outcome =
       run_detached({board.program, "0"}, board.dir.path);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
@@ -397,7 +400,7 @@ TEST(FaultTest, HostileDataGivesADefinedResult) {
       {"a conference full of 0xFF, name and codes without NUL", "CONF.DAT",
        std::string(2803 * 2, '\xFF'), 0},
       {"area codes without NUL", "FILES.DAT",
-       records(500, std::string(471, 'G')), 0},
+       filebase_records(500, std::string(471, 'G')), 0},
       {"an areas file of binary noise", "FYLOX.ARE", noise, 0},
       {"an areas file starting with Ctrl-Z", "FYLOX.ARE",
        "\x1A"

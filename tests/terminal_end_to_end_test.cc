@@ -1,7 +1,7 @@
 // The built program on a terminal, as a sysop runs it from a shell: the
-// screen it draws, its colours, standard output beside it; and a full disk
-// under a file-size limit. POSIX only: these need a pseudo-terminal and a
-// shell.
+// screen it draws, its colours, standard output beside it, and the
+// environment's say in it (standard error redirected, NO_COLOR, TERM=dumb).
+// POSIX only: these need a pseudo-terminal and a shell.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,18 +124,6 @@ TEST(EndToEndTest, NoColorAndADumbTerminalAreHonoured) {
     log_on_terminal += c;
   }
   EXPECT_EQ(dumb.terminal, log_on_terminal);
-}
-
-TEST(EndToEndTest, AFullDiskKeepsTheOldReports) {
-  const Board board;
-  write_file(board.dir / "DIR1", "old plain");
-  write_file(board.dir / "DIR1G", "old ansi");
-  // A file-size limit of 512 bytes, with the signal that would end the
-  // program ignored, makes the write fail as on a full disk.
-  const ChildOutcome outcome = run_detached(
-      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
-      board.dir.path);
-  expect_failed_report(board, outcome, "? Error writing file - DIR1\n\r");
 }
 
 // A sysop may link the program into the board's directory: the companion
