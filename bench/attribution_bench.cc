@@ -1,7 +1,8 @@
 // Records per second of the scan's inner step, attributing filebase records
 // to area-table entries, for tables of 2, 30 and 300 areas. The records are
 // spread over the table's codes, codes of other conferences and codes that
-// match nothing, as on a large board.
+// match nothing, as on a large board. The probing index, which a table
+// whose codes no bucket multiplier spreads falls back to, is timed too.
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,8 @@ void BM_AttributeRecords(benchmark::State& state) {
     put_filebase_record(records.data() + i * kFilebaseRecordSize,
                         static_cast<uint32_t>(i * 1000), 3, code);
   }
-  prepare_attribution();
+  prepare_attribution(state.range(1) == 0 ? AttributionIndex::kBuckets
+                                          : AttributionIndex::kProbe);
   // Blocks of the scan's size, from a set of records that stays in cache
   // as a freshly read block does.
   constexpr int kBlock = 231;
@@ -68,7 +70,12 @@ void BM_AttributeRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-BENCHMARK(BM_AttributeRecords)->Arg(2)->Arg(30)->Arg(300);
+// Areas, then the index: 0 the buckets, 1 the probing index.
+BENCHMARK(BM_AttributeRecords)
+    ->Args({2, 0})
+    ->Args({30, 0})
+    ->Args({300, 0})
+    ->Args({300, 1});
 
 }  // namespace
 

@@ -3,9 +3,10 @@
 # 1,000,000-record filebase (567 MB) whose conference 1 has 300 areas, warms
 # the page cache, then runs the whole program and `cat FILEBASE >/dev/null`
 # in turn and prints the median wall and CPU time of each and their ratio;
-# then the same with the console on a pseudo-terminal, the peak resident
-# memory on 10,000 and 1,000,000 records, and the micro-benchmark of the
-# scan's inner step.
+# then the same with the console on a pseudo-terminal; the same against cat
+# on 100,000 records; the start-up on a board of no records against
+# /bin/true; the peak resident memory on 10,000 and 1,000,000 records; and
+# the micro-benchmark of the scan's inner step.
 #
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -22,8 +23,12 @@ lay_out() {  # directory, records
   fi
   cp "$build/fylox" "$1/fylox"
 }
+mid=$build/bench-board-100k
+empty=$build/bench-board-0
 lay_out "$big" 1000000
+lay_out "$mid" 100000
 lay_out "$small" 10000
+lay_out "$empty" 0
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -54,6 +59,20 @@ awk -v a="$(column "$log.program" 1)" -v b="$(column "$log.cat" 1)" \
     'BEGIN { printf "ratio fylox/cat                    wall %8.3f     cpu %8.3f\n", a / b, c / d }'
 awk -v a="$(column "$log.pty" 1)" -v b="$(column "$log.cat" 1)" \
     'BEGIN { printf "ratio fylox on a pty/cat           wall %8.3f\n", a / b }'
+
+ratio() {  # label, file A, file B
+  awk -v l="$1" -v a="$(column "$2" 1)" -v b="$(column "$3" 1)" \
+      'BEGIN { printf "%-34s wall %8.4f s vs %8.4f s, ratio %6.3f\n", l, a, b, a / b }'
+}
+cat "$mid/FILES.DAT" >/dev/null
+for ((i = 0; i < 3 * runs; i++)); do
+  "$run_once" --log "$log" --dir "$mid" -- ./fylox 1 >>"$log.mid"
+  "$run_once" -- cat "$mid/FILES.DAT" >>"$log.midcat"
+  "$run_once" --log "$log" --dir "$empty" -- ./fylox 1 >>"$log.empty"
+  "$run_once" -- /bin/true >>"$log.true"
+done
+ratio "100,000 records: fylox / cat" "$log.mid" "$log.midcat"
+ratio "0 records: fylox / /bin/true" "$log.empty" "$log.true"
 
 rss() { "$run_once" --log "$log" --dir "$1" -- ./fylox 1 | awk '{ print $3 }'; }
 small_rss=$(rss "$small")

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/console.h"
 #include "input/input_files.h"
@@ -34,12 +37,13 @@ int16_t read_i16(const unsigned char* at) {
 }
 
 // The record's area code blank-filled to four characters and packed as the
-// table packs its codes. A code of more than four characters matches no
-// entry, since every entry's code ends after four; it gives 0, which no
-// entry's code packs to, as none holds a NUL. Found without a loop over
-// the code's bytes, whose number varies from record to record and would
-// make the processor guess wrong.
-uint32_t record_key(const unsigned char* record) {
+// table packs its codes, or kLongCode for a code of more than four
+// characters, which matches no entry since every entry's code ends after
+// four. Computed without a branch: the code's length varies from record to
+// record, and the processor would guess it wrong.
+constexpr uint32_t kLongCode = 1;  // holds NULs, so no entry's code packs to it
+inline __attribute__((always_inline)) uint32_t record_key(
+    const unsigned char* record) {
   const unsigned char* code = record + kFileAreaCodeOffset;
   // Written out so that compilers see one little-endian load.
   const uint64_t bytes = static_cast<uint64_t>(code[0]) |
@@ -50,16 +54,19 @@ uint32_t record_key(const unsigned char* record) {
                          static_cast<uint64_t>(code[5]) << 40 |
                          static_cast<uint64_t>(code[6]) << 48 |
                          static_cast<uint64_t>(code[7]) << 56;
-  // The high bit of each byte that is NUL, and of none before the first NUL.
+  // The lowest set bit of `nul` is the high bit of the first NUL byte (bits
+  // above it may be wrong, and are not used). From it, a mask of the bytes
+  // before that NUL: all eight when there is none.
   constexpr uint64_t kLow = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   const uint64_t nul = (bytes - kLow) & ~bytes & kHigh;
-  const int length = nul == 0 ? 8 : __builtin_ctzll(nul) / 8;
-  const int kept_length = length < 4 ? length : 4;
-  const uint64_t kept = (uint64_t{1} << (8 * kept_length)) - 1;
-  const auto key =
-      static_cast<uint32_t>((bytes & kept) | (0x20202020u & ~kept));
-  return length > static_cast<int>(kAreaCodeLength) ? 0 : key;
+  const uint64_t before_nul = ((nul & (0 - nul)) >> 7) - 1;
+  const auto kept = static_cast<uint32_t>(before_nul);
+  const uint32_t key =
+      (static_cast<uint32_t>(bytes) & kept) | (0x20202020u & ~kept);
+  // A fifth byte before the NUL makes the code too long.
+  const uint32_t too_long = 0 - static_cast<uint32_t>(before_nul >> 39 & 1);
+  return (key & ~too_long) | (kLongCode & too_long);
 }
 static_assert(kFileAreaCodeOffset + 8 <= kFilebaseRecordSize,
               "the code's first eight bytes are inside the record");
@@ -76,25 +83,10 @@ uint32_t code_key(const char* code) {
   return key;
 }
 
-// From packed codes to the first entry with each code, by open addressing
-// over more than three times as many slots as a table has entries. The
-// counts are gathered in a tally per entry and added to the entries at the
-// end. A record of no entry is counted in a spare tally, one of several
-// picked by where its search ended, which nothing reads: that spares a
-// branch on the outcome, and keeps such records from each waiting on the
-// one before. Index and tallies stay small (16 KiB together), so that they
-// stay in the processor's nearest cache although every block read passes
-// through it.
-constexpr int kIndexBits = 10;
-constexpr size_t kIndexSlots = size_t{1} << kIndexBits;
-static_assert(kIndexSlots >= 3 * kMaxAreas, "the index stays sparse");
+// Counts gather in a tally per entry, added to the entries when the scan
+// ends. A record of no entry goes to one of a few spare tallies that nothing
+// reads, so that counting it takes the same steps as any other record.
 constexpr size_t kSpareTallies = 16;
-constexpr uint16_t kEmpty = 0xFFFF;
-
-struct IndexSlot {
-  uint32_t key;
-  uint16_t tally;  // an entry's index, or kEmpty
-};
 
 struct Tally {
   int64_t bytes;
@@ -102,23 +94,120 @@ struct Tally {
   int64_t downloads;
 };
 
-std::array<IndexSlot, kIndexSlots> g_index;
 std::array<Tally, kMaxAreas + kSpareTallies> g_tallies;
 
-size_t slot_of(uint32_t key) {
-  // Fibonacci hashing: the top bits of the product depend on all of the key.
-  return (key * 0x9E3779B1u) >> (32 - kIndexBits);
+// The index from packed codes to the first entry with each code. A code's
+// bucket comes from multiplying it by a number chosen when the index is
+// built, one for which no bucket gets more than four codes; the four are
+// then compared with a record's code at once, and the match, or a spare
+// tally when there is none, is picked without a branch. Buckets and
+// tallies (24 KiB) stay in the nearest caches while the blocks pass.
+constexpr int kBucketBits = 9;
+constexpr size_t kBuckets = size_t{1} << kBucketBits;
+constexpr size_t kLanes = 4;
+static_assert(kBuckets * kLanes >= 6 * kMaxAreas, "buckets stay sparse");
+constexpr uint32_t kNoCode = 0;  // an empty lane: holds NULs, matches nothing
+constexpr int kMultiplierTries = 64;
+
+struct alignas(32) Bucket {
+  uint32_t keys[kLanes];
+  uint16_t tallies[kLanes + 1];  // one per lane, then the spare one
+};
+
+std::array<Bucket, kBuckets> g_buckets;
+uint32_t g_multiplier = 0;
+
+size_t bucket_of(uint32_t key, uint32_t multiplier) {
+  return (key * multiplier) >> (32 - kBucketBits);
 }
 
-// The slot where `key` is, or else the empty slot where its search ends.
-// Nearly every search ends at its first slot, found or empty alike, so the
-// loop's branch is well predicted.
-size_t find_slot(uint32_t key) {
-  size_t at = slot_of(key);
-  while (g_index[at].tally != kEmpty && g_index[at].key != key) {
-    at = (at + 1) % kIndexSlots;
+// Which of the bucket's lanes holds `key`: 0 to 3, or 4 for none.
+unsigned lane_of(const Bucket& bucket, uint32_t key) {
+#if defined(__SSE2__)
+  const __m128i keys =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(bucket.keys));
+  const __m128i equal =
+      _mm_cmpeq_epi32(keys, _mm_set1_epi32(static_cast<int>(key)));
+  const auto found =
+      static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal)));
+#else
+  const unsigned found =
+      (bucket.keys[0] == key) | (bucket.keys[1] == key) << 1 |
+      (bucket.keys[2] == key) << 2 | (bucket.keys[3] == key) << 3;
+#endif
+  return static_cast<unsigned>(__builtin_ctz(found | 1u << kLanes));
+}
+
+// The multipliers tried, odd and spread, the same on every run.
+uint32_t multiplier_candidate(int attempt) {
+  uint64_t x = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(attempt + 1);
+  x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32_t>(x >> 32) | 1u;
+}
+
+// Fills the buckets with the table's codes for `multiplier`; false when a
+// bucket would need a fifth lane.
+bool fill_buckets(uint32_t multiplier) {
+  for (size_t b = 0; b < kBuckets; ++b) {
+    Bucket& bucket = g_buckets[b];
+    for (size_t lane = 0; lane < kLanes; ++lane) bucket.keys[lane] = kNoCode;
+    const auto spare = static_cast<uint16_t>(kMaxAreas + b % kSpareTallies);
+    for (uint16_t& tally : bucket.tallies) tally = spare;
+  }
+  for (size_t i = 0; i < g_area_table.count; ++i) {
+    const uint32_t key = code_key(g_area_table.entries[i].code);
+    Bucket& bucket = g_buckets[bucket_of(key, multiplier)];
+    // A later entry with the same code never counts: the first one stays.
+    if (lane_of(bucket, key) < kLanes) continue;
+    size_t lane = 0;
+    while (lane < kLanes && bucket.keys[lane] != kNoCode) ++lane;
+    if (lane == kLanes) return false;
+    bucket.keys[lane] = key;
+    bucket.tallies[lane] = static_cast<uint16_t>(i);
+  }
+  return true;
+}
+
+// For a table whose codes no multiplier tried spreads over the buckets, the
+// index is open addressing instead: a search runs from a code's home slot to
+// the code or to an empty slot. Slower, as its loop has a branch the
+// processor cannot always guess, but never full.
+constexpr int kProbeBits = 10;
+constexpr size_t kProbeSlots = size_t{1} << kProbeBits;
+static_assert(kProbeSlots >= 3 * kMaxAreas, "the probing index stays sparse");
+constexpr uint16_t kEmpty = 0xFFFF;
+
+struct ProbeSlot {
+  uint32_t key;
+  uint16_t tally;  // an entry's index, or kEmpty
+};
+
+std::array<ProbeSlot, kProbeSlots> g_probe;
+AttributionIndex g_index_kind = AttributionIndex::kBuckets;
+
+size_t find_probe_slot(uint32_t key) {
+  size_t at = (key * 0x9E3779B1u) >> (32 - kProbeBits);
+  while (g_probe[at].tally != kEmpty && g_probe[at].key != key) {
+    at = (at + 1) % kProbeSlots;
   }
   return at;
+}
+
+void fill_probe() {
+  for (ProbeSlot& slot : g_probe) slot = ProbeSlot{kNoCode, kEmpty};
+  for (size_t i = 0; i < g_area_table.count; ++i) {
+    const uint32_t key = code_key(g_area_table.entries[i].code);
+    const size_t at = find_probe_slot(key);
+    if (g_probe[at].tally == kEmpty) {
+      g_probe[at] = ProbeSlot{key, static_cast<uint16_t>(i)};
+    }
+  }
+}
+
+void add_record(Tally& tally, const unsigned char* record) {
+  tally.bytes += read_u32(record + kFileSizeOffset);
+  tally.files += 1;
+  tally.downloads += read_i16(record + kDownloadCountOffset);
 }
 
 double percent_of(int64_t processed, int64_t record_count) {
@@ -143,14 +232,22 @@ char* put_number(char* at, uint64_t value, int width) {
   return at;
 }
 
+// `value` (0 or more, below 2^52) rounded as "%.0f" rounds it: to the
+// nearest whole number, a tie to the even one. Each step is exact in that
+// range.
+uint64_t rounded_half_even(double value) {
+  const auto whole = static_cast<uint64_t>(value);
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction > 0.5 || (fraction == 0.5 && whole % 2 == 1)) return whole + 1;
+  return whole;
+}
+
 // "# %4ld/%4ld files - %2.0f%% processed...\r", made without the formatted
 // output functions: the line is shown ten thousand times in a scan of a
 // million records, and formatting the percentage would cost more than
-// counting the records. The percentage is rounded as "%.0f" rounds, to the
-// nearest whole number and a tie to the even one, which is what nearbyint
-// does in the default rounding mode.
+// counting the records.
 void show_progress(int64_t processed, int64_t record_count) {
-  const double percent = std::nearbyint(percent_of(processed, record_count));
+  const double percent = percent_of(processed, record_count);
   char line[400];  // room for "%2.0f" of the largest double
   if (!(percent < 1e15)) {
     const int n = std::snprintf(line, sizeof line,
@@ -171,7 +268,7 @@ void show_progress(int64_t processed, int64_t record_count) {
   constexpr char kFiles[] = " files - ";
   std::memcpy(at, kFiles, sizeof kFiles - 1);
   at += sizeof kFiles - 1;
-  at = put_number(at, static_cast<uint64_t>(percent), 2);
+  at = put_number(at, rounded_half_even(percent), 2);
   constexpr char kProcessed[] = "% processed...\r";
   std::memcpy(at, kProcessed, sizeof kProcessed - 1);
   at += sizeof kProcessed - 1;
@@ -180,29 +277,41 @@ void show_progress(int64_t processed, int64_t record_count) {
 
 }  // namespace
 
-void prepare_attribution() {
-  for (IndexSlot& slot : g_index) slot = IndexSlot{0, kEmpty};
+void prepare_attribution(AttributionIndex preferred) {
   for (Tally& tally : g_tallies) tally = Tally{};
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const uint32_t key = code_key(g_area_table.entries[i].code);
-    const size_t at = find_slot(key);
-    // A later entry with the same code never counts: the first one stays.
-    if (g_index[at].tally == kEmpty) {
-      g_index[at] = IndexSlot{key, static_cast<uint16_t>(i)};
+  g_index_kind = AttributionIndex::kProbe;
+  for (int attempt = 0;
+       preferred == AttributionIndex::kBuckets && attempt < kMultiplierTries;
+       ++attempt) {
+    g_multiplier = multiplier_candidate(attempt);
+    if (fill_buckets(g_multiplier)) {
+      g_index_kind = AttributionIndex::kBuckets;
+      return;
     }
   }
+  fill_probe();
 }
 
+AttributionIndex attribution_index() { return g_index_kind; }
+
 void attribute_records(const unsigned char* records, size_t count) {
+  if (g_index_kind == AttributionIndex::kProbe) {
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned char* record = records + i * kFilebaseRecordSize;
+      const size_t at = find_probe_slot(record_key(record));
+      const uint16_t found = g_probe[at].tally;
+      add_record(
+          g_tallies[found != kEmpty ? found : kMaxAreas + at % kSpareTallies],
+          record);
+    }
+    return;
+  }
+  const uint32_t multiplier = g_multiplier;
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
-    const size_t at = find_slot(record_key(record));
-    const uint16_t found = g_index[at].tally;
-    Tally& tally =
-        g_tallies[found != kEmpty ? found : kMaxAreas + at % kSpareTallies];
-    tally.bytes += read_u32(record + kFileSizeOffset);
-    tally.files += 1;
-    tally.downloads += read_i16(record + kDownloadCountOffset);
+    const uint32_t key = record_key(record);
+    const Bucket& bucket = g_buckets[bucket_of(key, multiplier)];
+    add_record(g_tallies[bucket.tallies[lane_of(bucket, key)]], record);
   }
 }
 

@@ -16,13 +16,20 @@
 /// measured before, only serves the progress line.
 void scan_filebase(int64_t record_count);
 
-/// The scan's inner step, open for the benchmarks. Between
+/// The scan's inner step, open for the benchmarks and tests. Between
 /// `prepare_attribution` (which reads the area table's codes) and
 /// `finish_attribution`, `attribute_records` counts each of `count`
 /// consecutive records (kFilebaseRecordSize bytes each) for the first entry
 /// of the area table whose code is the record's area code, if any; the
 /// counts reach the entries when the attribution finishes.
-void prepare_attribution();
+///
+/// The entries are found through buckets of codes compared four at once;
+/// a table whose codes cannot be spread over the buckets uses a probing
+/// index instead, which tests may also ask for.
+enum class AttributionIndex { kBuckets, kProbe };
+void prepare_attribution(
+    AttributionIndex preferred = AttributionIndex::kBuckets);
+AttributionIndex attribution_index();
 void attribute_records(const unsigned char* records, size_t count);
 void finish_attribution();
 

@@ -197,8 +197,9 @@ TEST(ScanFilebaseTest, TheIndexAgreesWithTheFiveByteComparison) {
     filebase += record;
   }
   const Scanned scanned = scan(slots, filebase, 0);
-
   ASSERT_EQ(g_area_table.count, kAreaSlotCount);
+  EXPECT_EQ(attribution_index(), AttributionIndex::kBuckets);
+
   std::vector<Counters> expected(slots.size(), Counters{0, 0, 0});
   for (size_t i = 0; i < codes.size(); ++i) {
     const std::string& raw =
@@ -208,13 +209,30 @@ TEST(ScanFilebaseTest, TheIndexAgreesWithTheFiveByteComparison) {
     while (code.size() < 4) code += ' ';
     // The table's own statement of the rule, written as it reads.
     if (const AreaEntry* entry = area_table_find_first(code.c_str())) {
-      const size_t e = static_cast<size_t>(entry - g_area_table.entries.data());
+      const size_t e =
+          static_cast<size_t>(entry - g_area_table.entries.data());
       expected[e].bytes += static_cast<int64_t>(i + 1);
       expected[e].files += 1;
       expected[e].downloads += 1;
     }
   }
   EXPECT_EQ(scanned.counters, expected);
+
+  // The probing index, for a table no bucket multiplier suits, agrees too.
+  for (AreaEntry& entry : g_area_table.entries) {
+    entry.bytes = entry.files = entry.downloads = 0;
+  }
+  prepare_attribution(AttributionIndex::kProbe);
+  EXPECT_EQ(attribution_index(), AttributionIndex::kProbe);
+  attribute_records(reinterpret_cast<const unsigned char*>(filebase.data()),
+                    codes.size());
+  finish_attribution();
+  std::vector<Counters> probed;
+  for (size_t i = 0; i < g_area_table.count; ++i) {
+    const AreaEntry& e = g_area_table.entries[i];
+    probed.push_back({e.bytes, e.files, e.downloads});
+  }
+  EXPECT_EQ(probed, expected);
   int64_t counted = 0;
   for (const Counters& c : expected) counted += c.files;
   EXPECT_GT(counted, 50);  // the alphabet reaches many of the entries
