@@ -1,7 +1,6 @@
 // The operator's documents hold examples a sysop copies as they stand: each
 // crontab line in them must be one that crontab accepts.
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,35 +12,63 @@ namespace {
 
 const std::string kSourceDirectory = FYLOX_SOURCE_DIR;
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a number at `at` in `text`; false when there is none or it is not
+// within `low` to `high`.
+bool number_within(const std::string& text, size_t* at, int low, int high) {
+  if (*at >= text.size() || !is_digit(text[*at])) return false;
+  int value = 0;
+  while (*at < text.size() && is_digit(text[*at]) && value < 1000) {
+    value = value * 10 + (text[(*at)++] - '0');
+  }
+  return value >= low && value <= high;
+}
+
 // Whether `field` is a crontab time field with values from `low` to `high`:
 // "*" or numbers and ranges, in a comma list, each with an optional step.
 bool valid_field(const std::string& field, int low, int high) {
-  static const std::regex kItem("(\\*|([0-9]+)(-([0-9]+))?)(/([0-9]+))?");
   std::stringstream items(field);
   std::string item;
+  bool any = false;
   while (std::getline(items, item, ',')) {
-    std::smatch match;
-    if (!std::regex_match(item, match, kItem)) return false;
-    for (const int group : {2, 4}) {
-      if (!match[group].matched) continue;
-      const int value = std::stoi(match[group]);
-      if (value < low || value > high) return false;
+    size_t at = 0;
+    if (!item.empty() && item[0] == '*') {
+      at = 1;
+    } else {
+      if (!number_within(item, &at, low, high)) return false;
+      if (at < item.size() && item[at] == '-') {
+        ++at;
+        if (!number_within(item, &at, low, high)) return false;
+      }
     }
-    if (match[6].matched && std::stoi(match[6]) == 0) return false;
+    if (at < item.size() && item[at] == '/') {
+      ++at;
+      if (!number_within(item, &at, 1, 999)) return false;
+    }
+    if (at != item.size()) return false;
+    any = true;
   }
-  return !field.empty() && field.back() != ',';
+  return any && field.back() != ',';
 }
 
-// The crontab entries of a document: its lines that begin with five
-// fields of digits and stars, as such an entry does.
+// The crontab entries of a document: its lines whose first five words are
+// made of digits, stars and the signs between them, as an entry's times
+// are, and that go on after them.
 std::vector<std::string> crontab_lines(const std::string& text) {
-  static const std::regex kEntry(
-      "^\\s*[0-9*][0-9*,/-]*(\\s+[0-9*][0-9*,/-]*){4}\\s");
   std::vector<std::string> lines;
   std::stringstream all(text);
   std::string line;
   while (std::getline(all, line)) {
-    if (std::regex_search(line, kEntry)) lines.push_back(line);
+    std::stringstream words(line);
+    std::string word;
+    int times = 0;
+    while (times < 5 && words >> word &&
+           word.find_first_not_of("0123456789*,/-") == std::string::npos &&
+           (is_digit(word[0]) || word[0] == '*')) {
+      ++times;
+    }
+    if (times == 5 && words >> word) lines.push_back(line);
   }
   return lines;
 }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,16 @@ Screen drawn_screen(const ChildOutcome& outcome) {
   terminal_model_feed(screen, outcome.terminal);
   EXPECT_EQ(screen.errors, "");
   return screen;
+}
+
+// Whether `bytes` hold an SGR sequence: ESC [, digits and semicolons, m.
+bool has_colour_sequence(const std::string& bytes) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && bytes[end] == 'm') return true;
+  }
+  return false;
 }
 
 TEST(EndToEndTest, OnATerminalWrongArgumentCountDrawsBannerThenUsage) {
@@ -103,8 +112,7 @@ TEST(EndToEndTest, NoColorAndADumbTerminalAreHonoured) {
       run_on_terminal({"/usr/bin/env", "NO_COLOR=1", board.program, "1"}, 80,
                       25, StandardOutput::kTerminal, board.dir.path);
   EXPECT_EQ(plain.exit_code, 0);
-  EXPECT_FALSE(
-      std::regex_search(plain.terminal, std::regex("\x1b\\[[0-9;]*m")));
+  EXPECT_FALSE(has_colour_sequence(plain.terminal));
   Screen meant = make_screen(80, 25);
   apply_to_screen(meant, whole_run_script());
   const Screen drawn = drawn_screen(plain);
