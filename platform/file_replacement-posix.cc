@@ -246,11 +246,14 @@ bool replacement_commit(FileReplacement* file) {
     file->open = false;
     const bool written = !file->failed &&
                          ::ftruncate(descriptor, file->written) == 0 &&
-                         ::fsync(descriptor) == 0;
+                         ::fdatasync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0 || errno == EINTR;
     return written && closed;
   }
-  if (file->failed || ::fsync(descriptor) != 0) {
+  // The content reaches the disk before the name does, so that a crash
+  // leaves the old report or the whole new one, never an empty file. The
+  // data and its size are what matter; other metadata may follow later.
+  if (file->failed || ::fdatasync(descriptor) != 0) {
     discard(file);
     return false;
   }
