@@ -59,7 +59,3 @@ size_t utf8_encode(char32_t cp, char* out) {
   out[2] = static_cast<char>(0x80 | (cp & 0x3F));
   return 3;
 }
-
-size_t cp437_to_utf8(uint8_t byte, char* out) {
-  return utf8_encode(kGlyphs[byte], out);
-}

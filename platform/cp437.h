@@ -17,7 +17,14 @@ char32_t cp437_code_point(uint8_t byte);
 size_t utf8_encode(char32_t code_point, char* out);
 
 /// Writes the UTF-8 form of `byte`'s glyph to `out` (room for 3 bytes) and
-/// returns its length, 1 to 3.
-size_t cp437_to_utf8(uint8_t byte, char* out);
+/// returns its length, 1 to 3. Printable ASCII, nearly all the text there
+/// is, is its own glyph and needs no table.
+inline size_t cp437_to_utf8(uint8_t byte, char* out) {
+  if (byte >= 0x20 && byte < 0x7F) {
+    out[0] = static_cast<char>(byte);
+    return 1;
+  }
+  return utf8_encode(cp437_code_point(byte), out);
+}
 
 #endif  // FYLOX_PLATFORM_CP437_H_

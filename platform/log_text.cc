@@ -20,11 +20,7 @@ size_t log_text_convert(LogText* log, const char* text, size_t length,
       case '\b':
         break;
       default:
-        if (byte >= 0x20 && byte < 0x7F) {
-          out[used++] = static_cast<char>(byte);
-        } else {
-          used += cp437_to_utf8(byte, out + used);
-        }
+        used += cp437_to_utf8(byte, out + used);
     }
   }
   return used;

@@ -220,12 +220,7 @@ void write_screen(const char* text, size_t length) {
         }
         continue;
       default:
-        // Printable ASCII is its own glyph, and nearly all the text there is.
-        if (byte >= 0x20 && byte < 0x7F) {
-          out[used++] = static_cast<char>(byte);
-        } else {
-          used += cp437_to_utf8(byte, out + used);
-        }
+        used += cp437_to_utf8(byte, out + used);
         if (++g_terminal.column >= width) {
           out[used++] = '\r';
           std::memcpy(out + used, kIndex, 2);
