@@ -34,7 +34,8 @@ enum Colour : int {
 
 /// What the console draws on. The program uses the platform terminal; a test
 /// attaches one that records the calls. Plain function pointers keep the seam
-/// as small as the four operations it carries.
+/// as small as its operations: the console's four, and progress texts, which
+/// only a screen shows.
 struct ConsoleDevice {
   void (*clear)();
   void (*set_foreground)(int colour);
