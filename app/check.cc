@@ -82,15 +82,6 @@ int entry_with_code(const char* code) {
   return -1;
 }
 
-// A line's code as the areas file reader takes it: its first four
-// characters, blank-filled.
-void line_code(std::string_view line, char* code) {
-  const size_t length = line.size() < kAreaCodeLength ? line.size() : 4;
-  std::memcpy(code, line.data(), length);
-  std::memset(code + length, ' ', kAreaCodeLength - length);
-  code[kAreaCodeLength] = '\0';
-}
-
 // `word` blank-filled to four characters, then one blank and `title`: how a
 // line for a code shorter than four characters is written.
 void say_line_as_it_should_be(std::string_view word, std::string_view title) {
@@ -122,17 +113,16 @@ int warn_about_area_lines() {
     const std::string_view raw(line, std::strlen(line));
     if (!raw.empty() && raw.back() == '\n') ++number;
     const std::string_view text = without_line_end(line);
-    char code[kAreaCodeLength + 1];
-    line_code(raw, code);
+    const AreaLine split = split_area_line(raw.data(), raw.size());
+    const char* code = split.code;
     const size_t space = text.find(' ');
     const std::string_view word = text.substr(0, space);
     const std::string_view rest =
         space == std::string_view::npos ? "" : text.substr(space + 1);
     if (entry_with_code(code) >= 0) {
-      const size_t title_length = raw.size() > 5 ? raw.size() - 6 : 0;
       for (size_t i = 0; i < g_area_table.count; ++i) {
         if (std::memcmp(g_area_table.entries[i].code, code, 4) == 0) {
-          g_last_title[i] = LastTitle{at, title_length};
+          g_last_title[i] = LastTitle{at, split.title_length};
         }
       }
       if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
@@ -142,7 +132,7 @@ int warn_about_area_lines() {
         say(" has no blank after its code ");
         say_quoted(code);
         say(", so its title is ");
-        say_quoted(text.size() > 5 ? text.substr(5) : "");
+        say_quoted(std::string_view(split.title, split.title_length));
         if (word.size() < kAreaCodeLength) {
           say("; ");
           say_line_as_it_should_be(word, rest);
@@ -154,8 +144,8 @@ int warn_about_area_lines() {
     }
     // A code shorter than four characters written without its blanks.
     if (word.empty() || word.size() >= kAreaCodeLength) continue;
-    char padded[kAreaCodeLength + 1];
-    line_code(word, padded);
+    const AreaLine as_padded = split_area_line(word.data(), word.size());
+    const char* padded = as_padded.code;
     if (entry_with_code(padded) < 0) continue;
     ++warnings;
     say("warning: areas file line %d: ", at);

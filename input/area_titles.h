@@ -8,7 +8,22 @@
 /// and listed, so the file is also how the sysop picks the areas a listing
 /// shows. One file serves every conference.
 
+#include <cstddef>
+
+#include "stats/area_table.h"
+
 constexpr unsigned kAreasLineSize = 256;
+
+/// One line as the reader splits it (`length` bytes, its line end
+/// included): the code, its first four characters blank-filled to four, and
+/// the title, which leaves out the line's last character; too short a line
+/// has an empty one. The title is not yet cut to 35 characters.
+struct AreaLine {
+  char code[kAreaCodeLength + 1];
+  const char* title;
+  size_t title_length;
+};
+AreaLine split_area_line(const char* line, size_t length);
 
 /// Reads the whole areas file from its start and titles every entry of the
 /// area table whose code a line names; a later line for the same code
