@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2, which every x86-64 processor has, compares several bytes or codes
+// at once; other processors take the portable path, which tests can also
+// ask for.
+#if defined(__SSE2__) && !defined(FYLOX_PORTABLE_SCAN)
+#define FYLOX_SCAN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -36,15 +40,48 @@ int16_t read_i16(const unsigned char* at) {
       static_cast<uint16_t>(at[0] | static_cast<unsigned>(at[1]) << 8));
 }
 
-// The record's area code blank-filled to four characters and packed as the
-// table packs its codes, or kLongCode for a code of more than four
-// characters, which matches no entry since every entry's code ends after
-// four. Computed without a branch: the code's length varies from record to
-// record, and the processor would guess it wrong.
-constexpr uint32_t kLongCode = 1;  // holds NULs, so no entry's code packs to it
+// Codes are compared in a folded form: the code blank-filled to four
+// characters, each byte exclusive-ored with a blank. Folding makes the
+// blank fill free, as the bytes after a record's NUL simply become zero,
+// and leaves 0x20 as a byte that no code of an entry or a record folds to,
+// since it stands for a NUL. A record code of five or more characters
+// folds to one whose first byte is 0x20, which therefore matches nothing.
+constexpr uint32_t kFoldBlanks = 0x20202020u;
+
+// How a code whose first NUL is at 0 to 4 folds, and (the last) a code
+// without a NUL in its first five bytes, which is too long: its first byte
+// is turned into 0x20 and the rest folded.
+struct FoldStep {
+  uint32_t keep;  // the bytes of the code that are kept
+  uint32_t fold;  // what the kept bytes are exclusive-ored with
+};
+constexpr std::array<FoldStep, 6> kFoldSteps = {{
+    {0x00000000u, 0x00000000u},
+    {0x000000FFu, 0x00000020u},
+    {0x0000FFFFu, 0x00002020u},
+    {0x00FFFFFFu, 0x00202020u},
+    {0xFFFFFFFFu, 0x20202020u},
+    {0xFFFFFF00u, 0x20202020u},
+}};
+
+// The record's area code folded. Computed without a branch: the code's
+// length varies from record to record, and the processor would guess it
+// wrong.
 inline __attribute__((always_inline)) uint32_t record_key(
     const unsigned char* record) {
   const unsigned char* code = record + kFileAreaCodeOffset;
+  uint32_t first_four;
+  std::memcpy(&first_four, code, sizeof first_four);
+#if defined(FYLOX_SCAN_SSE2)
+  // The eight bytes compared with NUL at once. The register's upper eight
+  // bytes are zero, so they count as NULs, past the cap of five.
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(code));
+  const auto nuls = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  const FoldStep step =
+      kFoldSteps[static_cast<unsigned>(__builtin_ctz(nuls | 1u << 5))];
+  return (first_four & step.keep) ^ step.fold;
+#else
   // Written out so that compilers see one little-endian load.
   const uint64_t bytes = static_cast<uint64_t>(code[0]) |
                          static_cast<uint64_t>(code[1]) << 8 |
@@ -61,26 +98,28 @@ inline __attribute__((always_inline)) uint32_t record_key(
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   const uint64_t nul = (bytes - kLow) & ~bytes & kHigh;
   const uint64_t before_nul = ((nul & (0 - nul)) >> 7) - 1;
-  const auto kept = static_cast<uint32_t>(before_nul);
   const uint32_t key =
-      (static_cast<uint32_t>(bytes) & kept) | (0x20202020u & ~kept);
-  // A fifth byte before the NUL makes the code too long.
-  const uint32_t too_long = 0 - static_cast<uint32_t>(before_nul >> 39 & 1);
-  return (key & ~too_long) | (kLongCode & too_long);
+      (first_four ^ kFoldBlanks) & static_cast<uint32_t>(before_nul);
+  // A fifth byte before the NUL makes the code too long; the first byte of
+  // its key, folded, is then turned into 0x20 by folding it once more.
+  const uint32_t too_long_first =
+      static_cast<uint32_t>(bytes & before_nul >> 32) & 0xFFu;
+  return key ^ too_long_first;
+#endif
 }
 static_assert(kFileAreaCodeOffset + 8 <= kFilebaseRecordSize,
               "the code's first eight bytes are inside the record");
 
-// An entry's code packed the same way. Entry codes are four characters
+// An entry's code folded the same way. Entry codes are four characters
 // without a NUL, so they agree with a record's code in the five-byte
-// comparison exactly when the packed forms are equal.
+// comparison exactly when the folded forms are equal.
 uint32_t code_key(const char* code) {
   uint32_t key = 0;
   for (size_t i = 0; i < kAreaCodeLength; ++i) {
     key |= static_cast<uint32_t>(static_cast<unsigned char>(code[i]))
            << (8 * i);
   }
-  return key;
+  return key ^ kFoldBlanks;
 }
 
 // Counts gather in a tally per entry, added to the entries when the scan
@@ -106,13 +145,27 @@ constexpr int kBucketBits = 9;
 constexpr size_t kBuckets = size_t{1} << kBucketBits;
 constexpr size_t kLanes = 4;
 static_assert(kBuckets * kLanes >= 6 * kMaxAreas, "buckets stay sparse");
-constexpr uint32_t kNoCode = 0;  // an empty lane: holds NULs, matches nothing
+// An empty lane: four folded NULs, the key of no code.
+constexpr uint32_t kNoCode = kFoldBlanks;
 constexpr int kMultiplierTries = 64;
 
+// A lane's tally is kept as its byte offset in g_tallies, which saves the
+// scan a multiplication per record.
 struct alignas(32) Bucket {
   uint32_t keys[kLanes];
-  uint16_t tallies[kLanes + 1];  // one per lane, then the spare one
+  uint16_t tally_offsets[kLanes + 1];  // one per lane, then the spare one
 };
+static_assert((kMaxAreas + kSpareTallies) * sizeof(Tally) <= UINT16_MAX,
+              "every tally's offset fits a lane");
+
+uint16_t tally_offset(size_t tally) {
+  return static_cast<uint16_t>(tally * sizeof(Tally));
+}
+
+Tally& tally_at(uint16_t offset) {
+  return *reinterpret_cast<Tally*>(
+      reinterpret_cast<unsigned char*>(g_tallies.data()) + offset);
+}
 
 std::array<Bucket, kBuckets> g_buckets;
 uint32_t g_multiplier = 0;
@@ -123,7 +176,7 @@ size_t bucket_of(uint32_t key, uint32_t multiplier) {
 
 // Which of the bucket's lanes holds `key`: 0 to 3, or 4 for none.
 unsigned lane_of(const Bucket& bucket, uint32_t key) {
-#if defined(__SSE2__)
+#if defined(FYLOX_SCAN_SSE2)
   const __m128i keys =
       _mm_load_si128(reinterpret_cast<const __m128i*>(bucket.keys));
   const __m128i equal =
@@ -151,8 +204,8 @@ bool fill_buckets(uint32_t multiplier) {
   for (size_t b = 0; b < kBuckets; ++b) {
     Bucket& bucket = g_buckets[b];
     for (size_t lane = 0; lane < kLanes; ++lane) bucket.keys[lane] = kNoCode;
-    const auto spare = static_cast<uint16_t>(kMaxAreas + b % kSpareTallies);
-    for (uint16_t& tally : bucket.tallies) tally = spare;
+    const uint16_t spare = tally_offset(kMaxAreas + b % kSpareTallies);
+    for (uint16_t& offset : bucket.tally_offsets) offset = spare;
   }
   for (size_t i = 0; i < g_area_table.count; ++i) {
     const uint32_t key = code_key(g_area_table.entries[i].code);
@@ -163,7 +216,7 @@ bool fill_buckets(uint32_t multiplier) {
     while (lane < kLanes && bucket.keys[lane] != kNoCode) ++lane;
     if (lane == kLanes) return false;
     bucket.keys[lane] = key;
-    bucket.tallies[lane] = static_cast<uint16_t>(i);
+    bucket.tally_offsets[lane] = tally_offset(i);
   }
   return true;
 }
@@ -310,8 +363,9 @@ void attribute_records(const unsigned char* records, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
     const uint32_t key = record_key(record);
-    const Bucket& bucket = g_buckets[bucket_of(key, multiplier)];
-    add_record(g_tallies[bucket.tallies[lane_of(bucket, key)]], record);
+    const Bucket* bucket = g_buckets.data() + bucket_of(key, multiplier);
+    const unsigned lane = lane_of(*bucket, key);
+    add_record(tally_at(bucket->tally_offsets[lane]), record);
   }
 }
 
