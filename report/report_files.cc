@@ -24,12 +24,13 @@ static_assert(kProgramVersionLength + sizeof kMaker - 1 <= kFooterLabelWidth,
 
 // A report being written: DOS text, each LF written as CR LF, collected in a
 // buffer and handed to the file a buffer at a time. `ansi` tells which of
-// the two reports it is.
+// the two reports it is. A full table's plain report (about 21 KiB) takes
+// one write, and the one with colour two.
 struct ReportWriter {
   FileReplacement file;
   bool ansi;
   size_t used;
-  std::array<char, 4096> buffer;
+  std::array<char, 32 * 1024> buffer;
 };
 
 ReportWriter g_writer;
