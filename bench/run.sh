@@ -11,7 +11,7 @@
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=$1
-runs=${2:-11}
+runs=${2:-21}
 run_once=$build/fylox_run_once
 big=$build/bench-board
 small=$build/bench-board-small
