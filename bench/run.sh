@@ -47,6 +47,11 @@ if ! grep -q "Fylox completed" "$log"; then
 fi
 
 column() { awk -v c="$2" '{ print $c }' "$1" | median; }
+# The median of each run's wall time over the other command's run beside
+# it, which a machine whose speed drifts during the rounds disturbs less.
+paired() {  # file A, file B
+  paste -d ' ' "$1" "$2" | awk '{ print $1 / $(NF / 2 + 1) }' | median
+}
 report() {  # label, file
   printf '%-34s wall %8.4f s   cpu %8.4f s\n' "$1" "$(column "$2" 1)" "$(column "$2" 2)"
 }
@@ -59,19 +64,37 @@ awk -v a="$(column "$log.program" 1)" -v b="$(column "$log.cat" 1)" \
     'BEGIN { printf "ratio fylox/cat                    wall %8.3f     cpu %8.3f\n", a / b, c / d }'
 awk -v a="$(column "$log.pty" 1)" -v b="$(column "$log.cat" 1)" \
     'BEGIN { printf "ratio fylox on a pty/cat           wall %8.3f\n", a / b }'
+printf 'paired, median of run/run          wall %8.3f     on a pty %8.3f\n' \
+    "$(paired "$log.program" "$log.cat")" "$(paired "$log.pty" "$log.cat")"
 
 ratio() {  # label, file A, file B
-  awk -v l="$1" -v a="$(column "$2" 1)" -v b="$(column "$3" 1)" \
-      'BEGIN { printf "%-34s wall %8.4f s vs %8.4f s, ratio %6.3f\n", l, a, b, a / b }'
+  awk -v l="$1" -v a="$(column "$2" 1)" -v b="$(column "$3" 1)" -v p="$(paired "$2" "$3")" \
+      'BEGIN { printf "%-34s wall %8.4f s vs %8.4f s, ratio %6.3f, paired %6.3f\n", l, a, b, a / b, p }'
 }
+# The reports' two syncs and renames are most of a small board's fixed
+# cost, and the disk's latency varies; the same run with the program and
+# its reports on a tmpfs (the board's data files stay where they are, as
+# its configuration names them by full path) shows the program's own part.
+shm=""
+if [ -d /dev/shm ] && shm=$(mktemp -d /dev/shm/fylox-bench.XXXXXX); then
+  cp "$mid/fylox" "$mid/FYLOX.CFG" "$mid/FYLOX.ARE" "$shm/"
+  trap 'rm -f "$log" "$log".*; rm -rf "$shm"' EXIT
+fi
 cat "$mid/FILES.DAT" >/dev/null
 for ((i = 0; i < 3 * runs; i++)); do
   "$run_once" --log "$log" --dir "$mid" -- ./fylox 1 >>"$log.mid"
   "$run_once" -- cat "$mid/FILES.DAT" >>"$log.midcat"
+  if [ -n "$shm" ]; then
+    "$run_once" --log "$log" --dir "$shm" -- ./fylox 1 >>"$log.midshm"
+    "$run_once" -- cat "$mid/FILES.DAT" >>"$log.midshmcat"
+  fi
   "$run_once" --log "$log" --dir "$empty" -- ./fylox 1 >>"$log.empty"
   "$run_once" -- /bin/true >>"$log.true"
 done
 ratio "100,000 records: fylox / cat" "$log.mid" "$log.midcat"
+if [ -n "$shm" ]; then
+  ratio "  the same, reports on a tmpfs" "$log.midshm" "$log.midshmcat"
+fi
 ratio "0 records: fylox / /bin/true" "$log.empty" "$log.true"
 
 rss() { "$run_once" --log "$log" --dir "$1" -- ./fylox 1 | awk '{ print $3 }'; }
