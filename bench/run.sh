@@ -2,9 +2,10 @@
 # The program against reading its filebase once. Builds a board with a
 # 1,000,000-record filebase (567 MB) whose conference 1 has 300 areas, warms
 # the page cache, then runs the whole program and `cat FILEBASE >/dev/null`
-# in turn and prints the median wall and CPU time of each and their ratio;
-# then the same with the console on a pseudo-terminal; the same against cat
-# on 100,000 records; the start-up on a board of no records against
+# in turn and prints the median wall and CPU time of each, their ratio and
+# the median of the run-by-run ratios; then the same with the console on a
+# pseudo-terminal; the same against cat on 100,000 records, also with the
+# reports on a tmpfs; the start-up on a board of no records against
 # /bin/true; the peak resident memory on 10,000 and 1,000,000 records; and
 # the micro-benchmark of the scan's inner step.
 #
@@ -97,10 +98,16 @@ if [ -n "$shm" ]; then
 fi
 ratio "0 records: fylox / /bin/true" "$log.empty" "$log.true"
 
-rss() { "$run_once" --log "$log" --dir "$1" -- ./fylox 1 | awk '{ print $3 }'; }
-small_rss=$(rss "$small")
-big_rss=$(rss "$big")
-echo "peak resident memory: 10,000 records $small_rss KiB, 1,000,000 records $big_rss KiB, difference $((big_rss - small_rss)) KiB"
+# The peak varies from run to run by a few hundred KiB however large the
+# board (which pages of the C library a run touches, and how the kernel maps
+# them around a fault), so each size gets the median of runs in turn.
+for ((i = 0; i < 5; i++)); do
+  "$run_once" --log "$log" --dir "$small" -- ./fylox 1 >>"$log.rss-small"
+  "$run_once" --log "$log" --dir "$big" -- ./fylox 1 >>"$log.rss-big"
+done
+small_rss=$(column "$log.rss-small" 3)
+big_rss=$(column "$log.rss-big" 3)
+echo "peak resident memory, medians of 5: 10,000 records $small_rss KiB, 1,000,000 records $big_rss KiB, difference $((big_rss - small_rss)) KiB"
 
 if [ -x "$build/fylox_attribution_bench" ]; then
   "$build/fylox_attribution_bench" --benchmark_min_time=0.5
