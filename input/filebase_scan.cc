@@ -70,8 +70,7 @@ constexpr std::array<FoldStep, 6> kFoldSteps = {{
 inline __attribute__((always_inline)) uint32_t record_key(
     const unsigned char* record) {
   const unsigned char* code = record + kFileAreaCodeOffset;
-  uint32_t first_four;
-  std::memcpy(&first_four, code, sizeof first_four);
+  const uint32_t first_four = read_u32(code);
 #if defined(FYLOX_SCAN_SSE2)
   // The eight bytes compared with NUL at once. The register's upper eight
   // bytes are zero, so they count as NULs, past the cap of five.
@@ -113,13 +112,9 @@ static_assert(kFileAreaCodeOffset + 8 <= kFilebaseRecordSize,
 // An entry's code folded the same way. Entry codes are four characters
 // without a NUL, so they agree with a record's code in the five-byte
 // comparison exactly when the folded forms are equal.
+static_assert(kAreaCodeLength == 4, "a code is packed in 32 bits");
 uint32_t code_key(const char* code) {
-  uint32_t key = 0;
-  for (size_t i = 0; i < kAreaCodeLength; ++i) {
-    key |= static_cast<uint32_t>(static_cast<unsigned char>(code[i]))
-           << (8 * i);
-  }
-  return key ^ kFoldBlanks;
+  return read_u32(reinterpret_cast<const unsigned char*>(code)) ^ kFoldBlanks;
 }
 
 // Counts gather in a tally per entry, added to the entries when the scan
