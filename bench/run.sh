@@ -98,9 +98,8 @@ if [ -n "$shm" ]; then
 fi
 ratio "0 records: fylox / /bin/true" "$log.empty" "$log.true"
 
-# The peak varies from run to run by a few hundred KiB however large the
-# board (which pages of the C library a run touches, and how the kernel maps
-# them around a fault), so each size gets the median of runs in turn.
+# The peak varies from run to run by a few hundred KiB, whatever the
+# board's size, so each size gets the median of runs in turn.
 for ((i = 0; i < 5; i++)); do
   "$run_once" --log "$log" --dir "$small" -- ./fylox 1 >>"$log.rss-small"
   "$run_once" --log "$log" --dir "$big" -- ./fylox 1 >>"$log.rss-big"
