@@ -7,48 +7,43 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/console.h"
-#include "app/run_sequence.h"
+#include "console/console.h"
 #include "input/area_titles.h"
-#include "input/conference.h"
-#include "input/filebase_scan.h"
-#include "input/input_files.h"
 #include "input/record_layout.h"
 #include "platform/cp437.h"
 #include "platform/standard_output.h"
-#include "stats/area_table.h"
 
 namespace {
 
-// One piece of output. The longest is a conference name of a whole record,
-// three UTF-8 bytes for each of its characters.
-char g_out[4 * kConferenceRecordSize];
-
+// One piece of output: the words around a value, which the functions below
+// give whole.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 void say(const char* format, ...) {
+  char out[512];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(g_out, sizeof g_out, format, arguments);
+  std::vsnprintf(out, sizeof out, format, arguments);
   va_end(arguments);
-  standard_output_write(g_out);
+  standard_output_write(out);
 }
 
 // Code page 437 text from the board's files, shown as UTF-8 glyphs, every
 // byte as one character, so that nothing in it can act on a terminal.
 void say_cp437(std::string_view text) {
+  char out[1024];
   size_t used = 0;
   for (const char c : text) {
-    if (used + 4 > sizeof g_out) {
-      g_out[used] = '\0';
-      standard_output_write(g_out);
+    if (used + 4 > sizeof out) {
+      out[used] = '\0';
+      standard_output_write(out);
       used = 0;
     }
-    used += cp437_to_utf8(static_cast<unsigned char>(c), g_out + used);
+    used += cp437_to_utf8(static_cast<unsigned char>(c), out + used);
   }
-  g_out[used] = '\0';
-  standard_output_write(g_out);
+  out[used] = '\0';
+  standard_output_write(out);
 }
 
 // `text` in double quotes, so that its blanks can be seen.
@@ -58,28 +53,11 @@ void say_quoted(std::string_view text) {
   say("\"");
 }
 
-int64_t conference_record_total() {
-  const int64_t size = file_size(&g_run_files.conference_data);
-  // A short last record still reads as a record, its missing bytes NUL.
-  return (size + static_cast<int64_t>(kConferenceRecordSize) - 1) /
-         static_cast<int64_t>(kConferenceRecordSize);
-}
-
 // An areas-file line without its line end.
 std::string_view without_line_end(const char* line) {
   std::string_view text(line, std::strlen(line));
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   return text;
-}
-
-// The first entry whose code is exactly `code` (four characters), or -1.
-int entry_with_code(const char* code) {
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    if (std::memcmp(g_area_table.entries[i].code, code, kAreaCodeLength) == 0) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
 }
 
 // `word` blank-filled to four characters, then one blank and `title`: how a
@@ -98,17 +76,19 @@ struct LastTitle {
   size_t length;  // of the title that line holds, before the cut
 };
 
-std::array<LastTitle, kMaxAreas> g_last_title;
+using LastTitles = std::array<LastTitle, kMaxAreas>;
 
 // Goes through the areas file as load_area_titles does and warns about
-// lines that do not title what they seem to. Returns how many warnings.
-int warn_about_area_lines() {
+// lines that do not title what they seem to; notes in `last_title` which
+// line titled each entry last. Returns how many warnings.
+int warn_about_area_lines(Run* run, LastTitles* last_title) {
+  const AreaTable& table = run->areas;
   int warnings = 0;
-  g_last_title.fill(LastTitle{0, 0});
-  dos_text_rewind(&g_run_files.areas);
+  last_title->fill(LastTitle{0, 0});
+  dos_text_rewind(&run->files.areas);
   char line[kAreasLineSize];
   int number = 1;  // of the line in the file, a long line counted once
-  for (; dos_text_read_line(&g_run_files.areas, line, sizeof line);) {
+  for (; dos_text_read_line(&run->files.areas, line, sizeof line);) {
     const int at = number;
     const std::string_view raw(line, std::strlen(line));
     if (!raw.empty() && raw.back() == '\n') ++number;
@@ -119,11 +99,11 @@ int warn_about_area_lines() {
     const std::string_view word = text.substr(0, space);
     const std::string_view rest =
         space == std::string_view::npos ? "" : text.substr(space + 1);
-    if (entry_with_code(code) >= 0) {
-      for (size_t i = 0; i < g_area_table.count; ++i) {
-        if (std::memcmp(g_area_table.entries[i].code, code, 4) == 0) {
-          g_last_title[i] = LastTitle{at, split.title_length};
-        }
+    if (area_table_find_exact(table, code) >= 0) {
+      for (int i = area_table_find_exact(table, code); i >= 0;
+           i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
+        (*last_title)[static_cast<size_t>(i)] =
+            LastTitle{at, split.title_length};
       }
       if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
         ++warnings;
@@ -144,9 +124,9 @@ int warn_about_area_lines() {
     }
     // A code shorter than four characters written without its blanks.
     if (word.empty() || word.size() >= kAreaCodeLength) continue;
-    const AreaLine as_padded = split_area_line(word.data(), word.size());
-    const char* padded = as_padded.code;
-    if (entry_with_code(padded) < 0) continue;
+    const AreaCode as_padded = pad_area_code(word.data(), word.size());
+    const char* padded = as_padded.text;
+    if (area_table_find_exact(table, padded) < 0) continue;
     ++warnings;
     say("warning: areas file line %d: ", at);
     say_quoted(text);
@@ -160,24 +140,25 @@ int warn_about_area_lines() {
   return warnings;
 }
 
-int warn_about_slots() {
+int warn_about_slots(const Run& run) {
+  const AreaTable& table = run.areas;
   int warnings = 0;
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const std::string_view slot = conference_slot(i);
+  for (size_t i = 0; i < table.count; ++i) {
+    const std::string_view slot = conference_slot(run.conference, i);
     if (slot.size() > kAreaCodeLength) {
       ++warnings;
       say("warning: slot %d: code ", static_cast<int>(i + 1));
       say_quoted(slot);
       say(" has more than four characters; only ");
-      say_quoted(g_area_table.entries[i].code);
+      say_quoted(table.entries[i].code);
       say(" is kept, and no filebase record can match it; give the area a "
           "code of at most four characters\n");
     }
-    const int first = entry_with_code(g_area_table.entries[i].code);
+    const int first = area_table_find_exact(table, table.entries[i].code);
     if (first >= 0 && static_cast<size_t>(first) < i) {
       ++warnings;
       say("warning: slot %d: code ", static_cast<int>(i + 1));
-      say_quoted(g_area_table.entries[i].code);
+      say_quoted(table.entries[i].code);
       say(" is also in slot %d; only slot %d counts files; remove one of "
           "them from the conference's list\n",
           first + 1, first + 1);
@@ -186,19 +167,19 @@ int warn_about_slots() {
   return warnings;
 }
 
-int warn_about_titles() {
+int warn_about_titles(const AreaTable& table, const LastTitles& last_title) {
   int warnings = 0;
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& entry = g_area_table.entries[i];
-    if (!area_is_titled(entry) || g_last_title[i].length <= kAreaTitleLength ||
-        entry_with_code(entry.code) != static_cast<int>(i)) {
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& entry = table.entries[i];
+    if (!area_is_titled(entry) || last_title[i].length <= kAreaTitleLength ||
+        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
       continue;
     }
     ++warnings;
-    say("warning: areas file line %d: the title of ", g_last_title[i].line);
+    say("warning: areas file line %d: the title of ", last_title[i].line);
     say_quoted(entry.code);
     say(" has %d characters and is cut to 35: ",
-        static_cast<int>(g_last_title[i].length));
+        static_cast<int>(last_title[i].length));
     say_quoted(entry.title);
     say("; shorten it\n");
   }
@@ -215,23 +196,25 @@ constexpr ConsoleDevice kQuiet = {quiet_clear, quiet_colour, quiet_colour,
 
 }  // namespace
 
-int check_conferences() {
-  const int64_t total = conference_record_total();
+int check_conferences(Run* run) {
+  const int64_t total = conference_record_count(&run->files.conference_data);
   // Only numbers a run can be given are listed.
   const int64_t shown = total < 32768 ? total : 32768;
   say("%" PRId64 " conference records\n\n", total);
   say(" conf  areas  name\n");
   for (int64_t n = 0; n < shown; ++n) {
-    read_conference_record(static_cast<int16_t>(n));
-    say("%5" PRId64 "  %5d  ", n, static_cast<int>(conference_slot_count()));
-    say_cp437(conference_name());
+    read_conference_record(&run->files.conference_data, static_cast<int16_t>(n),
+                           &run->conference);
+    say("%5" PRId64 "  %5d  ", n,
+        static_cast<int>(conference_slot_count(run->conference)));
+    say_cp437(conference_name(run->conference));
     say("\n");
   }
   return 0;
 }
 
-int check_conference(int16_t conference_number) {
-  const int64_t total = conference_record_total();
+int check_conference(Run* run, int16_t conference_number) {
+  const int64_t total = conference_record_count(&run->files.conference_data);
   if (conference_number < 0 || conference_number >= total) {
     if (total == 0) {
       say("Conference %d has no record: the conference data file holds "
@@ -244,22 +227,24 @@ int check_conference(int16_t conference_number) {
     }
     return 1;
   }
-  read_conference_record(conference_number);
-  append_conference_areas();
-  load_area_titles();
+  AreaTable& table = run->areas;
+  read_conference_record(&run->files.conference_data, conference_number,
+                         &run->conference);
+  append_conference_areas(run->conference, &table);
+  load_area_titles(&run->files.areas, &table);
 
   size_t listed = 0;
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    if (area_is_titled(g_area_table.entries[i])) ++listed;
+  for (size_t i = 0; i < table.count; ++i) {
+    if (area_is_titled(table.entries[i])) ++listed;
   }
   say("Conference %d: ", conference_number);
-  say_cp437(conference_name());
+  say_cp437(conference_name(run->conference));
   say("\n%d area codes: %d listed, %d not listed\n\n",
-      static_cast<int>(g_area_table.count), static_cast<int>(listed),
-      static_cast<int>(g_area_table.count - listed));
+      static_cast<int>(table.count), static_cast<int>(listed),
+      static_cast<int>(table.count - listed));
   say(" slot  code    title                                listed\n");
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& entry = g_area_table.entries[i];
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& entry = table.entries[i];
     say("%5d  ", static_cast<int>(i + 1));
     say_quoted(entry.code);
     say("  ");
@@ -271,9 +256,10 @@ int check_conference(int16_t conference_number) {
   }
 
   say("\n");
-  int warnings = warn_about_slots();
-  warnings += warn_about_area_lines();
-  warnings += warn_about_titles();
+  LastTitles last_title;
+  int warnings = warn_about_slots(*run);
+  warnings += warn_about_area_lines(run, &last_title);
+  warnings += warn_about_titles(table, last_title);
   if (listed == 0) {
     ++warnings;
     say("warning: no area is listed, so the reports would have no rows; "
@@ -282,18 +268,14 @@ int check_conference(int16_t conference_number) {
   if (warnings == 0) say("No warnings.\n");
 
   console_attach(&kQuiet);
-  const int64_t records =
-      file_size(&g_run_files.filebase) / kFilebaseRecordSize;
-  file_seek(&g_run_files.filebase, 0);
-  scan_filebase(records);
+  const int64_t records = filebase_record_count(&run->files.filebase);
+  scan_filebase(&run->files.filebase, records, &table, &run->scan);
   console_attach(nullptr);
   int64_t in_areas = 0;
   int64_t in_listed = 0;
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    in_areas += g_area_table.entries[i].files;
-    if (area_is_titled(g_area_table.entries[i])) {
-      in_listed += g_area_table.entries[i].files;
-    }
+  for (size_t i = 0; i < table.count; ++i) {
+    in_areas += table.entries[i].files;
+    if (area_is_titled(table.entries[i])) in_listed += table.entries[i].files;
   }
   say("\nFilebase: %" PRId64 " records, %" PRId64
       " of them in this conference's areas, %" PRId64 " in its listed areas\n",
@@ -301,12 +283,17 @@ int check_conference(int16_t conference_number) {
   return 0;
 }
 
-int run_check(const char* program_path, const char* number_text) {
-  if (open_inputs(program_path) != 0) return 1;
-  const int status =
-      number_text == nullptr
-          ? check_conferences()
-          : check_conference(parse_conference_number(number_text));
-  close_inputs();
+int run_check_conferences(Run* run, const char* program_path) {
+  if (open_inputs(&run->files, program_path) != 0) return 1;
+  const int status = check_conferences(run);
+  close_inputs(&run->files);
+  return status;
+}
+
+int run_check_conference(Run* run, const char* program_path,
+                         int16_t conference_number) {
+  if (open_inputs(&run->files, program_path) != 0) return 1;
+  const int status = check_conference(run, conference_number);
+  close_inputs(&run->files);
   return status;
 }

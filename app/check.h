@@ -3,26 +3,30 @@
 
 #include <cstdint>
 
+#include "app/run_sequence.h"
+
 /// `fylox --check`: the board as a run sees it, for the sysop setting up
 /// the areas file. It reads the same inputs through the same readers and
 /// rules as a run, writes no file and draws nothing: its answer is plain
 /// UTF-8 text on standard output, laid out for an 80-column terminal and
 /// for grep. Input failures show on the console as in a run.
 
-/// With its inputs open: one line per record of the conference data file,
-/// with the conference's number, how many area codes it lists and its name.
-/// Returns 0.
-int check_conferences();
+/// With the inputs of `run` open: one line per record of the conference
+/// data file, with the conference's number, how many area codes it lists
+/// and its name. Returns 0.
+int check_conferences(Run* run);
 
-/// With its inputs open: conference `conference_number`'s areas, slot by
-/// slot with code, title and whether a report lists it; warnings for what
+/// With the inputs of `run` open: conference `conference_number`'s areas, slot
+/// by slot with code, title and whether a report lists it; warnings for what
 /// would not do what a sysop means, each naming what to change; and how
 /// many filebase records fall into its areas. 0, or 1 when the conference
 /// has no record.
-int check_conference(int16_t conference_number);
+int check_conference(Run* run, int16_t conference_number);
 
-/// The whole check: opens the inputs beside `program_path`, runs one of the
-/// above (all conferences when `number_text` is null) and closes them.
-int run_check(const char* program_path, const char* number_text);
+/// The whole check: opens the inputs beside `program_path` into `run`, runs
+/// one of the above and closes them.
+int run_check_conferences(Run* run, const char* program_path);
+int run_check_conference(Run* run, const char* program_path,
+                         int16_t conference_number);
 
 #endif  // FYLOX_APP_CHECK_H_

@@ -24,7 +24,7 @@ Checked check(const std::string& conference_data, const std::string& areas,
   OpenBoard opened(board);
   EXPECT_EQ(opened.status, 0);
   OutputCapture capture;
-  const int status = check_conference(number);
+  const int status = check_conference(opened.run.get(), number);
   // Standard output is a text stream; on Windows its line ends are CR LF.
   std::string output;
   for (const char c : capture.take()) {

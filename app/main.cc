@@ -1,4 +1,4 @@
-#include "app/run_sequence.h"
+#include "app/command_line.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/terminal.h"

@@ -1,8 +1,7 @@
 // Records per second of the scan's inner step, attributing filebase records
 // to area-table entries, for tables of 2, 30 and 300 areas. The records are
 // spread over the table's codes, codes of other conferences and codes that
-// match nothing, as on a large board. The probing index, which a table
-// whose codes no bucket multiplier spreads falls back to, is timed too.
+// match nothing, as on a large board.
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +24,7 @@ std::string code_number(const char* prefix, int n) {
 
 void BM_AttributeRecords(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
-  area_table_reset();
+  AreaTable table{};
   std::vector<std::string> codes;
   for (int i = 0; i < areas; ++i) {
     // Codes of 2 to 4 characters, all different.
@@ -34,7 +33,7 @@ void BM_AttributeRecords(benchmark::State& state) {
     if (i % 3 == 1) code += "X";
     if (i % 3 == 2) code += "YZ";
     codes.push_back(code);
-    area_table_append(code.data(), code.size());
+    area_table_append(&table, code.data(), code.size());
   }
   constexpr int kRecords = 4096;
   std::vector<char> records(kRecords * kFilebaseRecordSize);
@@ -53,29 +52,25 @@ void BM_AttributeRecords(benchmark::State& state) {
     put_filebase_record(records.data() + i * kFilebaseRecordSize,
                         static_cast<uint32_t>(i * 1000), 3, code);
   }
-  prepare_attribution(state.range(1) == 0 ? AttributionIndex::kBuckets
-                                          : AttributionIndex::kProbe);
+  Attribution attribution;
+  prepare_attribution(&attribution, table);
   // Blocks of the scan's size, from a set of records that stays in cache
   // as a freshly read block does.
-  constexpr int kBlock = 231;
+  constexpr int kBlock = static_cast<int>(kScanBlockRecords);
   int at = 0;
   for (auto _ : state) {
-    attribute_records(reinterpret_cast<const unsigned char*>(records.data()) +
+    attribute_records(&attribution,
+                      reinterpret_cast<const unsigned char*>(records.data()) +
                           at * kFilebaseRecordSize,
                       kBlock);
     at = (at + kBlock) % (kRecords - kBlock);
   }
-  finish_attribution();
-  benchmark::DoNotOptimize(g_area_table.entries[0].bytes);
+  finish_attribution(&attribution, &table);
+  benchmark::DoNotOptimize(table.entries[0].bytes);
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-// Areas, then the index: 0 the buckets, 1 the probing index.
-BENCHMARK(BM_AttributeRecords)
-    ->Args({2, 0})
-    ->Args({30, 0})
-    ->Args({300, 0})
-    ->Args({300, 1});
+BENCHMARK(BM_AttributeRecords)->Arg(2)->Arg(30)->Arg(300);
 
 }  // namespace
 

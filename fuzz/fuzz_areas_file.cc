@@ -6,12 +6,13 @@
 #include "fuzz/fuzz_support.h"
 #include "input/area_titles.h"
 #include "input/dos_text.h"
-#include "input/input_files.h"
 #include "platform/file-memory.h"
 #include "stats/area_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();
+  AreaTable table{};
+  DosText areas_file{};
   const char* bytes = reinterpret_cast<const char*>(data);
   std::vector<std::string> codes;
   for (size_t i = 0; i < 4; ++i) {
@@ -23,13 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (code.empty()) code = "GAME";
     while (code.size() < 4) code += ' ';
     codes.push_back(code);
-    area_table_append(code.data(), code.size());
+    area_table_append(&table, code.data(), code.size());
   }
   const std::string areas = size > 16 ? std::string(bytes + 16, size - 16) : "";
   memory_file_put("/b/fylox.ARE", areas);
-  FUZZ_CHECK(dos_text_open(&g_run_files.areas, "/b/fylox.ARE"));
+  FUZZ_CHECK(dos_text_open(&areas_file, "/b/fylox.ARE"));
 
-  load_area_titles();
+  load_area_titles(&areas_file, &table);
 
   std::vector<std::string> titles(codes.size());
   for (const std::string& raw : dos_lines(areas, kAreasLineSize)) {
@@ -43,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (size_t e = 0; e < codes.size(); ++e) {
-    const AreaEntry& entry = g_area_table.entries[e];
+    const AreaEntry& entry = table.entries[e];
     FUZZ_CHECK(std::string(entry.code) == codes[e]);
     FUZZ_CHECK(std::string(entry.title) == titles[e]);
   }
-  dos_text_close(&g_run_files.areas);
+  dos_text_close(&areas_file);
   return 0;
 }

@@ -6,22 +6,25 @@
 
 #include "fuzz/fuzz_support.h"
 #include "input/conference.h"
-#include "input/input_files.h"
 #include "input/record_layout.h"
 #include "platform/file-memory.h"
 #include "stats/area_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();
+  File conference_data{};
+  ConferenceRecord record_read{};
+  AreaTable table{};
   size_t at = 0;
   const auto number = static_cast<int16_t>(fuzz_take(data, size, &at, 2));
   const std::string file =
       size > 2 ? std::string(reinterpret_cast<const char*>(data) + 2, size - 2)
                : "";
   memory_file_put("/b/CONF", file);
-  FUZZ_CHECK(file_open_read(&g_run_files.conference_data, "/b/CONF"));
+  FUZZ_CHECK(file_open_read(&conference_data, "/b/CONF"));
 
-  const int status = load_conference(number);
+  const int status =
+      load_conference(&conference_data, number, &record_read, &table);
 
   std::string record(kConferenceRecordSize, '\0');
   const int64_t offset = static_cast<int64_t>(number) * kConferenceRecordSize;
@@ -46,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string shown = "% Processing conference " +
                             std::string(number_text) + " - " + name + "\n\r";
   FUZZ_CHECK(fuzz_console_text() == shown);
-  FUZZ_CHECK(g_area_table.count == codes.size());
+  FUZZ_CHECK(table.count == codes.size());
   for (size_t i = 0; i < codes.size(); ++i) {
-    FUZZ_CHECK(std::string(g_area_table.entries[i].code) == codes[i]);
+    FUZZ_CHECK(std::string(table.entries[i].code) == codes[i]);
   }
   FUZZ_CHECK(status == (codes.size() < 2 ? 1 : 0));
   FUZZ_CHECK(g_standard_output ==
              (codes.size() < 2 ? "! Too few areas!\n" : ""));
-  file_close(&g_run_files.conference_data);
+  file_close(&conference_data);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "input/input_files.h"
+#include "platform/ascii.h"
 #include "platform/file-memory.h"
 
 namespace {
@@ -15,9 +16,7 @@ std::string without_last(std::string line) {
 }
 
 std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = ascii_upper(c);
   return text;
 }
 
@@ -50,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const int status = open_inputs("/b/fylox.EXE");
+  RunFiles files{};
+  const int status = open_inputs(&files, "/b/fylox.EXE");
 
   std::vector<std::string> expected = {"/b/fylox.CFG"};
   std::string shown;
@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         shown = "? Error opening file - " + upper(filebase) + "\n\r";
       } else {
         expected_status = 0;
-        FUZZ_CHECK(g_run_files.separator == lines[2][0]);
+        FUZZ_CHECK(files.separator == lines[2][0]);
       }
     }
   }
   FUZZ_CHECK(status == expected_status);
   FUZZ_CHECK(memory_files_opened() == expected);
   FUZZ_CHECK(fuzz_console_text() == shown);
-  close_inputs();
+  close_inputs(&files);
   return 0;
 }

@@ -8,15 +8,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include <memory>
 #include "fuzz/fuzz_support.h"
 #include "input/filebase_scan.h"
-#include "input/input_files.h"
+
+#include "app/run_sequence.h"
 #include "input/record_layout.h"
 #include "platform/file-memory.h"
 #include "stats/area_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();
+  const auto run = std::make_unique<Run>();
+  AreaTable& table = run->areas;
   size_t at = 0;
   const size_t count = fuzz_take(data, size, &at, 1) % 32;
   const char* bytes = reinterpret_cast<const char*>(data);
@@ -24,29 +28,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string code =
         at < size ? std::string(bytes + at, std::min<size_t>(4, size - at))
                   : "";
-    area_table_append(code.data(), code.size());
+    area_table_append(&table, code.data(), code.size());
   }
   const std::string filebase =
       at < size ? std::string(bytes + at, size - at) : "";
   memory_file_put("/b/FILES", filebase);
-  FUZZ_CHECK(file_open_read(&g_run_files.filebase, "/b/FILES"));
+  FUZZ_CHECK(file_open_read(&run->files.filebase, "/b/FILES"));
   const int64_t record_count =
       static_cast<int64_t>(filebase.size() / kFilebaseRecordSize);
 
-  scan_filebase(record_count);
+  scan_filebase(&run->files.filebase, record_count, &table, &run->scan);
 
   struct Counters {
     int64_t bytes = 0, files = 0, downloads = 0;
   };
-  std::vector<Counters> expected(g_area_table.count);
+  std::vector<Counters> expected(table.count);
   for (int64_t r = 0; r < record_count; ++r) {
     const std::string record = filebase.substr(
         static_cast<size_t>(r) * kFilebaseRecordSize, kFilebaseRecordSize);
     std::string code = c_text(record.substr(kFileAreaCodeOffset));
     while (code.size() < 4) code += ' ';
-    const AreaEntry* entry = area_table_find_first(code.c_str());
-    if (entry == nullptr) continue;
-    const auto e = static_cast<size_t>(entry - g_area_table.entries.data());
+    const int found = area_table_find_first(table, code.c_str());
+    if (found < 0) continue;
+    const auto e = static_cast<size_t>(found);
     const auto* u = reinterpret_cast<const unsigned char*>(record.data());
     expected[e].bytes += static_cast<int64_t>(
         static_cast<uint32_t>(u[15] | u[16] << 8 | u[17] << 16) |
@@ -54,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected[e].files += 1;
     expected[e].downloads += static_cast<int16_t>(u[45] | u[46] << 8);
   }
-  for (size_t e = 0; e < g_area_table.count; ++e) {
-    const AreaEntry& entry = g_area_table.entries[e];
+  for (size_t e = 0; e < table.count; ++e) {
+    const AreaEntry& entry = table.entries[e];
     FUZZ_CHECK(entry.bytes == expected[e].bytes);
     FUZZ_CHECK(entry.files == expected[e].files);
     FUZZ_CHECK(entry.downloads == expected[e].downloads);
@@ -71,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t progress_lines = 0;
   for (char c : shown) progress_lines += c == '\r';
   FUZZ_CHECK(progress_lines == 2 + static_cast<size_t>(record_count / 100));
-  file_close(&g_run_files.filebase);
+  file_close(&run->files.filebase);
   return 0;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "input/input_files.h"
 #include "report/grouped_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,11 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char separator = static_cast<char>(fuzz_take(data, size, &at, 1));
   const auto buffer_size = static_cast<int16_t>(fuzz_take(data, size, &at, 2));
   const auto value = static_cast<int64_t>(fuzz_take(data, size, &at, 8));
-  g_run_files.separator = separator;
 
   std::vector<char> out(buffer_size > 0 ? static_cast<size_t>(buffer_size) : 1,
                         'x');
-  FUZZ_CHECK(format_grouped(out.data(), buffer_size, value) == 0);
+  format_grouped(out.data(), buffer_size, value, separator);
 
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value)
                                  : static_cast<uint64_t>(value);

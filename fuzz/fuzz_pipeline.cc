@@ -10,6 +10,7 @@
 // conference data file and the filebase.
 
 #include <cstdio>
+#include <memory>
 
 #include "app/run_sequence.h"
 #include "fuzz/fuzz_support.h"
@@ -101,24 +102,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_file_put("/b/f", filebase);
 
   // The run's own stages, in the run's own order.
-  if (run_stages("/b/fylox.EXE", number) != 0) {
+  const auto run = std::make_unique<Run>();
+  if (run_stages(run.get(), "/b/fylox.EXE", number) != 0) {
     // The one failure a board in memory can give: too few areas.
-    FUZZ_CHECK(g_area_table.count < 2);
+    FUZZ_CHECK(run->areas.count < 2);
     return 0;
   }
 
   int64_t files = 0, sum_bytes = 0, downloads = 0;
   size_t titled = 0;
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& entry = g_area_table.entries[i];
+  for (size_t i = 0; i < run->areas.count; ++i) {
+    const AreaEntry& entry = run->areas.entries[i];
     if (!area_is_titled(entry)) continue;
     ++titled;
     files += entry.files;
     sum_bytes += entry.bytes;
     downloads += entry.downloads;
   }
-  FUZZ_CHECK(g_totals.files == files && g_totals.bytes == sum_bytes &&
-             g_totals.downloads == downloads);
+  FUZZ_CHECK(run->totals.files == files && run->totals.bytes == sum_bytes &&
+             run->totals.downloads == downloads);
 
   std::string plain, ansi;
   const std::string name = "DIR" + std::to_string(number);

@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/console.h"
-#include "input/input_files.h"
+#include "console/console.h"
 #include "platform/file-memory.h"
-#include "stats/area_table.h"
 
 namespace {
 
@@ -31,8 +29,6 @@ void fuzz_check(bool condition, const char* text, const char* file, int line) {
 
 void fuzz_reset() {
   memory_files_clear();
-  g_run_files = RunFiles{};
-  area_table_reset();
   g_console.clear();
   g_standard_output.clear();
   console_attach(&kMemoryConsole);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-/// What every fuzz target shares: a fresh run's state for each input, the
+/// What every fuzz target shares: fresh files for each input, the
 /// console's text caught in memory, and the plain rules the readers must
 /// agree with, written independently of the program's code.
 
@@ -15,8 +15,7 @@
   fuzz_check((condition), #condition, __FILE__, __LINE__)
 void fuzz_check(bool condition, const char* text, const char* file, int line);
 
-/// Empties the files, the run's shared state, the console's and standard
-/// output's text.
+/// Empties the files, the console's and standard output's text.
 void fuzz_reset();
 
 /// What the console showed since the reset, colours left out.

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "input/input_files.h"
 #include "stats/area_table.h"
 
 namespace {
@@ -13,6 +12,8 @@ constexpr size_t kTitleStart = 5;  // after the code and one ignored byte
 
 AreaLine split_area_line(const char* line, size_t length) {
   AreaLine split{};
+  // A NUL among the first four bytes stays in the code, which then matches
+  // no entry; only a short line is blank-filled.
   const size_t code_length =
       length < kAreaCodeLength ? length : kAreaCodeLength;
   std::memcpy(split.code, line, code_length);
@@ -24,11 +25,11 @@ AreaLine split_area_line(const char* line, size_t length) {
   return split;
 }
 
-void load_area_titles() {
-  dos_text_rewind(&g_run_files.areas);
+void load_area_titles(DosText* areas, AreaTable* table) {
+  dos_text_rewind(areas);
   char line[kAreasLineSize];
-  while (dos_text_read_line(&g_run_files.areas, line, sizeof line)) {
+  while (dos_text_read_line(areas, line, sizeof line)) {
     const AreaLine split = split_area_line(line, std::strlen(line));
-    area_table_set_titles(split.code, split.title, split.title_length);
+    area_table_set_titles(table, split.code, split.title, split.title_length);
   }
 }

@@ -21,11 +21,12 @@ std::vector<std::string> titles(const std::vector<std::string>& slots,
   OpenBoard opened(board);
   EXPECT_EQ(opened.status, 0);
   OutputCapture output;
-  load_conference(0);
-  load_area_titles();
+  Run& run = *opened.run;
+  load_conference(&run.files.conference_data, 0, &run.conference, &run.areas);
+  load_area_titles(&run.files.areas, &run.areas);
   std::vector<std::string> out;
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    out.emplace_back(g_area_table.entries[i].title);
+  for (size_t i = 0; i < run.areas.count; ++i) {
+    out.emplace_back(run.areas.entries[i].title);
   }
   return out;
 }

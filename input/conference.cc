@@ -1,20 +1,10 @@
 #include "input/conference.h"
 
-#include <array>
 #include <cstring>
 
-#include "app/console.h"
-#include "input/input_files.h"
-#include "input/record_layout.h"
-#include "platform/standard_output.h"
-#include "stats/area_table.h"
+#include "console/messages.h"
 
 namespace {
-
-// One record per process. It is zero before the read, so bytes past the
-// file's end read as NUL and a short last record ends its name and list
-// there; the extra byte after the record ends a name that fills it.
-std::array<char, kConferenceRecordSize + 1> g_record;
 
 size_t text_length(const char* text, size_t limit) {
   const void* nul = std::memchr(text, '\0', limit);
@@ -25,46 +15,54 @@ size_t text_length(const char* text, size_t limit) {
 
 }  // namespace
 
-void read_conference_record(int16_t conference_number) {
+int64_t conference_record_count(File* conference_data) {
+  const int64_t size = file_size(conference_data);
+  return (size + static_cast<int64_t>(kConferenceRecordSize) - 1) /
+         static_cast<int64_t>(kConferenceRecordSize);
+}
+
+void read_conference_record(File* conference_data, int16_t conference_number,
+                            ConferenceRecord* record) {
   const int64_t offset =
       static_cast<int64_t>(conference_number) * kConferenceRecordSize;
-  g_record.fill('\0');
-  file_seek(&g_run_files.conference_data, offset);
-  file_read(&g_run_files.conference_data, g_record.data(),
-            kConferenceRecordSize);
+  record->bytes.fill('\0');
+  file_seek(conference_data, offset);
+  file_read(conference_data, record->bytes.data(), kConferenceRecordSize);
 }
 
-const char* conference_name() {
-  return g_record.data() + kConferenceNameOffset;
+const char* conference_name(const ConferenceRecord& record) {
+  return record.bytes.data() + kConferenceNameOffset;
 }
 
-std::string_view conference_slot(size_t slot) {
-  const char* text = g_record.data() + kAreaSlotsOffset + slot * kAreaSlotSize;
+std::string_view conference_slot(const ConferenceRecord& record, size_t slot) {
+  const char* text =
+      record.bytes.data() + kAreaSlotsOffset + slot * kAreaSlotSize;
   return std::string_view(text, text_length(text, kAreaSlotSize));
 }
 
-size_t conference_slot_count() {
+size_t conference_slot_count(const ConferenceRecord& record) {
   size_t count = 0;
-  while (count < kAreaSlotCount && !conference_slot(count).empty()) ++count;
+  while (count < kAreaSlotCount && !conference_slot(record, count).empty()) {
+    ++count;
+  }
   return count;
 }
 
-void append_conference_areas() {
-  const size_t count = conference_slot_count();
+void append_conference_areas(const ConferenceRecord& record, AreaTable* table) {
+  const size_t count = conference_slot_count(record);
   for (size_t slot = 0; slot < count; ++slot) {
-    const std::string_view text = conference_slot(slot);
-    area_table_append(text.data(), text.size());
+    const std::string_view text = conference_slot(record, slot);
+    area_table_append(table, text.data(), text.size());
   }
 }
 
-int load_conference(int16_t conference_number) {
-  read_conference_record(conference_number);
-  console_set_foreground(kMagenta);
-  console_print("%% Processing conference %d - %s\n\r", conference_number,
-                conference_name());
-  append_conference_areas();
-  if (g_area_table.count < 2) {
-    standard_output_write("! Too few areas!\n");
+int load_conference(File* conference_data, int16_t conference_number,
+                    ConferenceRecord* record, AreaTable* table) {
+  read_conference_record(conference_data, conference_number, record);
+  show_processing_conference(conference_number, conference_name(*record));
+  append_conference_areas(*record, table);
+  if (table->count < 2) {
+    show_too_few_areas();
     return 1;
   }
   return 0;

@@ -1,37 +1,51 @@
 #ifndef FYLOX_INPUT_CONFERENCE_H_
 #define FYLOX_INPUT_CONFERENCE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-/// The conference's record in the conference data file: its name, shown on
+#include "input/record_layout.h"
+#include "platform/file.h"
+#include "stats/area_table.h"
+
+/// A conference's record in the conference data file: its name, shown on
 /// the console, and its list of file-area codes, which becomes the area
 /// table. A conference needs at least two areas to be listed.
 
-/// Reads record `conference_number` (a number without a record reads as an
-/// empty one), prints the conference's name and appends one entry per code
-/// of the list to the area table. Fewer than two codes: "! Too few areas!"
-/// on standard output and 1; otherwise 0.
-int load_conference(int16_t conference_number);
+/// One record as read. The extra byte after it ends a name that fills the
+/// whole record.
+struct ConferenceRecord {
+  std::array<char, kConferenceRecordSize + 1> bytes;
+};
 
-/// The steps of load_conference, for a caller that shows the record its own
-/// way. read_conference_record reads the record as load_conference does;
-/// the others then look into it.
-void read_conference_record(int16_t conference_number);
+/// How many records the conference data file holds; a short last record
+/// counts, as it reads with its missing bytes NUL.
+int64_t conference_record_count(File* conference_data);
+
+/// Reads record `conference_number` into `record`. Bytes past the file's
+/// end read as NUL, so a number without a record reads as an empty one.
+void read_conference_record(File* conference_data, int16_t conference_number,
+                            ConferenceRecord* record);
 
 /// The name, up to its NUL or the record's end.
-const char* conference_name();
+const char* conference_name(const ConferenceRecord& record);
 
 /// How many slots the list holds: up to the first empty one, at most all.
-size_t conference_slot_count();
+size_t conference_slot_count(const ConferenceRecord& record);
 
 /// Slot `slot`'s text as stored, up to its NUL or the slot's end (so up to
 /// seven characters, of which an area code keeps four).
-std::string_view conference_slot(size_t slot);
+std::string_view conference_slot(const ConferenceRecord& record, size_t slot);
 
-/// Appends one area-table entry per slot of the list, as load_conference
-/// does.
-void append_conference_areas();
+/// Appends one entry per slot of the list to `table`.
+void append_conference_areas(const ConferenceRecord& record, AreaTable* table);
+
+/// The run's step: reads the record, shows the conference's name and
+/// appends its areas to `table`. Fewer than two codes: "! Too few areas!"
+/// on standard output and 1; otherwise 0.
+int load_conference(File* conference_data, int16_t conference_number,
+                    ConferenceRecord* record, AreaTable* table);
 
 #endif  // FYLOX_INPUT_CONFERENCE_H_

@@ -27,11 +27,13 @@ Loaded load(const std::string& conference_data, int16_t number) {
   EXPECT_EQ(opened.status, 0) << describe(opened.console);
   Loaded loaded;
   OutputCapture output;
-  loaded.status = load_conference(number);
+  Run& run = *opened.run;
+  loaded.status = load_conference(&run.files.conference_data, number,
+                                  &run.conference, &run.areas);
   loaded.standard_output = output.take();
   loaded.console = recorder_take();
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& entry = g_area_table.entries[i];
+  for (size_t i = 0; i < run.areas.count; ++i) {
+    const AreaEntry& entry = run.areas.entries[i];
     loaded.codes.emplace_back(entry.code);
     EXPECT_STREQ(entry.title, "");
     EXPECT_EQ(entry.bytes | entry.files | entry.downloads, 0);

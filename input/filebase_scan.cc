@@ -1,8 +1,6 @@
 #include "input/filebase_scan.h"
 
-#include <array>
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 // SSE2, which every x86-64 processor has, compares several bytes or codes
@@ -13,21 +11,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/console.h"
-#include "input/input_files.h"
-#include "input/record_layout.h"
-#include "stats/area_table.h"
+#include "console/messages.h"
 
 namespace {
 
 constexpr int64_t kProgressEvery = 100;
-
-// Records are read a block at a time, about 128 KiB as a file copy reads,
-// which keeps the block in the processor's cache while it is counted.
-constexpr size_t kBlockRecords = 231;
-// Page-aligned: the kernel copies into an aligned buffer several times faster.
-alignas(4096)
-    std::array<unsigned char, kBlockRecords * kFilebaseRecordSize> g_block;
 
 uint32_t read_u32(const unsigned char* at) {
   return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
@@ -117,39 +105,25 @@ uint32_t code_key(const char* code) {
   return read_u32(reinterpret_cast<const unsigned char*>(code)) ^ kFoldBlanks;
 }
 
-// Counts gather in a tally per entry, added to the entries when the scan
-// ends. A record of no entry goes to one of a few spare tallies that nothing
-// reads, so that counting it takes the same steps as any other record.
-constexpr size_t kSpareTallies = 16;
-
-struct Tally {
-  int64_t bytes;
-  int64_t files;
-  int64_t downloads;
-};
-
-std::array<Tally, kMaxAreas + kSpareTallies> g_tallies;
-
 // The index from packed codes to the first entry with each code. A code's
 // bucket comes from multiplying it by a number chosen when the index is
 // built, one for which no bucket gets more than four codes; the four are
 // then compared with a record's code at once, and the match, or a spare
 // tally when there is none, is picked without a branch. Buckets and
 // tallies (24 KiB) stay in the nearest caches while the blocks pass.
+using Bucket = Attribution::Bucket;
+using Tally = Attribution::Tally;
+constexpr size_t kBuckets = Attribution::kBuckets;
 constexpr int kBucketBits = 9;
-constexpr size_t kBuckets = size_t{1} << kBucketBits;
+static_assert(kBuckets == size_t{1} << kBucketBits, "a bucket per bit pattern");
 constexpr size_t kLanes = 4;
 static_assert(kBuckets * kLanes >= 6 * kMaxAreas, "buckets stay sparse");
 // An empty lane: four folded NULs, the key of no code.
 constexpr uint32_t kNoCode = kFoldBlanks;
-constexpr int kMultiplierTries = 64;
+constexpr size_t kSpareTallies = Attribution::kSpareTallies;
 
-// A lane's tally is kept as its byte offset in g_tallies, which saves the
+// A lane's tally is kept as its byte offset in the tallies, which saves the
 // scan a multiplication per record.
-struct alignas(32) Bucket {
-  uint32_t keys[kLanes];
-  uint16_t tally_offsets[kLanes + 1];  // one per lane, then the spare one
-};
 static_assert((kMaxAreas + kSpareTallies) * sizeof(Tally) <= UINT16_MAX,
               "every tally's offset fits a lane");
 
@@ -157,13 +131,10 @@ uint16_t tally_offset(size_t tally) {
   return static_cast<uint16_t>(tally * sizeof(Tally));
 }
 
-Tally& tally_at(uint16_t offset) {
+Tally& tally_at(Attribution* attribution, uint16_t offset) {
   return *reinterpret_cast<Tally*>(
-      reinterpret_cast<unsigned char*>(g_tallies.data()) + offset);
+      reinterpret_cast<unsigned char*>(attribution->tallies.data()) + offset);
 }
-
-std::array<Bucket, kBuckets> g_buckets;
-uint32_t g_multiplier = 0;
 
 size_t bucket_of(uint32_t key, uint32_t multiplier) {
   return (key * multiplier) >> (32 - kBucketBits);
@@ -195,16 +166,17 @@ uint32_t multiplier_candidate(int attempt) {
 
 // Fills the buckets with the table's codes for `multiplier`; false when a
 // bucket would need a fifth lane.
-bool fill_buckets(uint32_t multiplier) {
+bool fill_buckets(Attribution* attribution, const AreaTable& table,
+                  uint32_t multiplier) {
   for (size_t b = 0; b < kBuckets; ++b) {
-    Bucket& bucket = g_buckets[b];
+    Bucket& bucket = attribution->buckets[b];
     for (size_t lane = 0; lane < kLanes; ++lane) bucket.keys[lane] = kNoCode;
     const uint16_t spare = tally_offset(kMaxAreas + b % kSpareTallies);
     for (uint16_t& offset : bucket.tally_offsets) offset = spare;
   }
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const uint32_t key = code_key(g_area_table.entries[i].code);
-    Bucket& bucket = g_buckets[bucket_of(key, multiplier)];
+  for (size_t i = 0; i < table.count; ++i) {
+    const uint32_t key = code_key(table.entries[i].code);
+    Bucket& bucket = attribution->buckets[bucket_of(key, multiplier)];
     // A later entry with the same code never counts: the first one stays.
     if (lane_of(bucket, key) < kLanes) continue;
     size_t lane = 0;
@@ -216,188 +188,112 @@ bool fill_buckets(uint32_t multiplier) {
   return true;
 }
 
-// For a table whose codes no multiplier tried spreads over the buckets, the
-// index is open addressing instead: a search runs from a code's home slot to
-// the code or to an empty slot. Slower, as its loop has a branch the
-// processor cannot always guess, but never full.
-constexpr int kProbeBits = 10;
-constexpr size_t kProbeSlots = size_t{1} << kProbeBits;
-static_assert(kProbeSlots >= 3 * kMaxAreas, "the probing index stays sparse");
-constexpr uint16_t kEmpty = 0xFFFF;
-
-struct ProbeSlot {
-  uint32_t key;
-  uint16_t tally;  // an entry's index, or kEmpty
-};
-
-std::array<ProbeSlot, kProbeSlots> g_probe;
-AttributionIndex g_index_kind = AttributionIndex::kBuckets;
-
-size_t find_probe_slot(uint32_t key) {
-  size_t at = (key * 0x9E3779B1u) >> (32 - kProbeBits);
-  while (g_probe[at].tally != kEmpty && g_probe[at].key != key) {
-    at = (at + 1) % kProbeSlots;
-  }
-  return at;
-}
-
-void fill_probe() {
-  for (ProbeSlot& slot : g_probe) slot = ProbeSlot{kNoCode, kEmpty};
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const uint32_t key = code_key(g_area_table.entries[i].code);
-    const size_t at = find_probe_slot(key);
-    if (g_probe[at].tally == kEmpty) {
-      g_probe[at] = ProbeSlot{key, static_cast<uint16_t>(i)};
-    }
-  }
-}
-
 void add_record(Tally& tally, const unsigned char* record) {
   tally.bytes += read_u32(record + kFileSizeOffset);
   tally.files += 1;
   tally.downloads += read_i16(record + kDownloadCountOffset);
 }
 
-double percent_of(int64_t processed, int64_t record_count) {
-  // A filebase measured empty that then grew has no share to show.
-  if (record_count <= 0) return 0.0;
-  const float percent =
-      static_cast<float>(static_cast<double>(processed) /
-                         static_cast<double>(record_count) * 100.0);
-  return static_cast<double>(percent);
+unsigned char* page_aligned(unsigned char* storage) {
+  constexpr uintptr_t kPage = 4096;
+  const auto at = reinterpret_cast<uintptr_t>(storage);
+  return storage + ((kPage - at % kPage) % kPage);
 }
 
-// Appends `value` right-aligned in `width` columns at least.
-char* put_number(char* at, uint64_t value, int width) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = n; i < width; ++i) *at++ = ' ';
-  while (n > 0) *at++ = digits[--n];
-  return at;
-}
-
-// `value` (0 or more, below 2^52) rounded as "%.0f" rounds it: to the
-// nearest whole number, a tie to the even one. Each step is exact in that
-// range.
-uint64_t rounded_half_even(double value) {
-  const auto whole = static_cast<uint64_t>(value);
-  const double fraction = value - static_cast<double>(whole);
-  if (fraction > 0.5 || (fraction == 0.5 && whole % 2 == 1)) return whole + 1;
-  return whole;
-}
-
-// "# %4ld/%4ld files - %2.0f%% processed...\r", made without the formatted
-// output functions: the line is shown ten thousand times in a scan of a
-// million records, and formatting the percentage would cost more than
-// counting the records.
-void show_progress(int64_t processed, int64_t record_count) {
-  const double percent = percent_of(processed, record_count);
-  char line[400];  // room for "%2.0f" of the largest double
-  if (!(percent < 1e15)) {
-    const int n = std::snprintf(line, sizeof line,
-                                "# %4" PRId64 "/%4" PRId64
-                                " files - %2.0f%% processed...\r",
-                                processed, record_count, percent);
-    if (n > 0 && static_cast<size_t>(n) < sizeof line) {
-      console_write_progress(line, static_cast<size_t>(n));
-    }
-    return;
+// The plain rule for a record: its code, up to five bytes and its NUL,
+// blank-filled to four, compared as the table states it.
+int first_entry_by_rule(const AreaTable& table, const unsigned char* record) {
+  const auto* code =
+      reinterpret_cast<const char*>(record + kFileAreaCodeOffset);
+  char padded[kAreaCodeLength + 2] = {};
+  size_t length = 0;
+  while (length < kAreaCodeLength + 1 && code[length] != '\0') {
+    padded[length] = code[length];
+    ++length;
   }
-  char* at = line;
-  *at++ = '#';
-  *at++ = ' ';
-  at = put_number(at, static_cast<uint64_t>(processed), 4);
-  *at++ = '/';
-  at = put_number(at, static_cast<uint64_t>(record_count), 4);
-  constexpr char kFiles[] = " files - ";
-  std::memcpy(at, kFiles, sizeof kFiles - 1);
-  at += sizeof kFiles - 1;
-  at = put_number(at, rounded_half_even(percent), 2);
-  constexpr char kProcessed[] = "% processed...\r";
-  std::memcpy(at, kProcessed, sizeof kProcessed - 1);
-  at += sizeof kProcessed - 1;
-  console_write_progress(line, static_cast<size_t>(at - line));
+  while (length < kAreaCodeLength) padded[length++] = ' ';
+  return area_table_find_first(table, padded);
 }
 
 }  // namespace
 
-void prepare_attribution(AttributionIndex preferred) {
-  for (Tally& tally : g_tallies) tally = Tally{};
-  g_index_kind = AttributionIndex::kProbe;
-  for (int attempt = 0;
-       preferred == AttributionIndex::kBuckets && attempt < kMultiplierTries;
-       ++attempt) {
-    g_multiplier = multiplier_candidate(attempt);
-    if (fill_buckets(g_multiplier)) {
-      g_index_kind = AttributionIndex::kBuckets;
+int64_t filebase_record_count(File* filebase) {
+  const int64_t count =
+      file_size(filebase) / static_cast<int64_t>(kFilebaseRecordSize);
+  file_seek(filebase, 0);
+  return count;
+}
+
+void prepare_attribution(Attribution* attribution, const AreaTable& table,
+                         int multiplier_tries) {
+  for (Tally& tally : attribution->tallies) tally = Tally{};
+  attribution->table = &table;
+  attribution->uses_buckets = false;
+  for (int attempt = 0; attempt < multiplier_tries; ++attempt) {
+    attribution->multiplier = multiplier_candidate(attempt);
+    if (fill_buckets(attribution, table, attribution->multiplier)) {
+      attribution->uses_buckets = true;
       return;
     }
   }
-  fill_probe();
 }
 
-AttributionIndex attribution_index() { return g_index_kind; }
-
-void attribute_records(const unsigned char* records, size_t count) {
-  if (g_index_kind == AttributionIndex::kProbe) {
+void attribute_records(Attribution* attribution, const unsigned char* records,
+                       size_t count) {
+  if (!attribution->uses_buckets) {
     for (size_t i = 0; i < count; ++i) {
       const unsigned char* record = records + i * kFilebaseRecordSize;
-      const size_t at = find_probe_slot(record_key(record));
-      const uint16_t found = g_probe[at].tally;
-      add_record(
-          g_tallies[found != kEmpty ? found : kMaxAreas + at % kSpareTallies],
-          record);
+      const int found = first_entry_by_rule(*attribution->table, record);
+      add_record(attribution->tallies[found >= 0 ? static_cast<size_t>(found)
+                                                 : kMaxAreas],
+                 record);
     }
     return;
   }
-  const uint32_t multiplier = g_multiplier;
+  const uint32_t multiplier = attribution->multiplier;
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
     const uint32_t key = record_key(record);
-    const Bucket* bucket = g_buckets.data() + bucket_of(key, multiplier);
+    const Bucket* bucket =
+        attribution->buckets.data() + bucket_of(key, multiplier);
     const unsigned lane = lane_of(*bucket, key);
-    add_record(tally_at(bucket->tally_offsets[lane]), record);
+    add_record(tally_at(attribution, bucket->tally_offsets[lane]), record);
   }
 }
 
-void finish_attribution() {
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    AreaEntry& entry = g_area_table.entries[i];
-    entry.bytes += g_tallies[i].bytes;
-    entry.files += g_tallies[i].files;
-    entry.downloads += g_tallies[i].downloads;
-    g_tallies[i] = Tally{};
+void finish_attribution(Attribution* attribution, AreaTable* table) {
+  for (size_t i = 0; i < table->count; ++i) {
+    AreaEntry& entry = table->entries[i];
+    Tally& tally = attribution->tallies[i];
+    entry.bytes += tally.bytes;
+    entry.files += tally.files;
+    entry.downloads += tally.downloads;
+    tally = Tally{};
   }
 }
 
-void scan_filebase(int64_t record_count) {
-  console_set_foreground(kYellow);
-  console_print("#    0/%4" PRId64 " files -  0%% processed...\r",
-                record_count);
-
-  prepare_attribution();
+void scan_filebase(File* filebase, int64_t record_count, AreaTable* table,
+                   FilebaseScan* scan) {
+  show_scan_start(record_count);
+  unsigned char* const block = page_aligned(scan->block_storage);
+  prepare_attribution(&scan->attribution, *table);
   int64_t processed = 0;
   // A short read is the file's end as it is now; its trailing part of a
   // record, if any, is not a record.
   size_t got;
   do {
-    got = file_read(&g_run_files.filebase, g_block.data(), g_block.size());
+    got = file_read(filebase, block, kScanBlockSize);
     const size_t records = got / kFilebaseRecordSize;
-    attribute_records(g_block.data(), records);
+    attribute_records(&scan->attribution, block, records);
     // The progress lines of every hundredth record in the block, as if
     // each were shown right after its record.
     const int64_t before = processed;
     processed += static_cast<int64_t>(records);
     for (int64_t shown = before - before % kProgressEvery + kProgressEvery;
          shown <= processed; shown += kProgressEvery) {
-      show_progress(shown, record_count);
+      show_scan_progress(shown, record_count);
     }
-  } while (got == g_block.size());
-  finish_attribution();
-  console_print("# %4" PRId64 "/%4" PRId64 " files - 100%% processed...\n\r",
-                processed, record_count);
+  } while (got == kScanBlockSize);
+  finish_attribution(&scan->attribution, table);
+  show_scan_end(processed, record_count);
 }

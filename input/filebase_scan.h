@@ -1,8 +1,13 @@
 #ifndef FYLOX_INPUT_FILEBASE_SCAN_H_
 #define FYLOX_INPUT_FILEBASE_SCAN_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "input/record_layout.h"
+#include "platform/file.h"
+#include "stats/area_table.h"
 
 /// The filebase holds one fixed-size record per file of the board, all
 /// conferences together. The scan reads it once in file order and adds each
@@ -10,27 +15,69 @@
 /// whose code is the record's area code; records of other areas change
 /// nothing. A progress line on the console is rewritten every 100 records.
 
-/// Reads the filebase from its current position to its end as it is while
+/// How many whole records the filebase holds now; the reading position is
+/// back at the start afterwards.
+int64_t filebase_record_count(File* filebase);
+
+/// Records are read a block at a time, about 128 KiB as a file copy reads,
+/// which keeps the block in the processor's cache while it is counted.
+constexpr size_t kScanBlockRecords = 231;
+constexpr size_t kScanBlockSize = kScanBlockRecords * kFilebaseRecordSize;
+
+/// What a scan counts into while it runs. Codes are found through buckets
+/// indexed by a multiple of the packed code, four codes to a bucket,
+/// compared at once; the counts gather in a tally per entry and reach the
+/// table when the attribution finishes. A table whose codes no multiplier
+/// tried spreads over the buckets (none seen on a real board) is searched
+/// by the plain rule instead, entry by entry.
+struct Attribution {
+  struct alignas(32) Bucket {
+    uint32_t keys[4];
+    // Byte offsets of the lanes' tallies, then of the bucket's spare one.
+    uint16_t tally_offsets[5];
+  };
+  struct Tally {
+    int64_t bytes;
+    int64_t files;
+    int64_t downloads;
+  };
+  static constexpr size_t kBuckets = 512;
+  // Tallies nothing reads: a record of no entry counts into one of them, so
+  // that it takes the same steps as any other record.
+  static constexpr size_t kSpareTallies = 16;
+
+  std::array<Bucket, kBuckets> buckets;
+  std::array<Tally, kMaxAreas + kSpareTallies> tallies;
+  uint32_t multiplier;
+  bool uses_buckets;
+  const AreaTable* table;  // searched by the plain rule when not
+};
+
+/// The scan's working memory: its attribution and one block of records,
+/// kept page-aligned, as the kernel copies into an aligned buffer several
+/// times faster.
+struct FilebaseScan {
+  Attribution attribution;
+  unsigned char block_storage[kScanBlockSize + 4096];
+};
+
+/// Reads `filebase` from its current position to its end as it is while
 /// being read, so records appended meanwhile are counted too; a trailing
-/// part of a record is ignored. `record_count`, the number of records
-/// measured before, only serves the progress line.
-void scan_filebase(int64_t record_count);
+/// part of a record is ignored. Counts into `table`. `record_count`, the
+/// number of records measured before, only serves the progress line.
+void scan_filebase(File* filebase, int64_t record_count, AreaTable* table,
+                   FilebaseScan* scan);
 
 /// The scan's inner step, open for the benchmarks and tests. Between
-/// `prepare_attribution` (which reads the area table's codes) and
-/// `finish_attribution`, `attribute_records` counts each of `count`
-/// consecutive records (kFilebaseRecordSize bytes each) for the first entry
-/// of the area table whose code is the record's area code, if any; the
-/// counts reach the entries when the attribution finishes.
-///
-/// The entries are found through buckets of codes compared four at once;
-/// a table whose codes cannot be spread over the buckets uses a probing
-/// index instead, which tests may also ask for.
-enum class AttributionIndex { kBuckets, kProbe };
-void prepare_attribution(
-    AttributionIndex preferred = AttributionIndex::kBuckets);
-AttributionIndex attribution_index();
-void attribute_records(const unsigned char* records, size_t count);
-void finish_attribution();
+/// `prepare_attribution` (which reads the table's codes, trying up to
+/// `multiplier_tries` multipliers for the buckets) and
+/// `finish_attribution` (which adds the counts to the table's entries),
+/// `attribute_records` counts each of `count` consecutive records.
+constexpr int kMultiplierTries = 64;
+void prepare_attribution(Attribution* attribution, const AreaTable& table,
+                         int multiplier_tries = kMultiplierTries);
+void attribute_records(Attribution* attribution, const unsigned char* records,
+                       size_t count);
+void finish_attribution(Attribution* attribution, AreaTable* table);
 
 #endif  // FYLOX_INPUT_FILEBASE_SCAN_H_

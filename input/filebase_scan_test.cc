@@ -1,6 +1,7 @@
 #include "input/filebase_scan.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ struct Scanned {
   std::vector<ConsoleOp> console;
 };
 
+std::vector<Counters> counters_of(const AreaTable& table) {
+  std::vector<Counters> counters;
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& e = table.entries[i];
+    counters.push_back({e.bytes, e.files, e.downloads});
+  }
+  return counters;
+}
+
 Scanned scan(const std::vector<std::string>& slots, const std::string& filebase,
              int64_t record_count) {
   BoardFiles board;
@@ -39,15 +49,13 @@ Scanned scan(const std::vector<std::string>& slots, const std::string& filebase,
   OpenBoard opened(board);
   EXPECT_EQ(opened.status, 0);
   OutputCapture output;
-  load_conference(0);
+  Run& run = *opened.run;
+  load_conference(&run.files.conference_data, 0, &run.conference, &run.areas);
   recorder_take();
-  scan_filebase(record_count);
+  scan_filebase(&run.files.filebase, record_count, &run.areas, &run.scan);
   Scanned scanned;
   scanned.console = recorder_take();
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& e = g_area_table.entries[i];
-    scanned.counters.push_back({e.bytes, e.files, e.downloads});
-  }
+  scanned.counters = counters_of(run.areas);
   return scanned;
 }
 
@@ -196,9 +204,11 @@ TEST(ScanFilebaseTest, TheIndexAgreesWithTheFiveByteComparison) {
       record[kFileAreaCodeOffset + codes[i].size()] = 'Z';
     filebase += record;
   }
-  const Scanned scanned = scan(slots, filebase, 0);
-  ASSERT_EQ(g_area_table.count, kAreaSlotCount);
-  EXPECT_EQ(attribution_index(), AttributionIndex::kBuckets);
+  AreaTable table{};
+  for (const std::string& slot : slots) {
+    area_table_append(&table, slot.data(), slot.size());
+  }
+  ASSERT_EQ(table.count, kAreaSlotCount);
 
   std::vector<Counters> expected(slots.size(), Counters{0, 0, 0});
   for (size_t i = 0; i < codes.size(); ++i) {
@@ -208,31 +218,27 @@ TEST(ScanFilebaseTest, TheIndexAgreesWithTheFiveByteComparison) {
     std::string code = raw.substr(0, raw.find('\0'));
     while (code.size() < 4) code += ' ';
     // The table's own statement of the rule, written as it reads.
-    if (const AreaEntry* entry = area_table_find_first(code.c_str())) {
-      const size_t e =
-          static_cast<size_t>(entry - g_area_table.entries.data());
-      expected[e].bytes += static_cast<int64_t>(i + 1);
-      expected[e].files += 1;
-      expected[e].downloads += 1;
+    const int e = area_table_find_first(table, code.c_str());
+    if (e >= 0) {
+      expected[static_cast<size_t>(e)].bytes += static_cast<int64_t>(i + 1);
+      expected[static_cast<size_t>(e)].files += 1;
+      expected[static_cast<size_t>(e)].downloads += 1;
     }
   }
-  EXPECT_EQ(scanned.counters, expected);
 
-  // The probing index, for a table no bucket multiplier suits, agrees too.
-  for (AreaEntry& entry : g_area_table.entries) {
-    entry.bytes = entry.files = entry.downloads = 0;
+  // The buckets, and the entry-by-entry search that stands in for them when
+  // no multiplier is left to try, agree with it.
+  for (const int tries : {kMultiplierTries, 0}) {
+    AreaTable counted_table = table;
+    auto attribution = std::make_unique<Attribution>();
+    prepare_attribution(attribution.get(), counted_table, tries);
+    EXPECT_EQ(attribution->uses_buckets, tries > 0);
+    attribute_records(attribution.get(),
+                      reinterpret_cast<const unsigned char*>(filebase.data()),
+                      codes.size());
+    finish_attribution(attribution.get(), &counted_table);
+    EXPECT_EQ(counters_of(counted_table), expected) << tries << " tries";
   }
-  prepare_attribution(AttributionIndex::kProbe);
-  EXPECT_EQ(attribution_index(), AttributionIndex::kProbe);
-  attribute_records(reinterpret_cast<const unsigned char*>(filebase.data()),
-                    codes.size());
-  finish_attribution();
-  std::vector<Counters> probed;
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& e = g_area_table.entries[i];
-    probed.push_back({e.bytes, e.files, e.downloads});
-  }
-  EXPECT_EQ(probed, expected);
   int64_t counted = 0;
   for (const Counters& c : expected) counted += c.files;
   EXPECT_GT(counted, 50);  // the alphabet reaches many of the entries

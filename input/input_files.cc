@@ -2,18 +2,15 @@
 
 #include <cstring>
 
-#include "app/messages.h"
-
-RunFiles g_run_files;
+#include "console/messages.h"
+#include "platform/ascii.h"
 
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 void upper_case(char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text >= 'a' && *text <= 'z') *text = *text - 'a' + 'A';
-  }
+  for (; *text != '\0'; ++text) *text = ascii_upper(*text);
 }
 
 // Removes the line's last character, its line end when it has one.
@@ -47,7 +44,7 @@ bool companion_path(const char* program_path, const char* letters, char* out,
   return true;
 }
 
-int open_inputs(const char* program_path) {
+int open_inputs(RunFiles* files, const char* program_path) {
   char configuration_path[kPathCapacity];
   companion_path(program_path, "CFG", configuration_path,
                  sizeof configuration_path);
@@ -81,31 +78,31 @@ int open_inputs(const char* program_path) {
               sizeof conference_data_shown);
   upper_case(filebase_shown);
   upper_case(conference_data_shown);
-  g_run_files.separator = separator_line[0];
+  files->separator = separator_line[0];
 
-  companion_path(program_path, "ARE", g_run_files.areas_path,
-                 sizeof g_run_files.areas_path);
-  if (!dos_text_open(&g_run_files.areas, g_run_files.areas_path)) {
-    report_open_error(g_run_files.areas_path);
+  companion_path(program_path, "ARE", files->areas_path,
+                 sizeof files->areas_path);
+  if (!dos_text_open(&files->areas, files->areas_path)) {
+    report_open_error(files->areas_path);
     return 1;
   }
-  if (!file_open_read(&g_run_files.conference_data, conference_data_path)) {
+  if (!file_open_read(&files->conference_data, conference_data_path)) {
     report_open_error(conference_data_shown);
     return 1;
   }
-  if (!file_open_read(&g_run_files.filebase, filebase_path)) {
+  if (!file_open_read(&files->filebase, filebase_path)) {
     report_open_error(filebase_shown);
     return 1;
   }
   return 0;
 }
 
-void close_inputs() {
-  if (!dos_text_close(&g_run_files.areas)) {
-    report_close_error(g_run_files.areas_path);
+void close_inputs(RunFiles* files) {
+  if (!dos_text_close(&files->areas)) {
+    report_close_error(files->areas_path);
   }
-  if (!file_close(&g_run_files.conference_data)) {
+  if (!file_close(&files->conference_data)) {
     report_close_error("conference data file");
   }
-  if (!file_close(&g_run_files.filebase)) report_close_error("filebase");
+  if (!file_close(&files->filebase)) report_close_error("filebase");
 }

@@ -56,11 +56,11 @@ TEST(OpenInputsTest, OpensAllThreeWhateverTheCaseOfTheirPaths) {
   EXPECT_EQ(opened.status, 0);
   EXPECT_EQ(opened.console, std::vector<ConsoleOp>{})
       << describe(opened.console);
-  EXPECT_EQ(g_run_files.separator, '.');
-  EXPECT_TRUE(g_run_files.areas.file.open);
-  EXPECT_TRUE(g_run_files.conference_data.open);
-  EXPECT_TRUE(g_run_files.filebase.open);
-  EXPECT_EQ(std::string(g_run_files.areas_path),
+  EXPECT_EQ(opened.run->files.separator, '.');
+  EXPECT_TRUE(opened.run->files.areas.file.open);
+  EXPECT_TRUE(opened.run->files.conference_data.open);
+  EXPECT_TRUE(opened.run->files.filebase.open);
+  EXPECT_EQ(std::string(opened.run->files.areas_path),
             opened.directory / "fylox.ARE");
 }
 
@@ -86,7 +86,7 @@ TEST(OpenInputsTest, TakesTheSeparatorRawFromTheThirdLine) {
     board.configuration = configuration_text(data / "f", data / "c", c.line);
     OpenBoard opened(board);
     EXPECT_EQ(opened.status, 0) << describe(opened.console);
-    EXPECT_EQ(g_run_files.separator, c.separator) << c.line;
+    EXPECT_EQ(opened.run->files.separator, c.separator) << c.line;
   }
 }
 
@@ -133,11 +133,11 @@ TEST(OpenInputsTest, NamesAMissingCompanionFileByItsDerivedPath) {
     BoardFiles board;
     board.configuration = configuration_text(data / "f", data / "c");
     OpenBoard opened(board);
-    close_inputs();
+    close_inputs(&opened.run->files);
     ASSERT_EQ(::unlink((opened.directory / missing).c_str()), 0);
     recorder_attach();
     const std::string program = opened.directory / "fylox";
-    EXPECT_EQ(open_inputs(program.c_str()), 1);
+    EXPECT_EQ(open_inputs(&opened.run->files, program.c_str()), 1);
     EXPECT_EQ(recorder_take(),
               error("opening", program + "." + missing.substr(6)));
   }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/file-posix.h"
 #include "platform/file.h"
 
@@ -13,13 +14,10 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 bool same_ignoring_case(const char* a, const char* b, size_t length) {
   if (std::strlen(a) != length) return false;
   for (size_t i = 0; i < length; ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
 }
@@ -97,7 +95,7 @@ bool find_part(PathBuilder* path, size_t directory_length, const char* part,
   char* name = path->text + path->length - length;
   if (is_kind(path->text, kind)) return true;
   using CaseChange = char (*)(char);
-  constexpr CaseChange kChanges[] = {upper, lower};
+  constexpr CaseChange kChanges[] = {ascii_upper, ascii_lower};
   for (const CaseChange change : kChanges) {
     for (size_t i = 0; i < length; ++i) name[i] = change(part[i]);
     if (is_kind(path->text, kind)) return true;

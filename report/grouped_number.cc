@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#include "input/input_files.h"
-
-int format_grouped(char* out, int16_t size, int64_t value) {
-  if (size < 1) return 0;
+void format_grouped(char* out, int16_t size, int64_t value, char separator) {
+  if (size < 1) return;
   out[0] = '\0';
-  if (size < 2) return 0;
+  if (size < 2) return;
 
   // Built from the right; unsigned so that the most negative value has a
   // magnitude too.
@@ -18,7 +16,7 @@ int format_grouped(char* out, int16_t size, int64_t value) {
                                  : static_cast<uint64_t>(value);
   int digits = 0;
   do {
-    if (digits > 0 && digits % 3 == 0) text[--at] = g_run_files.separator;
+    if (digits > 0 && digits % 3 == 0) text[--at] = separator;
     text[--at] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
     ++digits;
@@ -26,7 +24,6 @@ int format_grouped(char* out, int16_t size, int64_t value) {
   if (value < 0) text[--at] = '-';
 
   const size_t length = sizeof text - 1 - at;
-  if (length > static_cast<size_t>(size) - 1) return 0;
+  if (length > static_cast<size_t>(size) - 1) return;
   std::memcpy(out, text + at, length + 1);
-  return 0;
 }

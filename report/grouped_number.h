@@ -9,12 +9,12 @@
 /// Room for any 64-bit value: sign, 19 digits, 6 separators and the NUL.
 constexpr int16_t kGroupedCapacity = 32;
 
-/// Writes `value` into `out` (`size` bytes), "-" first when negative, one
-/// separator character between each group of three digits from the right,
-/// whatever character the separator is. A NUL separator therefore ends the
-/// text at the first group. When the text does not fit in `size` - 1
-/// characters, or `size` is below 2, `out` becomes the empty text (nothing is
-/// written for a size below 1). Always returns 0.
-int format_grouped(char* out, int16_t size, int64_t value);
+/// Writes `value` into `out` (`size` bytes), "-" first when negative,
+/// `separator` between each group of three digits from the right, whatever
+/// character it is. A NUL separator therefore ends the text at the first
+/// group. When the text does not fit in `size` - 1 characters, or `size` is
+/// below 2, `out` becomes the empty text (nothing is written for a size
+/// below 1).
+void format_grouped(char* out, int16_t size, int64_t value, char separator);
 
 #endif  // FYLOX_REPORT_GROUPED_NUMBER_H_

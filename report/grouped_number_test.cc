@@ -4,7 +4,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "input/input_files.h"
 
 namespace {
 
@@ -54,15 +53,13 @@ TEST(FormatGroupedTest, GroupsDigitsWithAnySeparatorOrGivesNothing) {
       {'\0', 10, 1234567, "1"},
   };
   for (const auto& c : cases) {
-    g_run_files.separator = c.separator;
     char out[64];
     std::strcpy(out, "untouched");
-    EXPECT_EQ(format_grouped(out, c.size, c.value), 0);
+    format_grouped(out, c.size, c.value, c.separator);
     EXPECT_EQ(std::string(out), c.text)
         << "separator " << static_cast<int>(c.separator) << ", size " << c.size
         << ", value " << c.value;
   }
-  g_run_files.separator = '\0';
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/messages.h"
-#include "app/version.h"
+#include "console/messages.h"
+#include "console/version.h"
 #include "platform/file_replacement.h"
 #include "report/grouped_number.h"
 #include "stats/area_table.h"
@@ -29,11 +28,10 @@ static_assert(kProgramVersionLength + sizeof kMaker - 1 <= kFooterLabelWidth,
 struct ReportWriter {
   FileReplacement file;
   bool ansi;
+  char separator;
   size_t used;
   std::array<char, 32 * 1024> buffer;
 };
-
-ReportWriter g_writer;
 
 void flush(ReportWriter* writer) {
   replacement_write(&writer->file, writer->buffer.data(), writer->used);
@@ -130,11 +128,11 @@ struct LineValues {
 };
 
 LineValues values_of(int index, const char* title, int64_t files, int64_t bytes,
-                     int64_t downloads) {
+                     int64_t downloads, char separator) {
   LineValues values{index, title, {}, {}, {}};
-  format_grouped(values.files, kGroupedCapacity, files);
-  format_grouped(values.bytes, kGroupedCapacity, bytes);
-  format_grouped(values.downloads, kGroupedCapacity, downloads);
+  format_grouped(values.files, kGroupedCapacity, files, separator);
+  format_grouped(values.bytes, kGroupedCapacity, bytes, separator);
+  format_grouped(values.downloads, kGroupedCapacity, downloads, separator);
   return values;
 }
 
@@ -190,38 +188,39 @@ void put_line(ReportWriter* writer, const Piece (&pieces)[kCount],
   }
 }
 
-void write_table(ReportWriter* writer) {
+void write_table(ReportWriter* writer, const AreaTable& table,
+                 const ConferenceTotals& totals) {
   const LineValues none{};
   put_line(writer, kHeader, none);
   put_line(writer, kRule, none);
-  for (size_t i = 0; i < g_area_table.count; ++i) {
-    const AreaEntry& entry = g_area_table.entries[i];
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& entry = table.entries[i];
     if (!area_is_titled(entry)) continue;
     put_line(writer, kRow,
              values_of(static_cast<int>(i + 1), entry.title, entry.files,
-                       entry.bytes, entry.downloads));
+                       entry.bytes, entry.downloads, writer->separator));
   }
   put_line(writer, kRule, none);
   char label[kFooterLabelWidth + 1];
   std::snprintf(label, sizeof label, "%s%s", kProgramVersion, kMaker);
-  put_line(
-      writer, kFooter,
-      values_of(0, label, g_totals.files, g_totals.bytes, g_totals.downloads));
+  put_line(writer, kFooter,
+           values_of(0, label, totals.files, totals.bytes, totals.downloads,
+                     writer->separator));
   // The plain report ends with one blank after its last line, as the
   // board's display files always have; the ANSI one ends with its reset.
   if (!writer->ansi) put_byte(writer, ' ');
 }
 
-// Writes one report under `name`; false once it was reported as failed.
-bool write_report(const char* name, bool ansi) {
-  ReportWriter* writer = &g_writer;
+// Writes one report under `name` with `writer`; false once it was reported
+// as failed.
+bool write_report(ReportWriter* writer, const char* name,
+                  const AreaTable& table, const ConferenceTotals& totals) {
   writer->used = 0;
-  writer->ansi = ansi;
   if (!replacement_open(&writer->file, name)) {
     report_open_error(name);
     return false;
   }
-  write_table(writer);
+  write_table(writer, table, totals);
   flush(writer);
   if (!replacement_commit(&writer->file)) {
     if (writer->file.refused) {
@@ -231,18 +230,22 @@ bool write_report(const char* name, bool ansi) {
     }
     return false;
   }
-  console_set_foreground(kCyan);
-  console_print("\xFE File written successfully - %s\n\r", name);  // ■
+  show_file_written(name);
   return true;
 }
 
 }  // namespace
 
-int write_reports(int16_t conference_number) {
+int write_reports(int16_t conference_number, const AreaTable& table,
+                  const ConferenceTotals& totals, char separator) {
+  ReportWriter writer;
+  writer.separator = separator;
   char name[kNameSize];
   std::snprintf(name, sizeof name, "DIR%d", conference_number);
-  if (!write_report(name, false)) return 1;
+  writer.ansi = false;
+  if (!write_report(&writer, name, table, totals)) return 1;
   std::snprintf(name, sizeof name, "DIR%dG", conference_number);
-  if (!write_report(name, true)) return 1;
+  writer.ansi = true;
+  if (!write_report(&writer, name, table, totals)) return 1;
   return 0;
 }

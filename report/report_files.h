@@ -3,16 +3,20 @@
 
 #include <cstdint>
 
+#include "stats/area_table.h"
+
 /// The two display files the board shows its callers for a conference n, in
 /// the current directory: DIR<n>, a table drawn with code page 437 line
 /// characters, and DIR<n>G, the same table coloured with ANSI escape
 /// sequences. One row per titled area, numbered by its slot, then the
 /// conference totals. Both are DOS text (CR LF line ends).
 
-/// Writes DIR<n> and then DIR<n>G, each replacing any earlier file of its
-/// name only once it is complete, and reports each on the console. A file
-/// that may not be written or fails to be written is reported and gives 1;
-/// a DIR<n> already written then stays. 0 when both were written.
-int write_reports(int16_t conference_number);
+/// Writes DIR<n> and then DIR<n>G for `table` and its `totals`, numbers
+/// grouped with `separator`, each replacing any earlier file of its name only
+/// once it is complete, and reports each on the console. A file that may not
+/// be written or fails to be written is reported and gives 1; a DIR<n>
+/// already written then stays. 0 when both were written.
+int write_reports(int16_t conference_number, const AreaTable& table,
+                  const ConferenceTotals& totals, char separator);
 
 #endif  // FYLOX_REPORT_REPORT_FILES_H_

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "gtest/gtest.h"
-#include "input/input_files.h"
 #include "stats/area_table.h"
 #include "tests/area_rows.h"
 #include "tests/board_files.h"
@@ -23,13 +22,15 @@ struct Written {
   std::string ansi;
 };
 
-Written write_in(const TempDirectory& temp, int16_t conference) {
+Written write_in(const TempDirectory& temp, int16_t conference,
+                 const AreaTable& areas, char separator) {
   char saved[4096];
   EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
   EXPECT_EQ(::chdir(temp.path.c_str()), 0);
   recorder_attach();
   Written written;
-  written.status = write_reports(conference);
+  written.status =
+      write_reports(conference, areas, sum_totals(areas), separator);
   written.console = recorder_take();
   console_attach(nullptr);
   EXPECT_EQ(::chdir(saved), 0);
@@ -59,18 +60,18 @@ const std::string kRule =
     "\xC4\xC4";
 
 TEST(WriteReportsTest, WritesBothTablesByteForByte) {
-  area_table_reset();
-  g_run_files.separator = ',';
-  add_area("GAME", "Games and utilities", 1234567, 12, 345);
-  add_area("HIDE", "", 5, 5, 5);
-  add_area("LONG", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 0, 12345678, -2);
-  add_area("NONE", "", 0, 0, 0);
-  add_area("NONE", "", 0, 0, 0);
-  add_area("MISC", "Misc", 999, 1, 1000);
-  sum_totals();
+  AreaTable areas{};
+  const char separator = ',';
+  add_area(&areas, "GAME", "Games and utilities", 1234567, 12, 345);
+  add_area(&areas, "HIDE", "", 5, 5, 5);
+  add_area(&areas, "LONG", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 0, 12345678,
+           -2);
+  add_area(&areas, "NONE", "", 0, 0, 0);
+  add_area(&areas, "NONE", "", 0, 0, 0);
+  add_area(&areas, "MISC", "Misc", 999, 1, 1000);
   TempDirectory temp;
   write_file(temp / "DIR12", "an older listing");
-  const Written written = write_in(temp, 12);
+  const Written written = write_in(temp, 12, areas, separator);
   EXPECT_EQ(written.status, 0);
   EXPECT_EQ(written.console, both_written("12")) << describe(written.console);
   ASSERT_EQ(kRule.size(), 74u);
@@ -116,13 +117,12 @@ TEST(WriteReportsTest, WritesBothTablesByteForByte) {
 }
 
 TEST(WriteReportsTest, WithoutTitledAreasOnlyTheFrameAndZeroTotals) {
-  area_table_reset();
-  g_run_files.separator = '.';
-  add_area("A", "", 3000, 3, 3);
-  add_area("B", "", 4000, 4, 4);
-  sum_totals();
+  AreaTable areas{};
+  const char separator = '.';
+  add_area(&areas, "A", "", 3000, 3, 3);
+  add_area(&areas, "B", "", 4000, 4, 4);
   TempDirectory temp;
-  const Written written = write_in(temp, -3);
+  const Written written = write_in(temp, -3, areas, separator);
   EXPECT_EQ(written.status, 0);
   EXPECT_EQ(written.console, both_written("-3"));
   EXPECT_EQ(written.plain,
@@ -144,13 +144,12 @@ TEST(WriteReportsTest, WithoutTitledAreasOnlyTheFrameAndZeroTotals) {
 }
 
 TEST(WriteReportsTest, ALineEndSeparatorIsWrittenAsCrLf) {
-  area_table_reset();
-  g_run_files.separator = '\n';
-  add_area("A", "Big", 1500, 1, 2);
-  add_area("B", "", 0, 0, 0);
-  sum_totals();
+  AreaTable areas{};
+  const char separator = '\n';
+  add_area(&areas, "A", "Big", 1500, 1, 2);
+  add_area(&areas, "B", "", 0, 0, 0);
   TempDirectory temp;
-  const Written written = write_in(temp, 1);
+  const Written written = write_in(temp, 1, areas, separator);
   EXPECT_NE(
       written.plain.find("  1 \xB3 Big" + std::string(32, ' ') +
                          " \xB3      1 \xB3        1\r\n500 \xB3      2\r\n"),
@@ -159,15 +158,14 @@ TEST(WriteReportsTest, ALineEndSeparatorIsWrittenAsCrLf) {
 
 TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
   for (const char* refused : {"DIR4", "DIR4G"}) {
-    area_table_reset();
-    g_run_files.separator = ',';
-    add_area("A", "Area", 1, 1, 1);
-    add_area("B", "", 0, 0, 0);
-    sum_totals();
+    AreaTable areas{};
+    const char separator = ',';
+    add_area(&areas, "A", "Area", 1, 1, 1);
+    add_area(&areas, "B", "", 0, 0, 0);
     TempDirectory temp;
     write_file(temp / refused, "kept");
     ::chmod((temp / refused).c_str(), 0444);
-    const Written written = write_in(temp, 4);
+    const Written written = write_in(temp, 4, areas, separator);
     EXPECT_EQ(written.status, 1);
     std::vector<ConsoleOp> expected;
     if (std::string(refused) == "DIR4G") expected = success("DIR4");

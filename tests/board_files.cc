@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "input/record_layout.h"
+#include "platform/ascii.h"
 #include "tools/board_records.h"
 
 std::string conference_record(const std::string& name,
@@ -91,9 +92,7 @@ std::vector<std::string> file_names_in(const std::string& directory) {
 }
 
 std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = ascii_upper(c);
   return text;
 }
 

@@ -1,6 +1,6 @@
 #include "tests/console_script.h"
 
-#include "app/console.h"
+#include "console/console.h"
 #include "platform/cp437.h"
 
 #include <cstdio>

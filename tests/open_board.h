@@ -1,19 +1,22 @@
 #ifndef FYLOX_TESTS_OPEN_BOARD_H_
 #define FYLOX_TESTS_OPEN_BOARD_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/run_sequence.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
 
 /// A board laid out in a temporary directory and opened as a run opens its
-/// inputs, with the run's shared state fresh and the console recorded, so
-/// one stage at a time can be tested. The inputs are closed at the end.
+/// inputs, into a fresh run record, with the console recorded, so one stage
+/// at a time can be tested. The inputs are closed at the end.
 struct OpenBoard {
   explicit OpenBoard(const BoardFiles& board);
   ~OpenBoard();
   TempDirectory directory;
+  std::unique_ptr<Run> run;
   int status;                      // of open_inputs
   std::vector<ConsoleOp> console;  // what open_inputs showed
 };

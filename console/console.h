@@ -1,5 +1,5 @@
-#ifndef FYLOX_APP_CONSOLE_H_
-#define FYLOX_APP_CONSOLE_H_
+#ifndef FYLOX_CONSOLE_CONSOLE_H_
+#define FYLOX_CONSOLE_CONSOLE_H_
 
 #include <cstddef>
 
@@ -62,13 +62,9 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void console_print(const char* format, ...);
 
-/// Writes `length` bytes of text as they stand, for text made ready without
-/// a format.
-void console_write(const char* text, size_t length);
-
 /// Writes a progress text: one that the next one overwrites on the screen.
 /// A screen shows it like any other text; a log, which keeps every line,
 /// leaves it out.
 void console_write_progress(const char* text, size_t length);
 
-#endif  // FYLOX_APP_CONSOLE_H_
+#endif  // FYLOX_CONSOLE_CONSOLE_H_

@@ -1,5 +1,5 @@
-#ifndef FYLOX_APP_VERSION_H_
-#define FYLOX_APP_VERSION_H_
+#ifndef FYLOX_CONSOLE_VERSION_H_
+#define FYLOX_CONSOLE_VERSION_H_
 
 /// The program's name and version, written the same way wherever it shows:
 /// the title box, the identification line, --version, --help and the
@@ -7,4 +7,4 @@
 constexpr char kProgramVersion[] = "Fylox v1.1";
 constexpr int kProgramVersionLength = sizeof kProgramVersion - 1;
 
-#endif  // FYLOX_APP_VERSION_H_
+#endif  // FYLOX_CONSOLE_VERSION_H_

@@ -1,10 +1,9 @@
-#include "app/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
-#include "input/record_layout.h"
 #include "platform/file.h"
 #include "platform/terminal.h"
 
@@ -18,10 +17,10 @@ constexpr ConsoleDevice kTerminal = {
 const ConsoleDevice* g_device = &kTerminal;
 
 // Room for the longest message whole: the longest text a message carries is
-// a path (kPathCapacity) or a conference name read inside its record, and
-// the words around either are a line at most.
+// a path (kPathCapacity) or a conference name, which its record keeps under
+// 3 KiB, and the words around either are a line at most.
 constexpr size_t kLineBufferSize = 8192;
-static_assert(kLineBufferSize >= kPathCapacity + kConferenceRecordSize + 256,
+static_assert(kLineBufferSize >= kPathCapacity + 3 * 1024 + 256,
               "a message with its longest argument fits");
 
 }  // namespace
@@ -46,10 +45,6 @@ void console_print(const char* format, ...) {
   // vsnprintf reports the whole length; only what fitted is in the buffer,
   // which the size above makes all of it.
   g_device->write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
-}
-
-void console_write(const char* text, size_t length) {
-  g_device->write(text, length);
 }
 
 void console_write_progress(const char* text, size_t length) {

@@ -1,6 +1,6 @@
-#include "app/messages.h"
+#include "console/messages.h"
 
-#include "app/console.h"
+#include "console/console.h"
 #include "gtest/gtest.h"
 #include "tests/console_script.h"
 #include "tests/screen.h"

@@ -1,8 +1,8 @@
-#include "app/run_sequence.h"
+#include "app/command_line.h"
 
 #include <string>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "gtest/gtest.h"
 #include "input/input_files.h"
 #include "platform/file.h"

@@ -1,0 +1,110 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/check.h"
+#include "app/run_sequence.h"
+#include "console/messages.h"
+#include "platform/file.h"
+#include "platform/program_path.h"
+#include "platform/standard_output.h"
+
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+// Where the system cannot say, the command's own name stands in, and the
+// companion files are then looked for where it points.
+void find_own_path(const char* argv0, char* out, size_t size) {
+  if (!program_path(out, size, argv0)) std::snprintf(out, size, "%s", argv0);
+}
+
+// The arguments after the program's path.
+struct Arguments {
+  const char* argv0;
+  int count;
+  const char* const* values;
+};
+
+// The two requests every command-line tool answers, before the console is
+// touched, so that they can be read in a shell or a script. Their only work
+// is the text, so a text that could not be written is a failure.
+int start_help(const Arguments&) {
+  show_help();
+  return standard_output_failed() ? 1 : 0;
+}
+
+int start_version(const Arguments&) {
+  show_version();
+  return standard_output_failed() ? 1 : 0;
+}
+
+int start_check(const Arguments& arguments) {
+  char own_path[kPathCapacity];
+  find_own_path(arguments.argv0, own_path, sizeof own_path);
+  Run run{};
+  if (arguments.count == 1) return run_check_conferences(&run, own_path);
+  return run_check_conference(&run, own_path,
+                              parse_conference_number(arguments.values[1]));
+}
+
+// The classic run: the banner, then one argument, the conference number.
+int start_conference(const Arguments& arguments) {
+  show_banner();
+  if (arguments.count != 1) {
+    show_usage();
+    return 1;
+  }
+  show_identification();
+  char own_path[kPathCapacity];
+  find_own_path(arguments.argv0, own_path, sizeof own_path);
+  Run run{};
+  return run_stages(&run, own_path,
+                    parse_conference_number(arguments.values[0]));
+}
+
+// The options, each with how many arguments may follow it. A command line
+// that is none of them is a conference's run.
+struct Mode {
+  const char* option;
+  int most_after;
+  int (*start)(const Arguments& arguments);
+};
+
+constexpr Mode kModes[] = {
+    {"--help", 0, start_help},
+    {"--version", 0, start_version},
+    {"--check", 1, start_check},
+};
+
+}  // namespace
+
+int16_t parse_conference_number(const char* text) {
+  while (is_space(*text)) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  // Unsigned so that overflow wraps, as the 32-bit accumulator did.
+  uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10u + static_cast<uint32_t>(*text - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+}
+
+int run(int argc, const char* const* argv) {
+  const Arguments arguments{argv[0], argc - 1, argv + 1};
+  if (arguments.count >= 1) {
+    for (const Mode& mode : kModes) {
+      if (std::strcmp(arguments.values[0], mode.option) == 0 &&
+          arguments.count - 1 <= mode.most_after) {
+        return mode.start(arguments);
+      }
+    }
+  }
+  return start_conference(arguments);
+}

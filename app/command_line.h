@@ -1,0 +1,22 @@
+#ifndef FYLOX_APP_COMMAND_LINE_H_
+#define FYLOX_APP_COMMAND_LINE_H_
+
+#include <cstdint>
+
+/// The command line: which mode the arguments ask for, from one table of
+/// the program's options, and the conference number's conversion.
+
+/// Runs the mode the command line asks for and gives the exit status:
+/// "--help" and "--version" alone print their texts on standard output (1
+/// when that output cannot be written); "--check" with at most a number
+/// shows the board as a run reads it; one other argument is a conference
+/// number to list; anything else shows the banner and the usage text.
+int run(int argc, const char* const* argv);
+
+/// The conference number from its command-line text, as the C library's atoi
+/// reads it (leading white space, one optional sign, decimal digits up to the
+/// first other character, accumulated in 32 bits that wrap; no digits give
+/// 0), keeping the low 16 bits as a signed value: "70000" gives 4464.
+int16_t parse_conference_number(const char* text);
+
+#endif  // FYLOX_APP_COMMAND_LINE_H_

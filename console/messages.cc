@@ -1,0 +1,253 @@
+#include "console/messages.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/version.h"
+#include "platform/standard_output.h"
+
+namespace {
+
+// Code page 437 block characters of the box.
+constexpr char kLowerHalf = '\xDC';  // ▄
+constexpr char kFullBlock = '\xDB';  // █
+constexpr char kUpperHalf = '\xDF';  // ▀
+
+constexpr int kMargin = 17;
+constexpr int kBoxWidth = 44;
+
+void print_run(char c, int count) {
+  char text[kBoxWidth + 1];
+  for (int i = 0; i < count; ++i) text[i] = c;
+  text[count] = '\0';
+  console_print("%s", text);
+}
+
+// Appends `value` right-aligned in `width` columns at least.
+char* put_number(char* at, uint64_t value, int width) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = n; i < width; ++i) *at++ = ' ';
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+// processed / record_count * 100 in single precision, as the progress text
+// has always shown it.
+double percent_of(int64_t processed, int64_t record_count) {
+  // A filebase measured empty that then grew has no share to show.
+  if (record_count <= 0) return 0.0;
+  const float percent =
+      static_cast<float>(static_cast<double>(processed) /
+                         static_cast<double>(record_count) * 100.0);
+  return static_cast<double>(percent);
+}
+
+// `value` rounded as "%.0f" rounds it: to the nearest whole number, a tie
+// to the even one. Each step is exact below 2^52; a percentage comes near
+// that only for a filebase of petabytes, and still fits 64 bits.
+uint64_t rounded_half_even(double value) {
+  const auto whole = static_cast<uint64_t>(value);
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction > 0.5 || (fraction == 0.5 && whole % 2 == 1)) return whole + 1;
+  return whole;
+}
+
+}  // namespace
+
+void show_banner() {
+  console_clear();
+
+  console_set_foreground(kWhite);
+  print_run(' ', kMargin);
+  print_run(kLowerHalf, kBoxWidth);
+  console_print("\n\r");
+
+  print_run(' ', kMargin);
+  console_print("%c", kFullBlock);
+  console_set_background(kLightGrey);
+  print_run(' ', kBoxWidth);
+  console_set_background(kBlack);
+  console_set_foreground(kDarkGrey);
+  console_print("%c\n\r", kLowerHalf);
+
+  console_set_foreground(kWhite);
+  print_run(' ', kMargin);
+  console_print("%c", kFullBlock);
+  console_set_background(kLightGrey);
+  console_set_foreground(kBlack);
+  // The title stands in the middle of the box.
+  constexpr int kTitleMargin = (kBoxWidth - kProgramVersionLength) / 2;
+  print_run(' ', kTitleMargin);
+  console_print("%s", kProgramVersion);
+  print_run(' ', kBoxWidth - kProgramVersionLength - kTitleMargin);
+  console_set_background(kBlack);
+  console_set_foreground(kDarkGrey);
+  console_print("%c\n\r", kFullBlock);
+
+  console_set_foreground(kWhite);
+  print_run(' ', kMargin);
+  console_print("%c", kUpperHalf);
+  console_set_background(kLightGrey);
+  print_run(' ', kBoxWidth);
+  console_set_background(kBlack);
+  console_set_foreground(kDarkGrey);
+  console_print("%c\n\r", kFullBlock);
+
+  print_run(' ', kMargin + 2);
+  print_run(kUpperHalf, kBoxWidth);
+  console_print("\n\r");
+}
+
+void show_identification() {
+  console_set_foreground(kLightBlue);
+  console_print("\n\r");
+  console_print("\xF0 %s", kProgramVersion);  // ≡
+  console_print("\n\r");
+}
+
+void show_processing_conference(int16_t conference_number, const char* name) {
+  console_set_foreground(kMagenta);
+  console_print("%% Processing conference %d - %s\n\r", conference_number,
+                name);
+}
+
+void show_scan_start(int64_t record_count) {
+  console_set_foreground(kYellow);
+  console_print("#    0/%4" PRId64 " files -  0%% processed...\r",
+                record_count);
+}
+
+// "# %4ld/%4ld files - %2.0f%% processed...\r", made without the formatted
+// output functions: the line is shown ten thousand times in a scan of a
+// million records, and formatting the percentage would cost more than
+// counting the records.
+void show_scan_progress(int64_t processed, int64_t record_count) {
+  char line[96];
+  char* at = line;
+  *at++ = '#';
+  *at++ = ' ';
+  at = put_number(at, static_cast<uint64_t>(processed), 4);
+  *at++ = '/';
+  at = put_number(at, static_cast<uint64_t>(record_count), 4);
+  constexpr char kFiles[] = " files - ";
+  std::memcpy(at, kFiles, sizeof kFiles - 1);
+  at += sizeof kFiles - 1;
+  at =
+      put_number(at, rounded_half_even(percent_of(processed, record_count)), 2);
+  constexpr char kProcessed[] = "% processed...\r";
+  std::memcpy(at, kProcessed, sizeof kProcessed - 1);
+  at += sizeof kProcessed - 1;
+  console_write_progress(line, static_cast<size_t>(at - line));
+}
+
+void show_scan_end(int64_t processed, int64_t record_count) {
+  console_print("# %4" PRId64 "/%4" PRId64 " files - 100%% processed...\n\r",
+                processed, record_count);
+}
+
+void show_totals(int16_t conference_number, int64_t bytes, int64_t files,
+                 int64_t downloads) {
+  console_set_foreground(kBrown);
+  console_print("# Total %" PRId64 " MB, %" PRId64 " files and %" PRId64
+                " DLs found in conference #%d\n\r",
+                bytes / 1000000, files, downloads, conference_number);
+}
+
+void show_file_written(const char* name) {
+  console_set_foreground(kCyan);
+  console_print("\xFE File written successfully - %s\n\r", name);  // ■
+}
+
+void show_exiting() {
+  console_set_foreground(kRed);
+  console_print("\xFE Exiting\n\r");  // ■
+}
+
+void show_completed() {
+  console_set_foreground(kLightBlue);
+  console_print("\xF0 Fylox completed\n\r");  // ≡
+}
+
+void report_open_error(const char* path) {
+  console_set_foreground(kRed);
+  console_print("? Error opening file - %s\n\r", path);
+}
+
+void report_read_error(const char* path) {
+  console_set_foreground(kRed);
+  console_print("? Error reading file - %s\n\r", path);
+}
+
+void report_write_error(const char* name) {
+  console_set_foreground(kRed);
+  console_print("? Error writing file - %s\n\r", name);
+}
+
+void report_close_error(const char* name) {
+  console_set_foreground(kRed);
+  console_print("? Error closing file - %s\n\r", name);
+}
+
+void show_usage() {
+  standard_output_write(
+      "Invalid  number  of  arguments  entered.  Correct usage is:\n\n");
+  standard_output_write("FYLOX <confnumber>\n\n");
+  standard_output_write(
+      "where confnumber is the number of conference to be  listed.\n");
+  standard_output_write("FYLOX.ARE,  FYLOX.CFG files are also required\n");
+  standard_output_write(
+      "in the same directory for proper  operation. See  documents\n");
+  standard_output_write("for details.\n");
+}
+
+void show_help() {
+  standard_output_write(kProgramVersion);
+  standard_output_write(
+      " - lists the file areas of one conference of a BBS file library\n"
+      "\n"
+      "Usage:\n"
+      "  fylox <confnumber>            write DIR<n> and DIR<n>G for "
+      "conference n\n"
+      "  fylox --check [<confnumber>]  show the conferences, or one "
+      "conference's\n"
+      "                                areas, as a run reads them; writes "
+      "nothing\n"
+      "  fylox --help                  show this text\n"
+      "  fylox --version               show the program's name and version\n"
+      "\n"
+      "Fylox reads the board's conference data file and filebase, counts each "
+      "file\n"
+      "area's files, bytes and downloads, and writes two display files for "
+      "callers:\n"
+      "DIR<n> in code page 437 text and DIR<n>G with ANSI colour.\n"
+      "\n"
+      "Files:\n"
+      "  FYLOX.CFG and FYLOX.ARE are looked for beside the program, named "
+      "after it\n"
+      "  (fylox.CFG, FYLOX.CFG or any other mix of case). The reports are "
+      "written\n"
+      "  in the current directory. The console goes to standard error: drawn "
+      "on a\n"
+      "  terminal, a plain log of lines anywhere else (NO_COLOR and TERM=dumb "
+      "are\n"
+      "  honoured).\n"
+      "\n"
+      "Exit status:\n"
+      "  0  both reports written; or the help, version or check shown\n"
+      "  1  anything else: a wrong command line, a file that cannot be "
+      "opened,\n"
+      "     read or written, a conference with too few areas\n");
+}
+
+void show_too_few_areas() { standard_output_write("! Too few areas!\n"); }
+
+void show_version() {
+  standard_output_write(kProgramVersion);
+  standard_output_write("\n");
+}

@@ -1,0 +1,71 @@
+#ifndef FYLOX_CONSOLE_MESSAGES_H_
+#define FYLOX_CONSOLE_MESSAGES_H_
+
+#include <cstdint>
+
+/// Every text the program shows, on the console or on standard output, in
+/// one place: the title box, the run's messages in their colours, the file
+/// failure messages, and the usage, help and version texts. The stages call
+/// these with their values, so no stage words or colours a message itself.
+
+/// Clears the console and draws the title box: a light grey area of three
+/// rows by 44 columns with a white edge along its top and left, a dark grey
+/// shadow along its right and bottom, and the title in black in the middle.
+/// Leaves the cursor in the first column of the sixth line and the console in
+/// dark grey on black.
+void show_banner();
+
+/// The identification line under the box, in light blue.
+void show_identification();
+
+/// "% Processing conference <n> - <name>" in magenta.
+void show_processing_conference(int16_t conference_number, const char* name);
+
+/// The scan's texts in yellow: the start, a progress text every hundredth
+/// record (which the next overwrites), the end with the total read.
+void show_scan_start(int64_t record_count);
+void show_scan_progress(int64_t processed, int64_t record_count);
+void show_scan_end(int64_t processed, int64_t record_count);
+
+/// The console's totals line in brown: megabytes (10^6 bytes, truncated),
+/// files and downloads of the conference.
+void show_totals(int16_t conference_number, int64_t bytes, int64_t files,
+                 int64_t downloads);
+
+/// "■ File written successfully - <name>" in cyan.
+void show_file_written(const char* name);
+
+/// "■ Exiting" in red, the last line of a run that failed.
+void show_exiting();
+
+/// "≡ Fylox completed" in light blue, the last line of a run that worked.
+void show_completed();
+
+/// "? Error opening file - <path>" in red.
+void report_open_error(const char* path);
+
+/// "? Error reading file - <path>" in red: the file opened but lacks what
+/// it must hold.
+void report_read_error(const char* path);
+
+/// "? Error writing file - <name>" in red: the file could not be written
+/// whole, and any earlier file of that name was kept.
+void report_write_error(const char* name);
+
+/// "? Error closing file - <name>" in red.
+void report_close_error(const char* name);
+
+/// "! Too few areas!" on standard output.
+void show_too_few_areas();
+
+/// The usage text shown for a wrong command line, on standard output.
+void show_usage();
+
+/// The help text, on standard output: the command lines, what the program
+/// does, where its files are, the exit statuses.
+void show_help();
+
+/// The program's name and version on a line of its own, on standard output.
+void show_version();
+
+#endif  // FYLOX_CONSOLE_MESSAGES_H_
