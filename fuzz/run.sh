@@ -6,7 +6,10 @@
 set -euo pipefail
 build=$1
 seconds=${2:-60}
-targets=(configuration areas_file conference_record filebase grouped_number pipeline)
+targets=()
+for binary in "$build"/fuzz_*; do
+  [ -x "$binary" ] && [ -f "$binary" ] && targets+=("${binary##*/fuzz_}")
+done
 mkdir -p "$build/artifacts"
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target

@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/file-posix.h"
 #include "platform/file.h"
+#include "platform/file_faults.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ bool file_open_read(File* file, const char* path) {
   }
   if (descriptor < 0) return false;
   file->open = true;
+  file->planned_faults = file_fault_names(path);
   file->handle = descriptor;
   return true;
 }
@@ -181,9 +183,14 @@ size_t file_read(File* file, void* buffer, size_t size) {
   char* at = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n =
-        ::read(static_cast<int>(file->handle), at + done, size - done);
+    const int planned =
+        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
+    const ssize_t n = planned != 0 ? -1
+                                   : ::read(static_cast<int>(file->handle),
+                                            at + done, size - done);
+    if (planned != 0) errno = planned;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && file->error == 0) file->error = errno;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/file.h"
+#include "platform/file_faults.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool file_open_read(File* file, const char* path) {
     return false;
   }
   file->open = true;
+  file->planned_faults = file_fault_names(path);
   file->handle = reinterpret_cast<intptr_t>(handle);
   return true;
 }
@@ -39,11 +41,17 @@ size_t file_read(File* file, void* buffer, size_t size) {
   while (done < size) {
     const size_t chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
     DWORD n = 0;
-    if (!::ReadFile(handle_of(file), at + done, static_cast<DWORD>(chunk), &n,
-                    nullptr) ||
-        n == 0) {
+    const int planned =
+        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
+    if (planned != 0 || !::ReadFile(handle_of(file), at + done,
+                                    static_cast<DWORD>(chunk), &n, nullptr)) {
+      if (file->error == 0) {
+        file->error =
+            planned != 0 ? planned : static_cast<int>(::GetLastError());
+      }
       break;
     }
+    if (n == 0) break;
     done += n;
   }
   return done;

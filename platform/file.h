@@ -14,7 +14,9 @@ constexpr size_t kPathCapacity = 4096;
 /// An open file, or none when `open` is false. Zero-filled is closed.
 struct File {
   bool open;
-  bool past_end;  // set by a seek before the start: reads yield nothing
+  bool past_end;        // set by a seek before the start: reads yield nothing
+  bool planned_faults;  // a test planned faults for files of this name
+  int error;  // of the first read that failed, the system's number; or 0
   intptr_t handle;
 };
 
@@ -27,7 +29,7 @@ struct File {
 bool file_open_read(File* file, const char* path);
 
 /// Reads up to `size` bytes, fewer only at the end of the file or on a read
-/// error. Returns how many were read.
+/// error, which `error` then tells. Returns how many were read.
 size_t file_read(File* file, void* buffer, size_t size);
 
 /// Moves the reading position to `offset` bytes from the start. Any offset

@@ -17,19 +17,24 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/file_faults.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 
 namespace {
 
-// The temporary file being written, for a signal handler to remove.
-char g_unfinished[kPathCapacity];
-volatile sig_atomic_t g_has_unfinished = 0;
+// The temporary file being written, for a signal handler to remove: the
+// one piece of a report's state that outlives the stage writing it.
+struct Unfinished {
+  char path[kPathCapacity];
+  volatile sig_atomic_t registered;
+};
+Unfinished g_unfinished;
 
 void set_unfinished(const char* path) {
-  g_has_unfinished = 0;
-  std::snprintf(g_unfinished, sizeof g_unfinished, "%s", path);
-  g_has_unfinished = 1;
+  g_unfinished.registered = 0;
+  std::snprintf(g_unfinished.path, sizeof g_unfinished.path, "%s", path);
+  g_unfinished.registered = 1;
 }
 
 // Holds back the signals that end the program while a temporary file comes
@@ -137,7 +142,7 @@ void discard(FileReplacement* file) {
   const SignalsHeld held;
   if (file->open) ::close(static_cast<int>(file->handle));
   ::unlink(file->temporary_path);
-  g_has_unfinished = 0;
+  g_unfinished.registered = 0;
   file->open = false;
 }
 
@@ -166,6 +171,7 @@ bool open_in_place(FileReplacement* file, const struct stat& info) {
 
 bool replacement_open(FileReplacement* file, const char* path) {
   *file = FileReplacement{};
+  file->planned_faults = file_fault_names(path);
   if (!follow_links(path, file->target_path, sizeof file->target_path)) {
     return false;
   }
@@ -224,9 +230,14 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
   if (!file->open || file->failed) return false;
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(static_cast<int>(file->handle), at, size);
+    const int planned =
+        file->planned_faults ? file_fault_take(FileOperation::kWrite) : 0;
+    const ssize_t n =
+        planned != 0 ? -1 : ::write(static_cast<int>(file->handle), at, size);
+    if (planned != 0) errno = planned;
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      file->error = n < 0 ? errno : ENOSPC;
       file->failed = true;
       return false;
     }
@@ -264,13 +275,13 @@ bool replacement_commit(FileReplacement* file) {
   if ((::close(descriptor) != 0 && errno != EINTR) ||
       ::rename(file->temporary_path, file->target_path) != 0) {
     ::unlink(file->temporary_path);
-    g_has_unfinished = 0;
+    g_unfinished.registered = 0;
     return false;
   }
-  g_has_unfinished = 0;
+  g_unfinished.registered = 0;
   return true;
 }
 
 void replacement_on_interrupt() {
-  if (g_has_unfinished) ::unlink(g_unfinished);
+  if (g_unfinished.registered) ::unlink(g_unfinished.path);
 }

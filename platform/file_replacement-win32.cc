@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_faults.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 
@@ -22,14 +23,17 @@ namespace {
 // The temporary file being written, for the interrupt handler to remove.
 // The handler runs on a thread of its own; the lock makes the file exist
 // exactly while it is registered, whenever the handler looks.
-char g_unfinished[kPathCapacity];
-volatile LONG g_has_unfinished = 0;
-SRWLOCK g_unfinished_lock = SRWLOCK_INIT;
+struct Unfinished {
+  char path[kPathCapacity];
+  volatile LONG registered;
+  SRWLOCK lock;
+};
+Unfinished g_unfinished = {{}, 0, SRWLOCK_INIT};
 
 class UnfinishedLocked {
  public:
-  UnfinishedLocked() { ::AcquireSRWLockExclusive(&g_unfinished_lock); }
-  ~UnfinishedLocked() { ::ReleaseSRWLockExclusive(&g_unfinished_lock); }
+  UnfinishedLocked() { ::AcquireSRWLockExclusive(&g_unfinished.lock); }
+  ~UnfinishedLocked() { ::ReleaseSRWLockExclusive(&g_unfinished.lock); }
   UnfinishedLocked(const UnfinishedLocked&) = delete;
   UnfinishedLocked& operator=(const UnfinishedLocked&) = delete;
 };
@@ -126,7 +130,7 @@ void discard(FileReplacement* file) {
   const UnfinishedLocked locked;
   if (file->open) ::CloseHandle(handle_of(file));
   ::DeleteFileA(file->temporary_path);
-  g_has_unfinished = 0;
+  g_unfinished.registered = 0;
   file->open = false;
 }
 
@@ -134,6 +138,7 @@ void discard(FileReplacement* file) {
 
 bool replacement_open(FileReplacement* file, const char* path) {
   *file = FileReplacement{};
+  file->planned_faults = file_fault_names(path);
   if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
       static_cast<int>(sizeof file->target_path)) {
     return false;
@@ -175,8 +180,9 @@ bool replacement_open(FileReplacement* file, const char* path) {
         file->temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      std::memcpy(g_unfinished, file->temporary_path, sizeof g_unfinished);
-      g_has_unfinished = 1;
+      std::memcpy(g_unfinished.path, file->temporary_path,
+                  sizeof g_unfinished.path);
+      g_unfinished.registered = 1;
       file->open = true;
       file->handle = reinterpret_cast<intptr_t>(handle);
       return true;
@@ -193,7 +199,11 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
     DWORD n = 0;
     const DWORD chunk =
         size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!::WriteFile(handle_of(file), at, chunk, &n, nullptr) || n == 0) {
+    const int planned =
+        file->planned_faults ? file_fault_take(FileOperation::kWrite) : 0;
+    if (planned != 0 || !::WriteFile(handle_of(file), at, chunk, &n, nullptr) ||
+        n == 0) {
+      file->error = planned != 0 ? planned : static_cast<int>(::GetLastError());
       file->failed = true;
       return false;
     }
@@ -219,7 +229,7 @@ bool replacement_commit(FileReplacement* file) {
       {
         const UnfinishedLocked locked;
         if (put_in_place(file->temporary_path, file->target_path)) {
-          g_has_unfinished = 0;
+          g_unfinished.registered = 0;
           return true;
         }
       }
@@ -237,12 +247,12 @@ bool replacement_commit(FileReplacement* file) {
   }
   const UnfinishedLocked locked;
   ::DeleteFileA(file->temporary_path);
-  g_has_unfinished = 0;
+  g_unfinished.registered = 0;
   return done;
 }
 
 void replacement_on_interrupt() {
   const UnfinishedLocked locked;
-  if (g_has_unfinished) ::DeleteFileA(g_unfinished);
-  g_has_unfinished = 0;
+  if (g_unfinished.registered) ::DeleteFileA(g_unfinished.path);
+  g_unfinished.registered = 0;
 }

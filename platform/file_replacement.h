@@ -10,13 +10,16 @@
 /// to a temporary file created beside the old one, and takes the old one's
 /// place in a single step only once all of it was written, flushed and
 /// closed. A reader therefore sees either the old file or the whole new one,
-/// and a failure leaves the old file exactly as it was.
+/// and a failure leaves the old file as it was (but see replacement_open
+/// for the file rewritten in place).
 
 struct FileReplacement {
   bool open;
   bool failed;    // a write failed; committing is refused
   bool in_place;  // the old file itself is rewritten (see replacement_open)
   bool refused;   // set by a commit that could not open the target at all
+  bool planned_faults;  // a test planned faults for files of this name
+  int error;            // of the write that failed, the system's number; or 0
   intptr_t handle;
   int64_t written;
   char temporary_path[kPathCapacity];
@@ -27,7 +30,8 @@ struct FileReplacement {
 /// keeps the old one's owner, group and permission bits. Where a new file
 /// could not be the same file to everyone who knows the old one (it has
 /// other hard links, or its owner or group cannot be given to a new file),
-/// the old file is rewritten in place instead, as a plain write would.
+/// the old file is rewritten in place instead, as a plain write would; a
+/// failure while writing it in place can leave it part old, part new.
 ///
 /// Refused, with nothing created, when `path` is anything but a regular file
 /// (a directory, FIFO, device or socket), or a file that may not be written:

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "console/console.h"
 #include "gtest/gtest.h"
+#include "platform/file_faults.h"
 #include "stats/area_table.h"
 #include "tests/area_rows.h"
 #include "tests/board_files.h"
@@ -178,6 +180,32 @@ TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
     if (std::string(refused) == "DIR4G") {
       EXPECT_EQ(written.plain.substr(0, 4), "  # ");  // the new DIR4 stays
     }
+  }
+}
+
+// A write that fails, planned through the file layer's faults, is reported
+// and the old file stays: the temporary file never takes its place.
+TEST(WriteReportsTest, AFailedWriteIsReportedAndTheOldReportKept) {
+  for (const char* failing : {"DIR4", "DIR4G"}) {
+    AreaTable areas{};
+    add_area(&areas, "A", "Area", 1, 1, 1);
+    add_area(&areas, "B", "", 0, 0, 0);
+    TempDirectory temp;
+    write_file(temp / failing, "kept");
+    file_fault_plan(FileFault{failing, FileOperation::kWrite, 1, EIO});
+    const Written written = write_in(temp, 4, areas, ',');
+    file_faults_clear();
+    EXPECT_EQ(written.status, 1);
+    std::vector<ConsoleOp> expected;
+    if (std::string(failing) == "DIR4G") expected = success("DIR4");
+    expected.push_back({OpKind::kForeground, 4, ""});
+    expected.push_back(
+        {OpKind::kText, 0,
+         "? Error writing file - " + std::string(failing) + "\n\r"});
+    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+    EXPECT_EQ(read_file(temp / failing), "kept");
+    EXPECT_EQ(file_names_in(temp.path).size(),
+              std::string(failing) == "DIR4G" ? 2u : 1u);
   }
 }
 

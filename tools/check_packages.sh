@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the packages `make package` wrote into DIR, as a sysop would use
-# them: the Debian package unpacked into a scratch root (and, as root,
-# installed and removed again), the Windows zip unpacked and its FYLOX.EXE
-# run under Wine; both on the sample board, whose reports must be the same.
+# them: the Debian package unpacked into a scratch root (and, with
+# PACKAGE_INSTALL_TEST=1 as root, installed on this machine and removed
+# again, which CI asks for), the Windows zip unpacked and its FYLOX.EXE run
+# under Wine; both on the sample board, whose reports must be the same.
 #
 #   tools/check_packages.sh DIR
 set -euo pipefail
@@ -42,7 +43,8 @@ ln -s "$work/root/usr/bin/fylox" "$work/board/fylox"
 (cd "$work/board" && ./fylox 1 </dev/null 2>log) || fail "the installed fylox 1 failed"
 tail -n 1 "$work/board/log" | grep -q 'Fylox completed' || fail "no completion line"
 
-if [ "$(id -u)" = 0 ] && ! dpkg -s fylox >/dev/null 2>&1; then
+if [ "${PACKAGE_INSTALL_TEST:-0}" = 1 ] && [ "$(id -u)" = 0 ] &&
+  ! dpkg -s fylox >/dev/null 2>&1; then
   dpkg -i "$deb"
   [ "$(fylox --version)" = "Fylox v1.1" ] || fail "installed --version"
   man -w fylox >/dev/null || fail "man fylox finds no page"

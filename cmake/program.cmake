@@ -1,0 +1,104 @@
+# The program, the board writer, the benchmarks, and installing and packaging
+# them. Included by CMakeLists.txt unless FYLOX_FUZZ is on.
+
+add_library(fylox_core STATIC
+  ${FYLOX_LOGIC_SOURCES}
+  ${FYLOX_PORTABLE_PLATFORM_SOURCES}
+  platform/file-${FYLOX_PLATFORM}.cc
+  platform/file_replacement-${FYLOX_PLATFORM}.cc
+  platform/interrupt-${FYLOX_PLATFORM}.cc
+  platform/process-${FYLOX_PLATFORM}.cc
+  platform/program_path-${FYLOX_PLATFORM}.cc
+  platform/standard_output.cc
+  platform/terminal-${FYLOX_PLATFORM}.cc
+)
+target_include_directories(fylox_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_executable(fylox app/main.cc)
+target_link_libraries(fylox PRIVATE fylox_core)
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # The little the program takes from the C++ runtime is linked in: loading
+  # its shared libraries took longer than a run on a small board does.
+  target_link_options(fylox PRIVATE -static-libstdc++ -static-libgcc)
+endif()
+
+# The board writer: sample boards for the demo and large filebases for the
+# benchmarks. Its record writers are shared with the tests' fixtures.
+add_library(fylox_board_records STATIC tools/board_records.cc)
+target_include_directories(fylox_board_records PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_executable(fylox-board tools/board_writer.cc)
+target_link_libraries(fylox-board PRIVATE fylox_board_records)
+
+# Benchmarks (`make bench`, POSIX): a runner that times whole runs of a
+# command, and a micro-benchmark of the scan's inner step when Google
+# Benchmark is there.
+if(NOT WIN32)
+  add_executable(fylox_run_once bench/run_once.cc)
+  target_link_libraries(fylox_run_once PRIVATE util)
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND)
+    add_executable(fylox_attribution_bench bench/attribution_bench.cc)
+    target_link_libraries(fylox_attribution_bench
+      PRIVATE fylox_core fylox_board_records benchmark::benchmark)
+  endif()
+endif()
+
+# Installing, and the packages made from it (`make package`): on POSIX the
+# usual tree with the manual page and the documents; on Windows one folder
+# as a sysop unpacks it beside a board, with DOS-style text files.
+include(GNUInstallDirs)
+if(WIN32)
+  # Renamed as it is copied, which CPack's stripping does not see.
+  target_link_options(fylox PRIVATE $<$<CONFIG:Release>:-s>)
+  install(PROGRAMS $<TARGET_FILE:fylox> DESTINATION . RENAME FYLOX.EXE)
+  foreach(name README.md LICENSE)
+    file(READ ${name} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    get_filename_component(stem ${name} NAME_WE)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${stem}.txt "${text}")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${stem}.txt DESTINATION .)
+  endforeach()
+  install(FILES examples/windows/FYLOX.CFG examples/windows/FYLOX.ARE
+          DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME fylox-${PROJECT_VERSION}-win64)
+else()
+  install(TARGETS fylox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Compressed, as the manual and Debian's rules want it.
+  add_custom_command(
+    OUTPUT fylox.1.gz
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/fylox.1 > fylox.1.gz
+    DEPENDS fylox.1)
+  add_custom_target(manual ALL DEPENDS fylox.1.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fylox.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_command(
+    OUTPUT changelog.Debian.gz
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/docs/changelog
+            > changelog.Debian.gz
+    DEPENDS docs/changelog)
+  add_custom_target(changelog ALL DEPENDS changelog.Debian.gz)
+  install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES examples/linux/FYLOX.CFG examples/linux/FYLOX.ARE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+endif()
+set(CPACK_PACKAGE_NAME fylox)
+set(CPACK_PACKAGE_VENDOR "the Fylox developers")
+set(CPACK_PACKAGE_CONTACT "the Fylox developers <maintainers@fylox.example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "list the file areas of one bulletin-board conference")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Fylox reads a board's conference data file and filebase, counts each file
+area's files, bytes and downloads, and writes two display files for the
+board's callers: a code page 437 table and the same with ANSI colour.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packages)
+include(CPack)

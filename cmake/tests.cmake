@@ -1,0 +1,114 @@
+# The tests. They need GoogleTest; without it the program and the board
+# writer still build (`make test` installs it first). A Windows build
+# compiles it from Debian's sources with the cross compiler. Included by
+# CMakeLists.txt when FYLOX_TESTS is on.
+if(WIN32)
+  set(FYLOX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${FYLOX_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+else()
+  find_package(GTest)
+endif()
+if(NOT WIN32 AND NOT GTest_FOUND)
+  message(WARNING "GoogleTest not found: the tests are not built")
+else()
+enable_testing()
+include(GoogleTest)
+
+# Test helpers: a model of the PC screen and of a terminal, expected console
+# scripts, board fixtures and child processes.
+add_library(fylox_testkit STATIC
+  tests/area_rows.cc
+  tests/board_files.cc
+  tests/child_process-${FYLOX_PLATFORM}.cc
+  tests/console_script.cc
+  tests/open_board.cc
+  tests/output_capture.cc
+  tests/screen.cc
+)
+target_link_libraries(fylox_testkit
+  PUBLIC fylox_core fylox_board_records GTest::gtest)
+if(NOT WIN32)
+  target_link_libraries(fylox_testkit PUBLIC util)
+endif()
+
+# The unit tests that hold on every system, then those of the POSIX layer.
+set(FYLOX_UNIT_TESTS
+  app/check_test.cc
+  app/command_line_test.cc
+  console/console_test.cc
+  console/messages_test.cc
+  input/area_titles_test.cc
+  input/conference_test.cc
+  input/dos_text_test.cc
+  input/filebase_scan_test.cc
+  input/input_files_test.cc
+  platform/cp437_test.cc
+  report/grouped_number_test.cc
+  report/report_files_test.cc
+  stats/area_table_test.cc
+)
+if(WIN32)
+  list(APPEND FYLOX_UNIT_TESTS platform/platform_win32_test.cc)
+else()
+  list(APPEND FYLOX_UNIT_TESTS
+    platform/file_replacement_test.cc
+    platform/file_test.cc
+    platform/program_path_test.cc
+    platform/terminal_test.cc
+  )
+endif()
+add_executable(fylox_unit_tests ${FYLOX_UNIT_TESTS})
+target_link_libraries(fylox_unit_tests PRIVATE fylox_testkit GTest::gtest_main)
+
+# The scan's portable path, which processors without SSE2 take, tested here
+# too: its own copy of the scan replaces the library's. It is the same on
+# every system, so Linux runs it.
+if(NOT WIN32)
+  add_executable(fylox_portable_scan_tests
+    input/filebase_scan.cc input/filebase_scan_test.cc)
+  target_compile_definitions(fylox_portable_scan_tests
+    PRIVATE FYLOX_PORTABLE_SCAN)
+  target_link_libraries(fylox_portable_scan_tests
+    PRIVATE fylox_testkit GTest::gtest_main)
+endif()
+
+set(FYLOX_END_TO_END_TESTS
+  tests/e2e_board.cc
+  tests/end_to_end_test.cc
+)
+if(NOT WIN32)
+  list(APPEND FYLOX_END_TO_END_TESTS
+    tests/documents_test.cc
+    tests/fault_test.cc
+    tests/terminal_end_to_end_test.cc
+  )
+endif()
+add_executable(fylox_end_to_end_tests ${FYLOX_END_TO_END_TESTS})
+target_link_libraries(fylox_end_to_end_tests
+  PRIVATE fylox_testkit GTest::gtest_main)
+target_compile_definitions(fylox_end_to_end_tests
+  PRIVATE FYLOX_BINARY="$<TARGET_FILE:fylox>"
+          FYLOX_BOARD_WRITER="$<TARGET_FILE:fylox-board>"
+          FYLOX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+add_dependencies(fylox_end_to_end_tests fylox fylox-board)
+if(FYLOX_SANITIZE)
+  target_compile_definitions(fylox_end_to_end_tests PRIVATE FYLOX_SANITIZED)
+endif()
+
+if(WIN32)
+  # Run whole under Wine by `make test-windows`.
+  add_test(NAME unit_tests COMMAND fylox_unit_tests)
+  add_test(NAME end_to_end_tests COMMAND fylox_end_to_end_tests)
+else()
+  # A test that hangs (a program waiting on a FIFO, say) fails in time.
+  gtest_discover_tests(fylox_unit_tests PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(fylox_portable_scan_tests
+    TEST_PREFIX portable. PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(fylox_end_to_end_tests PROPERTIES TIMEOUT 300)
+endif()
+endif()

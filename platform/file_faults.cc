@@ -1,0 +1,35 @@
+#include "platform/file_faults.h"
+
+#include <cstring>
+
+namespace {
+
+// The plan and how many of its operations were seen: the file seam's one
+// record, like the console's device.
+struct FaultPlan {
+  FileFault fault;
+  int seen;
+};
+FaultPlan g_plan;
+
+}  // namespace
+
+void file_fault_plan(const FileFault& fault) { g_plan = FaultPlan{fault, 0}; }
+
+void file_faults_clear() { g_plan = FaultPlan{}; }
+
+bool file_fault_names(const char* path) {
+  if (g_plan.fault.name == nullptr) return false;
+  const char* name = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == '\\') name = at + 1;
+  }
+  return std::strcmp(name, g_plan.fault.name) == 0;
+}
+
+int file_fault_take(FileOperation operation) {
+  if (g_plan.fault.name == nullptr || g_plan.fault.operation != operation) {
+    return 0;
+  }
+  return ++g_plan.seen == g_plan.fault.nth ? g_plan.fault.error : 0;
+}
