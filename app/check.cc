@@ -203,8 +203,12 @@ int check_conferences(Run* run) {
   say("%" PRId64 " conference records\n\n", total);
   say(" conf  areas  name\n");
   for (int64_t n = 0; n < shown; ++n) {
-    read_conference_record(&run->files.conference_data, static_cast<int16_t>(n),
-                           &run->conference);
+    if (!read_conference_record(&run->files.conference_data,
+                                static_cast<int16_t>(n), &run->conference)) {
+      report_conference_data_read_error(run->files,
+                                        run->files.conference_data.error);
+      return 1;
+    }
     say("%5" PRId64 "  %5d  ", n,
         static_cast<int>(conference_slot_count(run->conference)));
     say_cp437(conference_name(run->conference));
@@ -228,10 +232,14 @@ int check_conference(Run* run, int16_t conference_number) {
     return 1;
   }
   AreaTable& table = run->areas;
-  read_conference_record(&run->files.conference_data, conference_number,
-                         &run->conference);
+  if (!read_conference_record(&run->files.conference_data, conference_number,
+                              &run->conference)) {
+    report_conference_data_read_error(run->files,
+                                      run->files.conference_data.error);
+    return 1;
+  }
   append_conference_areas(run->conference, &table);
-  load_area_titles(&run->files.areas, &table);
+  if (load_area_titles(&run->files, &table) != 0) return 1;
 
   size_t listed = 0;
   for (size_t i = 0; i < table.count; ++i) {
@@ -269,8 +277,9 @@ int check_conference(Run* run, int16_t conference_number) {
 
   console_attach(&kQuiet);
   const int64_t records = filebase_record_count(&run->files.filebase);
-  scan_filebase(&run->files.filebase, records, &table, &run->scan);
+  const int scanned = scan_filebase(&run->files, records, &table, &run->scan);
   console_attach(nullptr);
+  if (scanned != 0) return 1;
   int64_t in_areas = 0;
   int64_t in_listed = 0;
   for (size_t i = 0; i < table.count; ++i) {
@@ -287,7 +296,9 @@ int run_check_conferences(Run* run, const char* program_path) {
   if (open_inputs(&run->files, program_path) != 0) return 1;
   const int status = check_conferences(run);
   close_inputs(&run->files);
-  return status;
+  // The check's only work is its text, so text that could not be written
+  // is a failure.
+  return standard_output_failed() ? 1 : status;
 }
 
 int run_check_conference(Run* run, const char* program_path,
@@ -295,5 +306,5 @@ int run_check_conference(Run* run, const char* program_path,
   if (open_inputs(&run->files, program_path) != 0) return 1;
   const int status = check_conference(run, conference_number);
   close_inputs(&run->files);
-  return status;
+  return standard_output_failed() ? 1 : status;
 }

@@ -14,20 +14,29 @@ int run_stages(Run* run, const char* program_path, int16_t conference_number) {
   }
   run->record_count = filebase_record_count(&run->files.filebase);
 
-  if (load_conference(&run->files.conference_data, conference_number,
-                      &run->conference, &run->areas) != 0) {
+  if (load_conference(&run->files, conference_number, &run->conference,
+                      &run->areas) != 0) {
+    // Too few areas ends the run with its own line alone; a read error,
+    // like every other failure, with the closing line.
+    if (run->files.conference_data.error != 0) show_exiting();
     close_inputs(&run->files);
     return 1;
   }
-  load_area_titles(&run->files.areas, &run->areas);
-  scan_filebase(&run->files.filebase, run->record_count, &run->areas,
-                &run->scan);
+  if (load_area_titles(&run->files, &run->areas) != 0 ||
+      scan_filebase(&run->files, run->record_count, &run->areas, &run->scan) !=
+          0) {
+    show_exiting();
+    close_inputs(&run->files);
+    return 1;
+  }
   run->totals = sum_totals(run->areas);
   show_totals(conference_number, run->totals.bytes, run->totals.files,
               run->totals.downloads);
 
-  if (write_reports(conference_number, run->areas, run->totals,
-                    run->files.separator) != 0) {
+  ReportRules rules{};
+  rules.separator = run->files.separator;
+  rules.input_count = input_identities(run->files, rules.inputs);
+  if (write_reports(conference_number, run->areas, run->totals, rules) != 0) {
     show_exiting();
     close_inputs(&run->files);
     return 1;

@@ -40,6 +40,7 @@ endif()
 set(FYLOX_UNIT_TESTS
   app/check_test.cc
   app/command_line_test.cc
+  app/run_sequence_test.cc
   console/console_test.cc
   console/messages_test.cc
   input/area_titles_test.cc

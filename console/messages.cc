@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/version.h"
+#include "platform/file.h"
 #include "platform/standard_output.h"
 
 namespace {
@@ -243,6 +244,17 @@ void show_help() {
       "  1  anything else: a wrong command line, a file that cannot be "
       "opened,\n"
       "     read or written, a conference with too few areas\n");
+}
+
+void report_reason(const char* reason) {
+  // In the colour of the failure line it follows.
+  console_print("  %s\n\r", reason);
+}
+
+void report_reason_of(int error) {
+  char reason[256];
+  file_error_reason(error, reason, sizeof reason);
+  report_reason(reason);
 }
 
 void show_too_few_areas() { standard_output_write("! Too few areas!\n"); }

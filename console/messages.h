@@ -55,6 +55,13 @@ void report_write_error(const char* name);
 /// "? Error closing file - <name>" in red.
 void report_close_error(const char* name);
 
+/// The line under a failure message that says why: two blanks and
+/// `reason`, in the colour of that message.
+void report_reason(const char* reason);
+
+/// The same with the reason the system's error number `error` gives.
+void report_reason_of(int error);
+
 /// "! Too few areas!" on standard output.
 void show_too_few_areas();
 

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();
   AreaTable table{};
-  DosText areas_file{};
+  RunFiles files{};
   const char* bytes = reinterpret_cast<const char*>(data);
   std::vector<std::string> codes;
   for (size_t i = 0; i < 4; ++i) {
@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string areas = size > 16 ? std::string(bytes + 16, size - 16) : "";
   memory_file_put("/b/fylox.ARE", areas);
-  FUZZ_CHECK(dos_text_open(&areas_file, "/b/fylox.ARE"));
+  FUZZ_CHECK(dos_text_open(&files.areas, "/b/fylox.ARE"));
 
-  load_area_titles(&areas_file, &table);
+  load_area_titles(&files, &table);
 
   std::vector<std::string> titles(codes.size());
   for (const std::string& raw : dos_lines(areas, kAreasLineSize)) {
@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::string(entry.code) == codes[e]);
     FUZZ_CHECK(std::string(entry.title) == titles[e]);
   }
-  dos_text_close(&areas_file);
+  dos_text_close(&files.areas);
   return 0;
 }

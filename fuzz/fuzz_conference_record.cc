@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset();
-  File conference_data{};
+  RunFiles files{};
   ConferenceRecord record_read{};
   AreaTable table{};
   size_t at = 0;
@@ -21,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size > 2 ? std::string(reinterpret_cast<const char*>(data) + 2, size - 2)
                : "";
   memory_file_put("/b/CONF", file);
-  FUZZ_CHECK(file_open_read(&conference_data, "/b/CONF"));
+  FUZZ_CHECK(file_open_read(&files.conference_data, "/b/CONF"));
 
-  const int status =
-      load_conference(&conference_data, number, &record_read, &table);
+  const int status = load_conference(&files, number, &record_read, &table);
 
   std::string record(kConferenceRecordSize, '\0');
   const int64_t offset = static_cast<int64_t>(number) * kConferenceRecordSize;
@@ -56,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(status == (codes.size() < 2 ? 1 : 0));
   FUZZ_CHECK(g_standard_output ==
              (codes.size() < 2 ? "! Too few areas!\n" : ""));
-  file_close(&conference_data);
+  file_close(&files.conference_data);
   return 0;
 }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t record_count =
       static_cast<int64_t>(filebase.size() / kFilebaseRecordSize);
 
-  scan_filebase(&run->files.filebase, record_count, &table, &run->scan);
+  scan_filebase(&run->files, record_count, &table, &run->scan);
 
   struct Counters {
     int64_t bytes = 0, files = 0, downloads = 0;

@@ -25,11 +25,17 @@ AreaLine split_area_line(const char* line, size_t length) {
   return split;
 }
 
-void load_area_titles(DosText* areas, AreaTable* table) {
+int load_area_titles(RunFiles* files, AreaTable* table) {
+  DosText* areas = &files->areas;
   dos_text_rewind(areas);
   char line[kAreasLineSize];
   while (dos_text_read_line(areas, line, sizeof line)) {
     const AreaLine split = split_area_line(line, std::strlen(line));
     area_table_set_titles(table, split.code, split.title, split.title_length);
   }
+  if (areas->file.error != 0) {
+    report_areas_read_error(*files, areas->file.error);
+    return 1;
+  }
+  return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "input/dos_text.h"
+#include "input/input_files.h"
 #include "stats/area_table.h"
 
 constexpr unsigned kAreasLineSize = 256;
@@ -26,10 +27,11 @@ struct AreaLine {
 };
 AreaLine split_area_line(const char* line, size_t length);
 
-/// Reads the whole areas file from its start and titles every entry of
-/// `table` whose code a line names; a later line for the same code
+/// Reads the whole areas file of `files` from its start and titles every
+/// entry of `table` whose code a line names; a later line for the same code
 /// replaces the title. The title leaves out the line's last character (its
 /// line end), and a line too short to hold a title gives an empty one.
-void load_area_titles(DosText* areas, AreaTable* table);
+/// A read that fails (not merely ends) is reported and gives 1; otherwise 0.
+int load_area_titles(RunFiles* files, AreaTable* table);
 
 #endif  // FYLOX_INPUT_AREA_TITLES_H_

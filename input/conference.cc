@@ -21,13 +21,14 @@ int64_t conference_record_count(File* conference_data) {
          static_cast<int64_t>(kConferenceRecordSize);
 }
 
-void read_conference_record(File* conference_data, int16_t conference_number,
+bool read_conference_record(File* conference_data, int16_t conference_number,
                             ConferenceRecord* record) {
   const int64_t offset =
       static_cast<int64_t>(conference_number) * kConferenceRecordSize;
   record->bytes.fill('\0');
   file_seek(conference_data, offset);
   file_read(conference_data, record->bytes.data(), kConferenceRecordSize);
+  return conference_data->error == 0;
 }
 
 const char* conference_name(const ConferenceRecord& record) {
@@ -56,9 +57,13 @@ void append_conference_areas(const ConferenceRecord& record, AreaTable* table) {
   }
 }
 
-int load_conference(File* conference_data, int16_t conference_number,
+int load_conference(RunFiles* files, int16_t conference_number,
                     ConferenceRecord* record, AreaTable* table) {
-  read_conference_record(conference_data, conference_number, record);
+  if (!read_conference_record(&files->conference_data, conference_number,
+                              record)) {
+    report_conference_data_read_error(*files, files->conference_data.error);
+    return 1;
+  }
   show_processing_conference(conference_number, conference_name(*record));
   append_conference_areas(*record, table);
   if (table->count < 2) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "input/input_files.h"
 #include "input/record_layout.h"
 #include "platform/file.h"
 #include "stats/area_table.h"
@@ -26,7 +27,9 @@ int64_t conference_record_count(File* conference_data);
 
 /// Reads record `conference_number` into `record`. Bytes past the file's
 /// end read as NUL, so a number without a record reads as an empty one.
-void read_conference_record(File* conference_data, int16_t conference_number,
+/// False when the read failed (not merely ended), which `error` of the file
+/// then tells.
+bool read_conference_record(File* conference_data, int16_t conference_number,
                             ConferenceRecord* record);
 
 /// The name, up to its NUL or the record's end.
@@ -42,10 +45,11 @@ std::string_view conference_slot(const ConferenceRecord& record, size_t slot);
 /// Appends one entry per slot of the list to `table`.
 void append_conference_areas(const ConferenceRecord& record, AreaTable* table);
 
-/// The run's step: reads the record, shows the conference's name and
-/// appends its areas to `table`. Fewer than two codes: "! Too few areas!"
-/// on standard output and 1; otherwise 0.
-int load_conference(File* conference_data, int16_t conference_number,
+/// The run's step: reads the record from the conference data file of
+/// `files`, shows the conference's name and appends its areas to `table`.
+/// A read that fails is reported and gives 1; fewer than two codes give
+/// "! Too few areas!" on standard output and 1; otherwise 0.
+int load_conference(RunFiles* files, int16_t conference_number,
                     ConferenceRecord* record, AreaTable* table);
 
 #endif  // FYLOX_INPUT_CONFERENCE_H_

@@ -28,8 +28,8 @@ Loaded load(const std::string& conference_data, int16_t number) {
   Loaded loaded;
   OutputCapture output;
   Run& run = *opened.run;
-  loaded.status = load_conference(&run.files.conference_data, number,
-                                  &run.conference, &run.areas);
+  loaded.status =
+      load_conference(&run.files, number, &run.conference, &run.areas);
   loaded.standard_output = output.take();
   loaded.console = recorder_take();
   for (size_t i = 0; i < run.areas.count; ++i) {

@@ -36,6 +36,7 @@ bool dos_text_open(DosText* text, const char* path) {
 
 void dos_text_rewind(DosText* text) {
   file_seek(&text->file, 0);
+  text->file.error = 0;
   text->ended = false;
   text->start = text->end = 0;
 }

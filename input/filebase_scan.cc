@@ -272,8 +272,9 @@ void finish_attribution(Attribution* attribution, AreaTable* table) {
   }
 }
 
-void scan_filebase(File* filebase, int64_t record_count, AreaTable* table,
-                   FilebaseScan* scan) {
+int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
+                  FilebaseScan* scan) {
+  File* filebase = &files->filebase;
   show_scan_start(record_count);
   unsigned char* const block = page_aligned(scan->block_storage);
   prepare_attribution(&scan->attribution, *table);
@@ -294,6 +295,13 @@ void scan_filebase(File* filebase, int64_t record_count, AreaTable* table,
       show_scan_progress(shown, record_count);
     }
   } while (got == kScanBlockSize);
+  // A failed read is not the file's end: what was counted is not the
+  // filebase's total, and no report may show it.
+  if (filebase->error != 0) {
+    report_filebase_read_error(*files, filebase->error);
+    return 1;
+  }
   finish_attribution(&scan->attribution, table);
   show_scan_end(processed, record_count);
+  return 0;
 }

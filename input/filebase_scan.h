@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/input_files.h"
 #include "input/record_layout.h"
 #include "platform/file.h"
 #include "stats/area_table.h"
@@ -61,12 +62,14 @@ struct FilebaseScan {
   unsigned char block_storage[kScanBlockSize + 4096];
 };
 
-/// Reads `filebase` from its current position to its end as it is while
-/// being read, so records appended meanwhile are counted too; a trailing
-/// part of a record is ignored. Counts into `table`. `record_count`, the
-/// number of records measured before, only serves the progress line.
-void scan_filebase(File* filebase, int64_t record_count, AreaTable* table,
-                   FilebaseScan* scan);
+/// Reads the filebase of `files` from its current position to its end as
+/// it is while being read, so records appended meanwhile are counted too;
+/// a trailing part of a record is ignored. Counts into `table`.
+/// `record_count`, the number of records measured before, only serves the
+/// progress line. A read that fails (not merely ends) is reported and gives
+/// 1, the table's counters then left as they were; otherwise 0.
+int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
+                  FilebaseScan* scan);
 
 /// The scan's inner step, open for the benchmarks and tests. Between
 /// `prepare_attribution` (which reads the table's codes, trying up to

@@ -50,9 +50,9 @@ Scanned scan(const std::vector<std::string>& slots, const std::string& filebase,
   EXPECT_EQ(opened.status, 0);
   OutputCapture output;
   Run& run = *opened.run;
-  load_conference(&run.files.conference_data, 0, &run.conference, &run.areas);
+  load_conference(&run.files, 0, &run.conference, &run.areas);
   recorder_take();
-  scan_filebase(&run.files.filebase, record_count, &run.areas, &run.scan);
+  scan_filebase(&run.files, record_count, &run.areas, &run.scan);
   Scanned scanned;
   scanned.console = recorder_take();
   scanned.counters = counters_of(run.areas);

@@ -19,7 +19,42 @@ void drop_last(char* text) {
   if (length > 0) text[length - 1] = '\0';
 }
 
+// A data file's path as the messages name it: upper-cased, as DOS did.
+void report_data_read_error(const char* path, int error) {
+  char shown[kConfigurationLineSize];
+  std::memcpy(shown, path, sizeof shown);
+  upper_case(shown);
+  report_read_error(shown);
+  report_reason_of(error);
+}
+
 }  // namespace
+
+void report_filebase_read_error(const RunFiles& files, int error) {
+  report_data_read_error(files.filebase_path, error);
+}
+
+void report_conference_data_read_error(const RunFiles& files, int error) {
+  report_data_read_error(files.conference_data_path, error);
+}
+
+void report_areas_read_error(const RunFiles& files, int error) {
+  report_read_error(files.areas_path);
+  report_reason_of(error);
+}
+
+size_t input_identities(const RunFiles& files,
+                        FileIdentity (&out)[kInputFileCount]) {
+  size_t count = 0;
+  if (files.configuration_known) {
+    out[count++] = files.configuration;
+  }
+  for (const File* file :
+       {&files.areas.file, &files.conference_data, &files.filebase}) {
+    if (file_identity(file, &out[count])) ++count;
+  }
+  return count;
+}
 
 bool companion_path(const char* program_path, const char* letters, char* out,
                     size_t size) {
@@ -48,11 +83,15 @@ int open_inputs(RunFiles* files, const char* program_path) {
   char configuration_path[kPathCapacity];
   companion_path(program_path, "CFG", configuration_path,
                  sizeof configuration_path);
+  std::memcpy(files->configuration_path, configuration_path,
+              sizeof files->configuration_path);
   DosText configuration{};
   if (!dos_text_open(&configuration, configuration_path)) {
     report_open_error(configuration_path);
     return 1;
   }
+  files->configuration_known =
+      file_identity(&configuration.file, &files->configuration);
   char filebase_path[kConfigurationLineSize];
   char conference_data_path[kConfigurationLineSize];
   char separator_line[kConfigurationLineSize];
@@ -61,7 +100,13 @@ int open_inputs(RunFiles* files, const char* program_path) {
       dos_text_read_line(&configuration, conference_data_path,
                          sizeof conference_data_path) &&
       dos_text_read_line(&configuration, separator_line, sizeof separator_line);
+  const int read_error = configuration.file.error;
   dos_text_close(&configuration);
+  if (read_error != 0) {
+    report_read_error(configuration_path);
+    report_reason_of(read_error);
+    return 1;
+  }
   if (!complete) {
     report_read_error(configuration_path);
     return 1;
@@ -73,6 +118,9 @@ int open_inputs(RunFiles* files, const char* program_path) {
   char conference_data_shown[kConfigurationLineSize];
   drop_last(filebase_path);
   drop_last(conference_data_path);
+  std::memcpy(files->filebase_path, filebase_path, sizeof files->filebase_path);
+  std::memcpy(files->conference_data_path, conference_data_path,
+              sizeof files->conference_data_path);
   std::memcpy(filebase_shown, filebase_path, sizeof filebase_shown);
   std::memcpy(conference_data_shown, conference_data_path,
               sizeof conference_data_shown);

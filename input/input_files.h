@@ -19,12 +19,32 @@ constexpr size_t kConfigurationLineSize = 80;
 
 /// A run's open inputs and the separator; zero-filled is none open.
 struct RunFiles {
+  char configuration_path[kPathCapacity];
   char areas_path[kPathCapacity];  // shown in the areas file's messages
+  // The data files' paths as the configuration writes them.
+  char filebase_path[kConfigurationLineSize];
+  char conference_data_path[kConfigurationLineSize];
   char separator;
+  FileIdentity configuration;  // read and closed, but still an input
+  bool configuration_known;    // whether the system told its identity
   DosText areas;
   File conference_data;
   File filebase;
 };
+
+/// The files a run reads, which it must never write: the configuration,
+/// the areas file, the conference data file and the filebase, as far as
+/// the system can tell which files they are. Returns how many it put into
+/// `out`.
+constexpr size_t kInputFileCount = 4;
+size_t input_identities(const RunFiles& files,
+                        FileIdentity (&out)[kInputFileCount]);
+
+/// Reports that a read of an open input failed with `error`: the message
+/// naming the file as its open message would, then the reason.
+void report_filebase_read_error(const RunFiles& files, int error);
+void report_conference_data_read_error(const RunFiles& files, int error);
+void report_areas_read_error(const RunFiles& files, int error);
 
 /// `program_path` with the extension of its file name (what follows the last
 /// dot of the last part) replaced by `letters`, or "." and `letters` added

@@ -1,7 +1,9 @@
 #include "platform/file-memory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "platform/file.h"
@@ -79,4 +81,15 @@ bool file_close(File* file) {
   g_open.erase(file->handle);
   *file = File{};
   return true;
+}
+
+bool file_identity(const File* file, FileIdentity* identity) {
+  if (!file->open) return false;
+  *identity =
+      FileIdentity{1, std::hash<std::string>{}(g_open.at(file->handle).path)};
+  return true;
+}
+
+void file_error_reason(int error, char* out, size_t size) {
+  if (size > 0) std::snprintf(out, size, "error %d", error);
 }

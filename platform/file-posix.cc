@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -212,6 +213,52 @@ int64_t file_size(File* file) {
     return 0;
   }
   return static_cast<int64_t>(info.st_size);
+}
+
+bool file_identity(const File* file, FileIdentity* identity) {
+  struct stat info {};
+  if (!file->open || ::fstat(static_cast<int>(file->handle), &info) != 0) {
+    return false;
+  }
+  *identity = FileIdentity{static_cast<uint64_t>(info.st_dev),
+                           static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
+
+void file_error_reason(int error, char* out, size_t size) {
+  if (size == 0) return;
+  const char* words = nullptr;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      words = "no such file";
+      break;
+    case EISDIR:
+      words = "is a directory";
+      break;
+    case EACCES:
+    case EPERM:
+      words = "permission denied";
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      words = "disk full";
+      break;
+    case EFBIG:
+      words = "file too large";
+      break;
+    case EROFS:
+      words = "read-only file system";
+      break;
+    case ETXTBSY:
+    case EBUSY:
+      words = "in use by another program";
+      break;
+    default:
+      words = std::strerror(error);
+  }
+  std::snprintf(out, size, "%s", words);
+  out[0] = ascii_lower(out[0]);
 }
 
 bool file_close(File* file) {

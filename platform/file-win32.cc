@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "platform/ascii.h"
 #include "platform/file.h"
 #include "platform/file_faults.h"
 
@@ -71,6 +74,70 @@ int64_t file_size(File* file) {
   LARGE_INTEGER size;
   if (!file->open || !::GetFileSizeEx(handle_of(file), &size)) return 0;
   return size.QuadPart;
+}
+
+bool file_identity(const File* file, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file->open || !::GetFileInformationByHandle(handle_of(file), &info)) {
+    return false;
+  }
+  *identity = FileIdentity{
+      info.dwVolumeSerialNumber,
+      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return true;
+}
+
+void file_error_reason(int error, char* out, size_t size) {
+  if (size == 0) return;
+  const char* words = nullptr;
+  switch (static_cast<DWORD>(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      words = "no such file";
+      break;
+    case ERROR_ACCESS_DENIED:
+      words = "permission denied";
+      break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      words = "in use by another program";
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      words = "disk full";
+      break;
+    case ERROR_FILE_TOO_LARGE:
+      words = "file too large";
+      break;
+    case ERROR_WRITE_PROTECT:
+      words = "read-only file system";
+      break;
+    default:
+      break;
+  }
+  if (words != nullptr) {
+    std::snprintf(out, size, "%s", words);
+    return;
+  }
+  char text[256];
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
+      text, sizeof text, nullptr);
+  if (length == 0) {
+    std::snprintf(out, size, "system error %d", error);
+    return;
+  }
+  // The system's message is a sentence with a full stop and a line end.
+  size_t end = length;
+  while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' ||
+                     text[end - 1] == '.' || text[end - 1] == ' ')) {
+    --end;
+  }
+  text[end] = '\0';
+  std::snprintf(out, size, "%s", text);
+  out[0] = ascii_lower(out[0]);
 }
 
 bool file_close(File* file) {

@@ -43,4 +43,20 @@ int64_t file_size(File* file);
 /// Closes the file; false when the system reports a failure.
 bool file_close(File* file);
 
+/// Which file an open file is, for telling whether two paths name the same
+/// one: its device (volume) and its number there.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t number;
+};
+
+/// The identity of the open file; false when the system cannot say.
+bool file_identity(const File* file, FileIdentity* identity);
+
+/// Why an operation failed, from the system's error number, in words that
+/// are the same on every system for the failures a sysop meets ("no such
+/// file", "permission denied", "disk full", ...) and the system's own
+/// message, in lower case, for the rest. Into `out` (`size` bytes).
+void file_error_reason(int error, char* out, size_t size);
+
 #endif  // FYLOX_PLATFORM_FILE_H_

@@ -2,6 +2,7 @@
 // is gathered aside and takes the old one's place on commit.
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,8 +17,17 @@ intptr_t g_next_handle = 1;
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path) {
+bool replacement_open(FileReplacement* file, const char* path,
+                      const FileIdentity* kept, size_t kept_count) {
   *file = FileReplacement{};
+  // Memory files are known by their path's hash, as file_identity gives it.
+  const uint64_t number = std::hash<std::string>{}(path);
+  for (size_t i = 0; i < kept_count; ++i) {
+    if (kept[i].device == 1 && kept[i].number == number) {
+      file->refusal = "is an input file";
+      return false;
+    }
+  }
   std::snprintf(file->target_path, sizeof file->target_path, "%s", path);
   file->open = true;
   file->handle = g_next_handle++;

@@ -169,7 +169,8 @@ bool open_in_place(FileReplacement* file, const struct stat& info) {
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path) {
+bool replacement_open(FileReplacement* file, const char* path,
+                      const FileIdentity* kept, size_t kept_count) {
   *file = FileReplacement{};
   file->planned_faults = file_fault_names(path);
   if (!follow_links(path, file->target_path, sizeof file->target_path)) {
@@ -180,6 +181,13 @@ bool replacement_open(FileReplacement* file, const char* path) {
   struct stat info {};
   const bool exists = ::lstat(file->target_path, &info) == 0;
   if (exists) {
+    for (size_t i = 0; i < kept_count; ++i) {
+      if (kept[i].device == static_cast<uint64_t>(info.st_dev) &&
+          kept[i].number == static_cast<uint64_t>(info.st_ino)) {
+        file->refusal = "is an input file";
+        return false;
+      }
+    }
     if (!S_ISREG(info.st_mode)) return false;
     if ((info.st_mode & 0222) == 0) return false;
     if (::faccessat(AT_FDCWD, file->target_path, W_OK, AT_EACCESS) != 0) {

@@ -136,7 +136,8 @@ void discard(FileReplacement* file) {
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path) {
+bool replacement_open(FileReplacement* file, const char* path,
+                      const FileIdentity* kept, size_t kept_count) {
   *file = FileReplacement{};
   file->planned_faults = file_fault_names(path);
   if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
@@ -145,6 +146,24 @@ bool replacement_open(FileReplacement* file, const char* path) {
   }
   const DWORD attributes = ::GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // Nor a file the run reads, whatever name it is reached by.
+    File existing{};
+    existing.handle = reinterpret_cast<intptr_t>(::CreateFileA(
+        path, FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    existing.open =
+        reinterpret_cast<HANDLE>(existing.handle) != INVALID_HANDLE_VALUE;
+    FileIdentity identity{};
+    const bool known = existing.open && file_identity(&existing, &identity);
+    if (existing.open) file_close(&existing);
+    for (size_t i = 0; known && i < kept_count; ++i) {
+      if (kept[i].device == identity.device &&
+          kept[i].number == identity.number) {
+        file->refusal = "is an input file";
+        return false;
+      }
+    }
     // A directory, or a file marked read-only, is not replaced.
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
       return false;

@@ -19,6 +19,7 @@ struct FileReplacement {
   bool in_place;  // the old file itself is rewritten (see replacement_open)
   bool refused;   // set by a commit that could not open the target at all
   bool planned_faults;  // a test planned faults for files of this name
+  const char* refusal;  // why replacement_open refused, where it can say
   int error;            // of the write that failed, the system's number; or 0
   intptr_t handle;
   int64_t written;
@@ -39,8 +40,13 @@ struct FileReplacement {
 /// all, which holds even for the superuser as DOS's read-only attribute did.
 /// A link is followed, to a regular file only, and only where the system's
 /// protected-link rule would follow it: not a link that another user planted
-/// in a shared sticky directory. A dangling link is refused.
-bool replacement_open(FileReplacement* file, const char* path);
+/// in a shared sticky directory. A dangling link is refused. So is a target
+/// that is one of the `kept_count` files of `kept` (by a link, a hard link
+/// or its own name), with `refusal` "is an input file": a run never writes
+/// the files it reads.
+bool replacement_open(FileReplacement* file, const char* path,
+                      const FileIdentity* kept = nullptr,
+                      size_t kept_count = 0);
 
 /// Appends `size` bytes; false, and the replacement marked failed, when they
 /// could not all be written.

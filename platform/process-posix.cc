@@ -13,4 +13,9 @@ void process_start() {
     if (held >= 0 && held != descriptor) ::close(held);
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) would otherwise end the process in the
+  // middle of a report's write, with no message and its temporary file left
+  // behind; ignored, the write fails with EFBIG and is reported like any
+  // other failed write.
+  ::signal(SIGXFSZ, SIG_IGN);
 }

@@ -8,7 +8,8 @@
 /// for the stream would go into the file; each closed one is therefore held
 /// by a descriptor on which every write fails. A reader that goes away (a
 /// pipe into `head`) must not end the run either: a write to it fails
-/// instead, and the run goes on to write its reports.
+/// instead, and the run goes on to write its reports. A file-size limit
+/// makes a write fail rather than end the process.
 void process_start();
 
 #endif  // FYLOX_PLATFORM_PROCESS_H_

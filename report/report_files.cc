@@ -214,10 +214,12 @@ void write_table(ReportWriter* writer, const AreaTable& table,
 // Writes one report under `name` with `writer`; false once it was reported
 // as failed.
 bool write_report(ReportWriter* writer, const char* name,
-                  const AreaTable& table, const ConferenceTotals& totals) {
+                  const AreaTable& table, const ConferenceTotals& totals,
+                  const ReportRules& rules) {
   writer->used = 0;
-  if (!replacement_open(&writer->file, name)) {
+  if (!replacement_open(&writer->file, name, rules.inputs, rules.input_count)) {
     report_open_error(name);
+    if (writer->file.refusal != nullptr) report_reason(writer->file.refusal);
     return false;
   }
   write_table(writer, table, totals);
@@ -227,6 +229,7 @@ bool write_report(ReportWriter* writer, const char* name,
       report_open_error(name);
     } else {
       report_write_error(name);
+      if (writer->file.error != 0) report_reason_of(writer->file.error);
     }
     return false;
   }
@@ -237,15 +240,15 @@ bool write_report(ReportWriter* writer, const char* name,
 }  // namespace
 
 int write_reports(int16_t conference_number, const AreaTable& table,
-                  const ConferenceTotals& totals, char separator) {
+                  const ConferenceTotals& totals, const ReportRules& rules) {
   ReportWriter writer;
-  writer.separator = separator;
+  writer.separator = rules.separator;
   char name[kNameSize];
   std::snprintf(name, sizeof name, "DIR%d", conference_number);
   writer.ansi = false;
-  if (!write_report(&writer, name, table, totals)) return 1;
+  if (!write_report(&writer, name, table, totals, rules)) return 1;
   std::snprintf(name, sizeof name, "DIR%dG", conference_number);
   writer.ansi = true;
-  if (!write_report(&writer, name, table, totals)) return 1;
+  if (!write_report(&writer, name, table, totals, rules)) return 1;
   return 0;
 }

@@ -31,8 +31,9 @@ Written write_in(const TempDirectory& temp, int16_t conference,
   EXPECT_EQ(::chdir(temp.path.c_str()), 0);
   recorder_attach();
   Written written;
-  written.status =
-      write_reports(conference, areas, sum_totals(areas), separator);
+  ReportRules rules{};
+  rules.separator = separator;
+  written.status = write_reports(conference, areas, sum_totals(areas), rules);
   written.console = recorder_take();
   console_attach(nullptr);
   EXPECT_EQ(::chdir(saved), 0);
@@ -199,9 +200,9 @@ TEST(WriteReportsTest, AFailedWriteIsReportedAndTheOldReportKept) {
     std::vector<ConsoleOp> expected;
     if (std::string(failing) == "DIR4G") expected = success("DIR4");
     expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back(
-        {OpKind::kText, 0,
-         "? Error writing file - " + std::string(failing) + "\n\r"});
+    expected.push_back({OpKind::kText, 0,
+                        "? Error writing file - " + std::string(failing) +
+                            "\n\r  input/output error\n\r"});
     EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
     EXPECT_EQ(read_file(temp / failing), "kept");
     EXPECT_EQ(file_names_in(temp.path).size(),

@@ -196,7 +196,8 @@ TEST(FaultTest, AFullReportDirectoryKeepsTheOldReports) {
   std::system(("umount " + reports.path).c_str());
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_TRUE(contains(outcome.standard_error,
-                       "? Error writing file - DIR0\n\xE2\x96\xA0 Exiting\n"))
+                       "? Error writing file - DIR0\n  disk full\n"
+                       "\xE2\x96\xA0 Exiting\n"))
       << outcome.standard_error;
   EXPECT_EQ(plain, "old plain");
   EXPECT_EQ(ansi, "old ansi");
@@ -214,7 +215,8 @@ TEST(FaultTest, AFullDiskKeepsTheOldReports) {
   const ChildOutcome outcome = run_detached(
       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
       board.dir.path);
-  expect_failed_report(board, outcome, "? Error writing file - DIR1\n\r");
+  expect_failed_report(board, outcome,
+                       "? Error writing file - DIR1\n\r  file too large\n\r");
 }
 
 // The data files missing, a directory, a link to nothing, or unreadable:
@@ -336,6 +338,70 @@ TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
       EXPECT_TRUE(S_ISCHR(info.st_mode));
     }
   }
+}
+
+// The check's only work is its text too.
+TEST(FaultTest, ACheckFailsWhenItsOutputCannotBeWritten) {
+  const FaultBoard board(300);
+  for (const char* option : {"--check", "--check 0"}) {
+    const ChildOutcome outcome = run_detached(
+        {"/bin/sh", "-c", "./fylox " + std::string(option) + " >/dev/full"},
+        board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1) << option;
+    EXPECT_EQ(run_detached({"/bin/sh", "-c", "./fylox " + std::string(option)},
+                           board.dir.path)
+                  .exit_code,
+              0)
+        << option;
+  }
+}
+
+// Nothing but the two reports is ever written: a report name that leads to
+// one of the run's inputs, by a link or a second name, is refused, and the
+// input stays as it was.
+TEST(FaultTest, AReportThatIsAnInputIsRefusedAndTheInputKept) {
+  const struct {
+    const char* report;
+    const char* input;
+    bool hard;  // a second name rather than a symbolic link
+  } cases[] = {{"DIR0", "FILES.DAT", false},
+               {"DIR0", "FILES.DAT", true},
+               {"DIR0G", "FYLOX.CFG", false},
+               {"DIR0", "CONF.DAT", true},
+               {"DIR0G", "FYLOX.ARE", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.report) + " -> " + c.input);
+    const FaultBoard board(300);
+    const std::string report = board.dir / c.report;
+    const std::string input = board.dir / c.input;
+    const std::string before = read_file(input);
+    ::unlink(report.c_str());
+    ASSERT_EQ(c.hard ? ::link(input.c_str(), report.c_str())
+                     : ::symlink(c.input, report.c_str()),
+              0);
+    const ChildOutcome outcome =
+        run_detached({board.program, "0"}, board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         std::string("? Error opening file - ") + c.report +
+                             "\n  is an input file\n\xE2\x96\xA0 Exiting\n"))
+        << outcome.standard_error;
+    EXPECT_EQ(read_file(input), before);
+  }
+}
+
+// Under a file-size limit a report too large for it is a write failure
+// like any other: reported, the old report kept, no temporary file left.
+TEST(FaultTest, AFileSizeLimitIsAWriteFailure) {
+  const FaultBoard board(300);
+  const ChildOutcome outcome = run_detached(
+      {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" 0", board.program},
+      board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "? Error writing file - DIR0\n  file too large\n"))
+      << outcome.standard_error;
+  board.expect_old_reports_kept();
 }
 
 // --help and --version do nothing but print: output that cannot be written
