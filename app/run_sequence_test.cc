@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "gtest/gtest.h"
+#include "platform/file.h"
 #include "platform/file_faults.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
@@ -42,15 +42,21 @@ TEST(RunStagesTest, AFailedReadOfAnyInputEndsTheRunWithoutReports) {
   ASSERT_EQ(::chdir(temp.path.c_str()), 0);
   write_file(temp / "DIR0", "old");
   for (const auto& c : cases) {
-    OutputCapture output;
-    recorder_attach();
-    file_fault_plan(FileFault{c.file, FileOperation::kRead, c.nth, EIO});
-    const auto run = std::make_unique<::Run>();
-    const int status = run_stages(run.get(), program.c_str(), 0);
-    file_faults_clear();
+    int status;
     std::string shown;
-    for (const ConsoleOp& op : recorder_take()) shown += op.text;
-    console_attach(nullptr);
+    {
+      // Test failures go to standard output too: none is checked while it
+      // is caught.
+      OutputCapture output;
+      recorder_attach();
+      file_fault_plan(FileFault{c.file, FileOperation::kRead, c.nth,
+                                kFileInputOutputError});
+      const auto run = std::make_unique<::Run>();
+      status = run_stages(run.get(), program.c_str(), 0);
+      file_faults_clear();
+      for (const ConsoleOp& op : recorder_take()) shown += op.text;
+      console_attach(nullptr);
+    }
     EXPECT_EQ(status, 1) << c.file;
     const std::string tail = "? Error reading file - " + c.shown +
                              "\n\r  input/output error\n\r\xFE Exiting\n\r";

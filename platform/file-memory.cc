@@ -90,6 +90,8 @@ bool file_identity(const File* file, FileIdentity* identity) {
   return true;
 }
 
+const int kFileInputOutputError = 5;
+
 void file_error_reason(int error, char* out, size_t size) {
   if (size > 0) std::snprintf(out, size, "error %d", error);
 }

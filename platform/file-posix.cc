@@ -225,6 +225,8 @@ bool file_identity(const File* file, FileIdentity* identity) {
   return true;
 }
 
+const int kFileInputOutputError = EIO;
+
 void file_error_reason(int error, char* out, size_t size) {
   if (size == 0) return;
   const char* words = nullptr;

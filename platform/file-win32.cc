@@ -87,6 +87,8 @@ bool file_identity(const File* file, FileIdentity* identity) {
   return true;
 }
 
+const int kFileInputOutputError = ERROR_IO_DEVICE;
+
 void file_error_reason(int error, char* out, size_t size) {
   if (size == 0) return;
   const char* words = nullptr;
@@ -112,6 +114,12 @@ void file_error_reason(int error, char* out, size_t size) {
       break;
     case ERROR_WRITE_PROTECT:
       words = "read-only file system";
+      break;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+      words = "input/output error";
       break;
     default:
       break;

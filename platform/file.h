@@ -59,4 +59,8 @@ bool file_identity(const File* file, FileIdentity* identity);
 /// message, in lower case, for the rest. Into `out` (`size` bytes).
 void file_error_reason(int error, char* out, size_t size);
 
+/// This system's number for an input/output error, whose reason reads
+/// "input/output error", for tests that plan one.
+extern const int kFileInputOutputError;
+
 #endif  // FYLOX_PLATFORM_FILE_H_

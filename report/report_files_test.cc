@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "console/console.h"
 #include "gtest/gtest.h"
+#include "platform/file.h"
 #include "platform/file_faults.h"
 #include "stats/area_table.h"
 #include "tests/area_rows.h"
@@ -193,7 +193,8 @@ TEST(WriteReportsTest, AFailedWriteIsReportedAndTheOldReportKept) {
     add_area(&areas, "B", "", 0, 0, 0);
     TempDirectory temp;
     write_file(temp / failing, "kept");
-    file_fault_plan(FileFault{failing, FileOperation::kWrite, 1, EIO});
+    file_fault_plan(
+        FileFault{failing, FileOperation::kWrite, 1, kFileInputOutputError});
     const Written written = write_in(temp, 4, areas, ',');
     file_faults_clear();
     EXPECT_EQ(written.status, 1);
