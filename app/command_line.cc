@@ -76,10 +76,24 @@ struct Mode {
 };
 
 constexpr Mode kModes[] = {
-    {"--help", 0, start_help},
-    {"--version", 0, start_version},
+    {"--help", 0, start_help},       {"-h", 0, start_help},
+    {"-?", 0, start_help},
+#if defined(_WIN32)
+    {"/?", 0, start_help},
+#endif
+    {"--version", 0, start_version}, {"-V", 0, start_version},
     {"--check", 1, start_check},
 };
+
+// What reads as an option: "--" and anything, or "-" and a letter (or "?").
+// A number such as "-3" stays a conference number, as does anything else
+// the C library's conversion reads.
+bool looks_like_option(const char* text) {
+  if (text[0] != '-') return false;
+  if (text[1] == '-') return true;
+  const char c = text[1];
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '?';
+}
 
 }  // namespace
 
@@ -104,6 +118,19 @@ int run(int argc, const char* const* argv) {
           arguments.count - 1 <= mode.most_after) {
         return mode.start(arguments);
       }
+    }
+  }
+  // A mistyped option would otherwise be read as conference 0 and write
+  // DIR0 into the current directory: it is refused before anything else.
+  for (int i = 0; i < arguments.count; ++i) {
+    const char* argument = arguments.values[i];
+    bool known = false;
+    for (const Mode& mode : kModes) {
+      known = known || std::strcmp(argument, mode.option) == 0;
+    }
+    if (!known && looks_like_option(argument)) {
+      show_unknown_option(argument);
+      return 1;
     }
   }
   return start_conference(arguments);

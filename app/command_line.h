@@ -7,10 +7,13 @@
 /// the program's options, and the conference number's conversion.
 
 /// Runs the mode the command line asks for and gives the exit status:
-/// "--help" and "--version" alone print their texts on standard output (1
-/// when that output cannot be written); "--check" with at most a number
-/// shows the board as a run reads it; one other argument is a conference
-/// number to list; anything else shows the banner and the usage text.
+/// "--help" (-h, -?, /? on Windows) and "--version" (-V) alone print their
+/// texts on standard output (1 when that output cannot be written);
+/// "--check" with at most a number shows the board as a run reads it. An
+/// argument that reads as an option ("--" or "-" and a letter) and is none
+/// of these is refused on standard error with status 1, before anything
+/// else. One other argument is a conference number to list; anything else
+/// shows the banner and the usage text.
 int run(int argc, const char* const* argv);
 
 /// The conference number from its command-line text, as the C library's atoi

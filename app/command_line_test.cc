@@ -92,11 +92,14 @@ TEST(RunTest, HelpAndVersionAnswerOnStandardOutputOnly) {
   }
   EXPECT_EQ(help.standard_output.find("Invalid"), std::string::npos);
 
-  // Anything else is a conference number, and beside another argument
-  // "--help" is one of two.
-  const RunResult other = run_captured({"fylox", "--helpme"});
-  EXPECT_EQ(other.status, 1);
-  EXPECT_EQ(other.console.front(), (ConsoleOp{OpKind::kClear, 0, ""}));
+  // The short forms answer alike.
+  EXPECT_EQ(run_captured({"fylox", "-h"}).standard_output,
+            help.standard_output);
+  EXPECT_EQ(run_captured({"fylox", "-?"}).standard_output,
+            help.standard_output);
+  EXPECT_EQ(run_captured({"fylox", "-V"}).standard_output, "Fylox v1.1\n");
+
+  // Beside another argument "--help" is one of two.
   const RunResult two = run_captured({"fylox", "--help", "1"});
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.standard_output, kUsageText);
@@ -122,6 +125,30 @@ TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
   EXPECT_EQ(result.console, merged(expected)) << describe(result.console);
   EXPECT_EQ(result.standard_output, "");
   EXPECT_EQ(result.status, 1);
+}
+
+// A mistyped option is refused before anything is drawn or written, so it
+// can never be taken for conference 0; what does not read as an option
+// keeps the number's conversion.
+TEST(RunTest, AnUnknownOptionIsRefusedBeforeAnythingElse) {
+  for (const char* option :
+       {"--chek", "--check=1", "-v", "-x", "--", "--all1", "-h2"}) {
+    for (const std::vector<const char*>& argv :
+         {std::vector<const char*>{"fylox", option},
+          std::vector<const char*>{"fylox", "1", option}}) {
+      const RunResult result = run_captured(argv);
+      EXPECT_EQ(result.status, 1) << option;
+      EXPECT_EQ(result.console, std::vector<ConsoleOp>{}) << option;
+      EXPECT_EQ(result.standard_output, "") << option;
+    }
+  }
+  // A negative number, a leading blank and a word are conference numbers.
+  for (const char* number : {"-3", " -h", "help", "abc"}) {
+    const RunResult result = run_captured({"fylox", number});
+    ASSERT_FALSE(result.console.empty()) << number;
+    EXPECT_EQ(result.console.front(), (ConsoleOp{OpKind::kClear, 0, ""}))
+        << number;
+  }
 }
 
 }  // namespace

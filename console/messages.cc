@@ -1,6 +1,7 @@
 #include "console/messages.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
@@ -219,8 +220,9 @@ void show_help() {
       "conference's\n"
       "                                areas, as a run reads them; writes "
       "nothing\n"
-      "  fylox --help                  show this text\n"
-      "  fylox --version               show the program's name and version\n"
+      "  fylox --help                  show this text (also -h, -?)\n"
+      "  fylox --version               show the program's name and version "
+      "(also -V)\n"
       "\n"
       "Fylox reads the board's conference data file and filebase, counts each "
       "file\n"
@@ -258,6 +260,13 @@ void report_reason_of(int error) {
 }
 
 void show_too_few_areas() { standard_output_write("! Too few areas!\n"); }
+
+void show_unknown_option(const char* option) {
+  char line[kPathCapacity + 64];
+  std::snprintf(line, sizeof line,
+                "fylox: unknown option '%s'; see 'fylox --help'\n", option);
+  standard_error_write(line);
+}
 
 void show_version() {
   standard_output_write(kProgramVersion);

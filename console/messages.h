@@ -75,4 +75,7 @@ void show_help();
 /// The program's name and version on a line of its own, on standard output.
 void show_version();
 
+/// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error.
+void show_unknown_option(const char* option);
+
 #endif  // FYLOX_CONSOLE_MESSAGES_H_

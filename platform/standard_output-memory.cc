@@ -9,4 +9,6 @@ std::string g_standard_output;
 
 void standard_output_write(const char* text) { g_standard_output += text; }
 
+void standard_error_write(const char*) {}
+
 bool standard_output_failed() { return false; }

@@ -24,4 +24,10 @@ void standard_output_write(const char* text) {
   terminal_note_standard_output(text, std::strlen(text));
 }
 
+void standard_error_write(const char* text) {
+  terminal_flush();
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
 bool standard_output_failed() { return g_failed || std::ferror(stdout); }

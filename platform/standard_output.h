@@ -7,6 +7,10 @@
 /// order.
 void standard_output_write(const char* text);
 
+/// Writes `text` to standard error as a text stream, for the one line a
+/// command line that cannot be run gets before the console is used.
+void standard_error_write(const char* text);
+
 /// Whether any text could not be written (a full disk, a closed pipe, a
 /// closed descriptor), for a run whose only work is to print.
 bool standard_output_failed();

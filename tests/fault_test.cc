@@ -340,6 +340,17 @@ TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
   }
 }
 
+// A mistyped option says so on standard error and writes nothing.
+TEST(FaultTest, AnUnknownOptionIsNamedAndNothingIsWritten) {
+  const TempDirectory cwd;
+  const ChildOutcome outcome = run_detached({kBinary, "--chek"}, cwd.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "fylox: unknown option '--chek'; see 'fylox --help'\n");
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(file_names_in(cwd.path), std::vector<std::string>{});
+}
+
 // The check's only work is its text too.
 TEST(FaultTest, ACheckFailsWhenItsOutputCannotBeWritten) {
   const FaultBoard board(300);
