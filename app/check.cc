@@ -99,8 +99,9 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
     const std::string_view word = text.substr(0, space);
     const std::string_view rest =
         space == std::string_view::npos ? "" : text.substr(space + 1);
-    if (area_table_find_exact(table, code) >= 0) {
-      for (int i = area_table_find_exact(table, code); i >= 0;
+    const int first = area_table_find_exact(table, code);
+    if (first >= 0) {
+      for (int i = first; i >= 0;
            i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
         (*last_title)[static_cast<size_t>(i)] =
             LastTitle{at, split.title_length};

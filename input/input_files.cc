@@ -19,12 +19,22 @@ void drop_last(char* text) {
   if (length > 0) text[length - 1] = '\0';
 }
 
-// A data file's path as the messages name it: upper-cased, as DOS did.
+// A data file's path as the messages name it. The paths are opened as the
+// configuration writes them, which is what a case-sensitive system needs,
+// but named upper-cased, as DOS named them.
+struct ShownPath {
+  char text[kConfigurationLineSize];
+};
+
+ShownPath shown_data_path(const char* path) {
+  ShownPath shown;
+  std::memcpy(shown.text, path, sizeof shown.text);
+  upper_case(shown.text);
+  return shown;
+}
+
 void report_data_read_error(const char* path, int error) {
-  char shown[kConfigurationLineSize];
-  std::memcpy(shown, path, sizeof shown);
-  upper_case(shown);
-  report_read_error(shown);
+  report_read_error(shown_data_path(path).text);
   report_reason_of(error);
 }
 
@@ -92,13 +102,14 @@ int open_inputs(RunFiles* files, const char* program_path) {
   }
   files->configuration_known =
       file_identity(&configuration.file, &files->configuration);
-  char filebase_path[kConfigurationLineSize];
-  char conference_data_path[kConfigurationLineSize];
+  char* const filebase_path = files->filebase_path;
+  char* const conference_data_path = files->conference_data_path;
   char separator_line[kConfigurationLineSize];
   const bool complete =
-      dos_text_read_line(&configuration, filebase_path, sizeof filebase_path) &&
+      dos_text_read_line(&configuration, filebase_path,
+                         sizeof files->filebase_path) &&
       dos_text_read_line(&configuration, conference_data_path,
-                         sizeof conference_data_path) &&
+                         sizeof files->conference_data_path) &&
       dos_text_read_line(&configuration, separator_line, sizeof separator_line);
   const int read_error = configuration.file.error;
   dos_text_close(&configuration);
@@ -111,21 +122,8 @@ int open_inputs(RunFiles* files, const char* program_path) {
     report_read_error(configuration_path);
     return 1;
   }
-  // The paths are opened as the configuration writes them, which is what
-  // a case-sensitive system needs, but named in messages upper-cased, as
-  // DOS named them.
-  char filebase_shown[kConfigurationLineSize];
-  char conference_data_shown[kConfigurationLineSize];
   drop_last(filebase_path);
   drop_last(conference_data_path);
-  std::memcpy(files->filebase_path, filebase_path, sizeof files->filebase_path);
-  std::memcpy(files->conference_data_path, conference_data_path,
-              sizeof files->conference_data_path);
-  std::memcpy(filebase_shown, filebase_path, sizeof filebase_shown);
-  std::memcpy(conference_data_shown, conference_data_path,
-              sizeof conference_data_shown);
-  upper_case(filebase_shown);
-  upper_case(conference_data_shown);
   files->separator = separator_line[0];
 
   companion_path(program_path, "ARE", files->areas_path,
@@ -135,11 +133,11 @@ int open_inputs(RunFiles* files, const char* program_path) {
     return 1;
   }
   if (!file_open_read(&files->conference_data, conference_data_path)) {
-    report_open_error(conference_data_shown);
+    report_open_error(shown_data_path(conference_data_path).text);
     return 1;
   }
   if (!file_open_read(&files->filebase, filebase_path)) {
-    report_open_error(filebase_shown);
+    report_open_error(shown_data_path(filebase_path).text);
     return 1;
   }
   return 0;
