@@ -106,10 +106,18 @@ bool find_part(PathBuilder* path, size_t directory_length, const char* part,
   return find_ignoring_case(path, directory_length, part, length, kind);
 }
 
-// Opens `path` if it is a regular file. A FIFO is opened without waiting for
-// a writer, and then refused like anything else that is no regular file: a
-// device such as /dev/zero would otherwise be read without end.
+// Opens `path` if it is a regular file. Its type is looked at before it is
+// opened for reading, since the open itself acts on anything else: it
+// releases a writer waiting at a FIFO (which then dies of a broken pipe once
+// the FIFO is refused and closed), and a device may do what its driver does
+// on an open. The file then opened must be the one looked at.
 int open_existing(const char* path) {
+  const int probe = ::open(path, O_PATH | O_CLOEXEC);
+  if (probe < 0) return -1;
+  struct stat looked {};
+  const bool regular = ::fstat(probe, &looked) == 0 && S_ISREG(looked.st_mode);
+  ::close(probe);
+  if (!regular) return -1;
   int descriptor;
   do {
     descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -117,6 +125,7 @@ int open_existing(const char* path) {
   if (descriptor < 0) return -1;
   struct stat info {};
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_dev != looked.st_dev || info.st_ino != looked.st_ino ||
       ::fcntl(descriptor, F_SETFL, 0) != 0) {
     ::close(descriptor);
     return -1;

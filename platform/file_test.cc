@@ -1,6 +1,9 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -109,6 +112,28 @@ TEST(FileTest, RefusesWhatIsNotAReadableFile) {
   EXPECT_FALSE(file_open_read(&file, (temp / "dangling").c_str()));
   EXPECT_FALSE(file_open_read(&file, ""));
   EXPECT_FALSE(file.open);
+}
+
+// A FIFO is refused without being opened for reading: that open would
+// release a writer waiting at it, which then dies of a broken pipe.
+TEST(FileTest, AFifoIsRefusedWithoutReleasingItsWriter) {
+  TempDirectory temp;
+  const std::string fifo = temp / "FIFO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+    _exit(descriptor >= 0 ? 3 : 4);
+  }
+  ::usleep(50 * 1000);  // the writer waits at its open meanwhile
+  File file{};
+  EXPECT_FALSE(file_open_read(&file, fifo.c_str()));
+  ::usleep(100 * 1000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was let go";
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, &status, 0);
 }
 
 }  // namespace
