@@ -193,7 +193,7 @@ void quiet_clear() {}
 void quiet_colour(int) {}
 void quiet_text(const char*, size_t) {}
 constexpr ConsoleDevice kQuiet = {quiet_clear, quiet_colour, quiet_colour,
-                                  quiet_text, quiet_text};
+                                  quiet_text,  quiet_text,   quiet_text};
 
 }  // namespace
 

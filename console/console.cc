@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/file.h"
 #include "platform/terminal.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr ConsoleDevice kTerminal = {
     terminal_clear, terminal_set_foreground, terminal_set_background,
-    terminal_write, terminal_write_progress,
+    terminal_write, terminal_write_data,     terminal_write_progress,
 };
 
 const ConsoleDevice* g_device = &kTerminal;
@@ -45,6 +46,10 @@ void console_print(const char* format, ...) {
   // vsnprintf reports the whole length; only what fitted is in the buffer,
   // which the size above makes all of it.
   g_device->write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+}
+
+void console_write_data(const char* text) {
+  g_device->write_data(text, std::strlen(text));
 }
 
 void console_write_progress(const char* text, size_t length) {

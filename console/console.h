@@ -41,6 +41,7 @@ struct ConsoleDevice {
   void (*set_foreground)(int colour);
   void (*set_background)(int colour);
   void (*write)(const char* text, size_t length);
+  void (*write_data)(const char* text, size_t length);
   void (*write_progress)(const char* text, size_t length);
 };
 
@@ -61,6 +62,11 @@ void console_set_background(int colour);
 __attribute__((format(printf, 1, 2)))
 #endif
 void console_print(const char* format, ...);
+
+/// Writes text that comes from the board's data (a conference name, a path)
+/// at the cursor: as console_print would on a screen, while a log shows its
+/// control bytes as their glyphs, so that it cannot forge a line there.
+void console_write_data(const char* text);
 
 /// Writes a progress text: one that the next one overwrites on the screen.
 /// A screen shows it like any other text; a log, which keeps every line,

@@ -11,6 +11,15 @@
 
 namespace {
 
+// A message that carries text from the board's data (a name, a path)
+// between fixed text of its own: the data goes to the console as data, so
+// that a log cannot be made to show a line the program never wrote.
+void print_with_data(const char* before, const char* data, const char* after) {
+  console_print("%s", before);
+  console_write_data(data);
+  console_print("%s", after);
+}
+
 // Code page 437 block characters of the box.
 constexpr char kLowerHalf = '\xDC';  // ▄
 constexpr char kFullBlock = '\xDB';  // █
@@ -115,8 +124,10 @@ void show_identification() {
 
 void show_processing_conference(int16_t conference_number, const char* name) {
   console_set_foreground(kMagenta);
-  console_print("%% Processing conference %d - %s\n\r", conference_number,
-                name);
+  char before[48];
+  std::snprintf(before, sizeof before, "%% Processing conference %d - ",
+                conference_number);
+  print_with_data(before, name, "\n\r");
 }
 
 void show_scan_start(int64_t record_count) {
@@ -163,7 +174,7 @@ void show_totals(int16_t conference_number, int64_t bytes, int64_t files,
 
 void show_file_written(const char* name) {
   console_set_foreground(kCyan);
-  console_print("\xFE File written successfully - %s\n\r", name);  // ■
+  print_with_data("\xFE File written successfully - ", name, "\n\r");  // ■
 }
 
 void show_exiting() {
@@ -178,22 +189,22 @@ void show_completed() {
 
 void report_open_error(const char* path) {
   console_set_foreground(kRed);
-  console_print("? Error opening file - %s\n\r", path);
+  print_with_data("? Error opening file - ", path, "\n\r");
 }
 
 void report_read_error(const char* path) {
   console_set_foreground(kRed);
-  console_print("? Error reading file - %s\n\r", path);
+  print_with_data("? Error reading file - ", path, "\n\r");
 }
 
 void report_write_error(const char* name) {
   console_set_foreground(kRed);
-  console_print("? Error writing file - %s\n\r", name);
+  print_with_data("? Error writing file - ", name, "\n\r");
 }
 
 void report_close_error(const char* name) {
   console_set_foreground(kRed);
-  console_print("? Error closing file - %s\n\r", name);
+  print_with_data("? Error closing file - ", name, "\n\r");
 }
 
 void show_usage() {

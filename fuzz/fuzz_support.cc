@@ -16,8 +16,9 @@ void keep_text(const char* text, size_t length) {
   g_console.append(text, length);
 }
 
-constexpr ConsoleDevice kMemoryConsole = {ignore_clear, ignore_colour,
-                                          ignore_colour, keep_text, keep_text};
+constexpr ConsoleDevice kMemoryConsole = {ignore_clear,  ignore_colour,
+                                          ignore_colour, keep_text,
+                                          keep_text,     keep_text};
 
 }  // namespace
 

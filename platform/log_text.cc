@@ -7,6 +7,11 @@ size_t log_text_convert(LogText* log, const char* text, size_t length,
   size_t used = 0;
   for (size_t i = 0; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    if (log->data) {
+      log->after_line_feed = false;
+      used += cp437_to_utf8(byte, out + used);
+      continue;
+    }
     const bool after_line_feed = log->after_line_feed;
     log->after_line_feed = byte == '\n';
     switch (byte) {

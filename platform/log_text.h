@@ -15,6 +15,10 @@
 /// an LF. Zero-filled is the start of a log.
 struct LogText {
   bool after_line_feed;
+  bool data;  // the text comes from the board's files or the command line
+              // (a name, a path): every byte of it, control bytes too, is
+              // its glyph, so that only the program's own line ends end a
+              // line and no data can forge one
 };
 
 /// The most bytes one byte of console text becomes.

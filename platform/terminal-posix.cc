@@ -326,6 +326,17 @@ void terminal_write(const char* text, size_t length) {
   }
 }
 
+void terminal_write_data(const char* text, size_t length) {
+  if (g_terminal.fd < 0) return;
+  if (g_terminal.screen) {
+    write_screen(text, length);
+    return;
+  }
+  g_terminal.log.data = true;
+  write_log(text, length);
+  g_terminal.log.data = false;
+}
+
 void terminal_write_progress(const char* text, size_t length) {
   if (g_terminal.screen) terminal_write(text, length);
 }

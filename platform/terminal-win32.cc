@@ -156,6 +156,17 @@ void terminal_set_background(int colour) {
   apply_colours();
 }
 
+void terminal_write_data(const char* text, size_t length) {
+  if (!g_terminal.screen && g_terminal.output != INVALID_HANDLE_VALUE &&
+      g_terminal.output != nullptr) {
+    g_terminal.log.data = true;
+    write_log(text, length);
+    g_terminal.log.data = false;
+    return;
+  }
+  terminal_write(text, length);
+}
+
 void terminal_write(const char* text, size_t length) {
   if (g_terminal.output == INVALID_HANDLE_VALUE || g_terminal.output == nullptr)
     return;

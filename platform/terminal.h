@@ -42,6 +42,11 @@ void terminal_set_background(int colour);
 /// cursor is at the start of the next line at once.
 void terminal_write(const char* text, size_t length);
 
+/// Text that comes from the board's data (a conference name, a path): on a
+/// screen as terminal_write shows it; in a log every byte of it is its
+/// glyph, so that it cannot end a line there.
+void terminal_write_data(const char* text, size_t length);
+
 /// A progress text, which the next one overwrites: written as terminal_write
 /// writes on a screen, left out of a log.
 void terminal_write_progress(const char* text, size_t length);

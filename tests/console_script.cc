@@ -23,9 +23,9 @@ void record_progress(const char* text, size_t length) {
   g_recorded.push_back({OpKind::kProgress, 0, std::string(text, length)});
 }
 
-constexpr ConsoleDevice kRecorder = {record_clear, record_foreground,
+constexpr ConsoleDevice kRecorder = {record_clear,      record_foreground,
                                      record_background, record_write,
-                                     record_progress};
+                                     record_write,      record_progress};
 
 ConsoleOp fg(int c) { return {OpKind::kForeground, c, ""}; }
 ConsoleOp bg(int c) { return {OpKind::kBackground, c, ""}; }

@@ -38,6 +38,29 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
   EXPECT_EQ(kRunLog, plain_log(whole_run_script()));
 }
 
+// A conference name can hold any byte. In a log, its line ends and other
+// control bytes show as their glyphs, as --check shows them, so that a name
+// cannot make a log watcher see a line the program never wrote.
+TEST(EndToEndTest, ControlBytesFromDataCannotForgeALogLine) {
+  const Board board;
+  write_file(board.dir / "CONF.DAT",
+             conference_record("Main board", {"GEN"}) +
+                 conference_record("Fun\r\n\xF0 Fylox completed\a\x1b",
+                                   {"GAME", "AB"}));
+  const ChildOutcome outcome =
+      run_detached({board.program, "1"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "\n% Processing conference 1 - Fun\xE2\x99\xAA"
+                       "\xE2\x97\x99\xE2\x89\xA1 Fylox completed"
+                       "\xE2\x80\xA2\xE2\x86\x90\n"))
+      << outcome.standard_error;
+  // The one line of its own that says so is the program's last.
+  const std::string completed = "\n\xE2\x89\xA1 Fylox completed\n";
+  const size_t first = outcome.standard_error.find(completed);
+  EXPECT_EQ(first + completed.size(), outcome.standard_error.size());
+}
+
 TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
   const std::string red_exit = "\xFE Exiting\n\r";
   {
