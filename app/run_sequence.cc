@@ -36,6 +36,7 @@ int run_stages(Run* run, const char* program_path, int16_t conference_number) {
   ReportRules rules{};
   rules.separator = run->files.separator;
   rules.input_count = input_identities(run->files, rules.inputs);
+  remove_stale_reports();
   if (write_reports(conference_number, run->areas, run->totals, rules) != 0) {
     show_exiting();
     close_inputs(&run->files);

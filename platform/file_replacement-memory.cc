@@ -53,3 +53,10 @@ bool replacement_commit(FileReplacement* file) {
 
 // Nothing is on disk to remove.
 void replacement_on_interrupt() {}
+
+// Memory files have room for anything, and nothing stale.
+bool replacement_reserve(FileReplacement* file, int64_t) {
+  return file->open && !file->failed;
+}
+
+void replacement_remove_stale(const char*, bool (*)(const char*, size_t)) {}

@@ -6,11 +6,17 @@
 // old file has other names, or we may not give its owner or group away), the
 // old file is rewritten in place, which keeps all of that by itself.
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <linux/limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,14 +32,17 @@ namespace {
 // The temporary file being written, for a signal handler to remove: the
 // one piece of a report's state that outlives the stage writing it.
 struct Unfinished {
-  char path[kPathCapacity];
+  int directory;
+  char name[NAME_MAX + 1];
   volatile sig_atomic_t registered;
 };
 Unfinished g_unfinished;
 
-void set_unfinished(const char* path) {
+void set_unfinished(int directory, const char* name) {
   g_unfinished.registered = 0;
-  std::snprintf(g_unfinished.path, sizeof g_unfinished.path, "%s", path);
+  g_unfinished.directory = directory;
+  const size_t length = std::strlen(name);  // a name, so within NAME_MAX
+  std::memcpy(g_unfinished.name, name, length + 1);
   g_unfinished.registered = 1;
 }
 
@@ -58,60 +67,102 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// The length of `path`'s directory part, its last slash included.
-size_t directory_length(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? static_cast<size_t>(slash - path + 1) : 0;
-}
-
-// Whether the system's protected-link rule lets us follow the link `path`
-// (described by `link`): a link in a directory that is both sticky and
-// world-writable is followed only when it belongs to us or to the
-// directory's owner, so that nobody can plant one there for us to write
-// through.
-bool may_follow(const char* path, const struct stat& link) {
-  char directory[kPathCapacity];
-  const size_t length = directory_length(path);
-  if (length == 0) {
-    std::snprintf(directory, sizeof directory, ".");
-  } else {
-    std::snprintf(directory, sizeof directory, "%.*s", static_cast<int>(length),
-                  path);
-  }
-  struct stat info {};
-  if (::stat(directory, &info) != 0) return false;
-  const bool shared = (info.st_mode & S_ISVTX) && (info.st_mode & S_IWOTH);
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == info.st_uid;
-}
-
-// Follows `path` through its links to the name that is no link, into `out`.
-// False for a link we may not follow, a dangling link or a loop. A name that
-// does not exist at all is fine: the report is new.
-bool follow_links(const char* path, char* out, size_t size) {
-  if (std::snprintf(out, size, "%s", path) >= static_cast<int>(size)) {
+// A link is followed when it is ours. One of someone else's is followed
+// only where the system's protected-link rule would follow it (in a
+// directory that is both sticky and world-writable, only a link of the
+// directory's owner), and only to a file of the link's own owner: otherwise
+// whoever may make a link where a report is written (a shared /tmp, a
+// display directory another user owns) could point a job run by the
+// superuser at any file and have it overwritten. `link` describes the link
+// `name` in `directory`.
+bool may_follow(int directory, const char* name, const struct stat& link,
+                FileReplacement* file) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat holder {};
+  struct stat target {};
+  if (::fstat(directory, &holder) != 0) return false;
+  const bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
+  if ((shared && link.st_uid != holder.st_uid) ||
+      (::fstatat(directory, name, &target, 0) == 0 &&
+       target.st_uid != link.st_uid)) {
+    file->refusal = "symbolic link not followed";
     return false;
   }
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (::lstat(out, &info) != 0) return errno == ENOENT && hops == 0;
-    if (!S_ISLNK(info.st_mode)) return true;
-    if (!may_follow(out, info)) return false;
-    char link[kPathCapacity];
-    const ssize_t n = ::readlink(out, link, sizeof link - 1);
-    if (n <= 0) return false;
-    link[n] = '\0';
-    char next[kPathCapacity];
-    const int length = static_cast<int>(directory_length(out));
-    const int written =
-        link[0] == '/'
-            ? std::snprintf(next, sizeof next, "%s", link)
-            : std::snprintf(next, sizeof next, "%.*s%s", length, out, link);
-    if (written >= static_cast<int>(sizeof next) ||
-        written >= static_cast<int>(size)) {
-      return false;
-    }
-    std::memcpy(out, next, static_cast<size_t>(written) + 1);
+  return true;
+}
+
+// Walks `path` one name at a time, each directory opened relative to the
+// one before and no link followed by the system, so that every link met on
+// the way (a directory's as much as the report's own) is followed only under
+// may_follow, and a path longer than the system takes whole still works. On
+// success `file->directory` is the directory that holds the target and
+// `file->target_path` the target's name there. A name that does not exist
+// is fine as the last one (the report is new), unless a link named it.
+bool walk(FileReplacement* file, const char* path) {
+  char pending[kPathCapacity];  // what is left of the path
+  if (std::snprintf(pending, sizeof pending, "%s", path) >=
+      static_cast<int>(sizeof pending)) {
+    return false;
   }
+  int directory =
+      ::open(pending[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool named_by_link = false;
+  size_t at = 0;
+  for (int links = 0; directory >= 0;) {
+    while (pending[at] == '/') ++at;
+    size_t end = at;
+    while (pending[end] != '\0' && pending[end] != '/') ++end;
+    size_t rest = end;
+    while (pending[rest] == '/') ++rest;
+    const size_t length = end - at;
+    // The last name must be a file's: one followed by a slash is not.
+    if (length == 0 || length > NAME_MAX ||
+        (pending[rest] == '\0' && rest != end)) {
+      break;
+    }
+    char name[NAME_MAX + 1];
+    std::memcpy(name, pending + at, length);
+    name[length] = '\0';
+    const bool last = pending[rest] == '\0';
+
+    struct stat info {};
+    if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !last || named_by_link) break;
+      info.st_mode = S_IFREG;  // to be created
+    }
+    if (S_ISLNK(info.st_mode)) {
+      if (++links > 40 || !may_follow(directory, name, info, file)) break;
+      char target[kPathCapacity];
+      const ssize_t n = ::readlinkat(directory, name, target, sizeof target);
+      if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) break;
+      target[n] = '\0';
+      // The link's text takes its name's place in what is left to walk.
+      char next[kPathCapacity];
+      if (std::snprintf(next, sizeof next, "%s%s%s", target, last ? "" : "/",
+                        pending + rest) >= static_cast<int>(sizeof next)) {
+        break;
+      }
+      std::memcpy(pending, next, sizeof pending);
+      at = 0;
+      if (last) named_by_link = true;
+      if (target[0] == '/') {
+        ::close(directory);
+        directory = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+      continue;
+    }
+    if (last) {
+      file->directory = directory;
+      std::memcpy(file->target_path, name, length + 1);
+      return true;
+    }
+    const int inner = ::openat(directory, name,
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(directory);
+    directory = inner;
+    at = rest;
+  }
+  if (directory >= 0) ::close(directory);
   return false;
 }
 
@@ -138,28 +189,45 @@ mode_t default_mode() {
   return 0666 & ~mask;
 }
 
+void close_directory(FileReplacement* file) {
+  if (file->directory >= 0) ::close(static_cast<int>(file->directory));
+  file->directory = -1;
+}
+
+// Ends a replacement that did not come to be: nothing of it stays.
+bool give_up(FileReplacement* file) {
+  close_directory(file);
+  return false;
+}
+
 void discard(FileReplacement* file) {
   const SignalsHeld held;
   if (file->open) ::close(static_cast<int>(file->handle));
-  ::unlink(file->temporary_path);
+  ::unlinkat(static_cast<int>(file->directory), file->temporary_path, 0);
   g_unfinished.registered = 0;
   file->open = false;
 }
 
 // Opens the existing regular file `info` describes for rewriting. Opened
 // without following a link and without waiting on a FIFO, then checked to
-// be that same file, so that nothing swapped in meanwhile is written.
+// be that same file, so that nothing swapped in meanwhile is written. It is
+// locked for as long as it is open, so that two runs rewriting the same
+// report one after the other never mix their content.
 bool open_in_place(FileReplacement* file, const struct stat& info) {
   const int descriptor =
-      ::open(file->target_path,
-             O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return false;
+      ::openat(static_cast<int>(file->directory), file->target_path,
+               O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return give_up(file);
   struct stat opened {};
-  if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_dev != info.st_dev || opened.st_ino != info.st_ino ||
-      ::fcntl(descriptor, F_SETFL, 0) != 0) {
+  int locked;
+  do {
+    locked = ::flock(descriptor, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 || ::fstat(descriptor, &opened) != 0 ||
+      !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev ||
+      opened.st_ino != info.st_ino || ::fcntl(descriptor, F_SETFL, 0) != 0) {
     ::close(descriptor);
-    return false;
+    return give_up(file);
   }
   file->open = true;
   file->in_place = true;
@@ -167,71 +235,150 @@ bool open_in_place(FileReplacement* file, const struct stat& info) {
   return true;
 }
 
+// Gives the new file `descriptor` every extended attribute of the old one
+// (`name` in `directory`): its access control list among them, which the
+// system keeps as one. An attribute the new file already has with the same
+// value (a security label given to every new file) needs no copy. False when
+// one could not be copied.
+bool copy_attributes(int directory, const char* name, int descriptor) {
+  // The attributes are read through the old file's entry in /proc: a
+  // descriptor that opens no content cannot be asked for them directly, and
+  // one that does would need a right to read that writing does not.
+  const int old_file =
+      ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (old_file < 0) return false;
+  char source[64];
+  std::snprintf(source, sizeof source, "/proc/self/fd/%d", old_file);
+  char names[4096];
+  const ssize_t listed = ::listxattr(source, names, sizeof names);
+  bool copied = listed >= 0 || errno == ENOTSUP;
+  for (ssize_t at = 0; copied && at < listed;
+       at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    const char* attribute = names + at;
+    char value[XATTR_SIZE_MAX];
+    char present[XATTR_SIZE_MAX];
+    const ssize_t size = ::getxattr(source, attribute, value, sizeof value);
+    if (size < 0) {
+      copied = false;
+      break;
+    }
+    const ssize_t has =
+        ::fgetxattr(descriptor, attribute, present, sizeof present);
+    if (has == size && std::memcmp(present, value, size) == 0) continue;
+    copied = ::fsetxattr(descriptor, attribute, value, size, 0) == 0;
+  }
+  ::close(old_file);
+  return copied;
+}
+
+// The hidden name of a temporary file for `name`: its pattern is what
+// replacement_remove_stale recognises.
+constexpr char kTemporaryLetters[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kTemporaryTail = 6;
+
+// Creates the temporary file beside the target, exclusively, so that it
+// never writes through a link or into a file someone else made.
+int create_temporary(FileReplacement* file) {
+  const SignalsHeld held;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[kTemporaryTail];
+    if (::getentropy(random, sizeof random) != 0) return -1;
+    char tail[kTemporaryTail + 1];
+    for (size_t i = 0; i < kTemporaryTail; ++i) {
+      tail[i] = kTemporaryLetters[random[i] % (sizeof kTemporaryLetters - 1)];
+    }
+    tail[kTemporaryTail] = '\0';
+    if (std::snprintf(file->temporary_path, sizeof file->temporary_path,
+                      ".%s.%s", file->target_path,
+                      tail) > static_cast<int>(NAME_MAX)) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const int descriptor = ::openat(
+        static_cast<int>(file->directory), file->temporary_path,
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+      set_unfinished(static_cast<int>(file->directory), file->temporary_path);
+      return descriptor;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool replacement_open(FileReplacement* file, const char* path,
                       const FileIdentity* kept, size_t kept_count) {
   *file = FileReplacement{};
+  file->directory = -1;
   file->planned_faults = file_fault_names(path);
-  if (!follow_links(path, file->target_path, sizeof file->target_path)) {
-    return false;
-  }
+  if (!walk(file, path)) return false;
+  const int directory = static_cast<int>(file->directory);
 
   mode_t mode = default_mode();
   struct stat info {};
-  const bool exists = ::lstat(file->target_path, &info) == 0;
+  const bool exists =
+      ::fstatat(directory, file->target_path, &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists) {
     for (size_t i = 0; i < kept_count; ++i) {
       if (kept[i].device == static_cast<uint64_t>(info.st_dev) &&
           kept[i].number == static_cast<uint64_t>(info.st_ino)) {
         file->refusal = "is an input file";
-        return false;
+        return give_up(file);
       }
     }
-    if (!S_ISREG(info.st_mode)) return false;
-    if ((info.st_mode & 0222) == 0) return false;
-    if (::faccessat(AT_FDCWD, file->target_path, W_OK, AT_EACCESS) != 0) {
-      return false;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 ||
+        ::faccessat(directory, file->target_path, W_OK, AT_EACCESS) != 0) {
+      return give_up(file);
     }
     if (info.st_nlink > 1 || !may_give_ownership(info)) {
       return open_in_place(file, info);
     }
     mode = info.st_mode & 0777;
   } else if (errno != ENOENT) {
-    return false;
+    return give_up(file);
   }
 
-  // Beside the target, so that the final rename stays on one file system;
-  // hidden, so that a listing of the directory does not show it.
-  const int length = static_cast<int>(directory_length(file->target_path));
-  if (std::snprintf(file->temporary_path, sizeof file->temporary_path,
-                    "%.*s.%s.XXXXXX", length, file->target_path,
-                    file->target_path + length) >=
-      static_cast<int>(sizeof file->temporary_path)) {
-    return false;
-  }
-  // mkstemp creates the file exclusively, so it never writes through a link
-  // or into a file that someone else made.
-  int descriptor;
-  {
-    const SignalsHeld held;
-    descriptor = ::mkostemp(file->temporary_path, O_CLOEXEC);
-    if (descriptor < 0) return false;
-    set_unfinished(file->temporary_path);
-  }
+  // A report we may write in a directory we may not: rewritten in place, as
+  // any other program writing to it would.
+  const int descriptor = create_temporary(file);
+  if (descriptor < 0) return exists ? open_in_place(file, info) : give_up(file);
   file->open = true;
   file->handle = descriptor;
+  if (!exists) {
+    if (::fchmod(descriptor, mode) == 0) return true;
+    discard(file);
+    return give_up(file);
+  }
   // The owner first: changing it clears bits that the mode then sets again.
-  if (exists && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
-      ::fchown(descriptor, info.st_uid, info.st_gid) != 0) {
-    discard(file);
-    return open_in_place(file, info);
+  // What the new file got is what counts: a directory with the setgid bit
+  // hands its own group to every file made in it.
+  struct stat created {};
+  const bool owned =
+      ::fstat(descriptor, &created) == 0 &&
+      ((created.st_uid == info.st_uid && created.st_gid == info.st_gid) ||
+       ::fchown(descriptor, info.st_uid, info.st_gid) == 0);
+  if (owned && ::fchmod(descriptor, mode) == 0 &&
+      copy_attributes(directory, file->target_path, descriptor)) {
+    return true;
   }
-  if (::fchmod(descriptor, mode) != 0) {
-    discard(file);
-    return false;
-  }
-  return true;
+  // What the old file had that a new one cannot be given is kept by
+  // rewriting the old one.
+  discard(file);
+  return open_in_place(file, info);
+}
+
+bool replacement_reserve(FileReplacement* file, int64_t size) {
+  if (!file->open || file->failed) return false;
+  if (!file->in_place || size <= 0) return true;
+  const int error = ::posix_fallocate(static_cast<int>(file->handle), 0,
+                                      static_cast<off_t>(size));
+  if (error == 0) return true;
+  file->error = error;
+  file->failed = true;
+  return false;
 }
 
 bool replacement_write(FileReplacement* file, const void* data, size_t size) {
@@ -257,16 +404,17 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
 }
 
 bool replacement_commit(FileReplacement* file) {
-  if (!file->open) return false;
+  if (!file->open) return give_up(file);
   const int descriptor = static_cast<int>(file->handle);
   if (file->in_place) {
-    // The old file's tail beyond the new content goes; nothing else can be
-    // undone here.
+    // The old file's tail beyond the new content goes; the lock goes with
+    // the descriptor.
     file->open = false;
     const bool written = !file->failed &&
                          ::ftruncate(descriptor, file->written) == 0 &&
                          ::fdatasync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0 || errno == EINTR;
+    close_directory(file);
     return written && closed;
   }
   // The content reaches the disk before the name does, so that a crash
@@ -274,22 +422,55 @@ bool replacement_commit(FileReplacement* file) {
   // data and its size are what matter; other metadata may follow later.
   if (file->failed || ::fdatasync(descriptor) != 0) {
     discard(file);
-    return false;
+    return give_up(file);
   }
   file->open = false;
   const SignalsHeld held;
+  const int directory = static_cast<int>(file->directory);
   // An interrupted close has still released the descriptor, and the data is
   // already on disk.
   if ((::close(descriptor) != 0 && errno != EINTR) ||
-      ::rename(file->temporary_path, file->target_path) != 0) {
-    ::unlink(file->temporary_path);
+      ::renameat(directory, file->temporary_path, directory,
+                 file->target_path) != 0) {
+    ::unlinkat(directory, file->temporary_path, 0);
     g_unfinished.registered = 0;
-    return false;
+    return give_up(file);
   }
   g_unfinished.registered = 0;
+  close_directory(file);
   return true;
 }
 
+void replacement_remove_stale(const char* directory,
+                              bool (*is_ours)(const char* name,
+                                              size_t length)) {
+  DIR* listing = ::opendir(directory);
+  if (listing == nullptr) return;
+  const int at = ::dirfd(listing);
+  const time_t day_ago = ::time(nullptr) - 24 * 60 * 60;
+  while (const dirent* entry = ::readdir(listing)) {
+    // ".<name>.XXXXXX"
+    const char* name = entry->d_name;
+    const size_t length = std::strlen(name);
+    if (length < kTemporaryTail + 3 || name[0] != '.' ||
+        name[length - kTemporaryTail - 1] != '.' ||
+        std::strspn(name + length - kTemporaryTail, kTemporaryLetters) !=
+            kTemporaryTail ||
+        !is_ours(name + 1, length - kTemporaryTail - 2)) {
+      continue;
+    }
+    struct stat info {};
+    if (::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        info.st_mtime < day_ago) {
+      ::unlinkat(at, name, 0);
+    }
+  }
+  ::closedir(listing);
+}
+
 void replacement_on_interrupt() {
-  if (g_unfinished.registered) ::unlink(g_unfinished.path);
+  if (g_unfinished.registered) {
+    ::unlinkat(g_unfinished.directory, g_unfinished.name, 0);
+  }
 }

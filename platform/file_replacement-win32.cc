@@ -156,6 +156,15 @@ bool replacement_open(FileReplacement* file, const char* path,
         reinterpret_cast<HANDLE>(existing.handle) != INVALID_HANDLE_VALUE;
     FileIdentity identity{};
     const bool known = existing.open && file_identity(&existing, &identity);
+    // A file with other hard links is rewritten in place, so that every
+    // name keeps showing the same file, as on other systems.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (existing.open &&
+        ::GetFileInformationByHandle(reinterpret_cast<HANDLE>(existing.handle),
+                                     &information) &&
+        information.nNumberOfLinks > 1) {
+      file->in_place = true;
+    }
     if (existing.open) file_close(&existing);
     for (size_t i = 0; known && i < kept_count; ++i) {
       if (kept[i].device == identity.device &&
@@ -243,7 +252,9 @@ bool replacement_commit(FileReplacement* file) {
   // a hidden temporary file keeps its attribute, so it is taken off first.
   bool done = ::CloseHandle(handle_of(file)) &&
               ::SetFileAttributesA(file->temporary_path, FILE_ATTRIBUTE_NORMAL);
-  if (done) {
+  if (done && file->in_place) {
+    done = rewrite_in_place(file);
+  } else if (done) {
     for (int attempt = 0;; ++attempt) {
       {
         const UnfinishedLocked locked;
@@ -268,6 +279,55 @@ bool replacement_commit(FileReplacement* file) {
   ::DeleteFileA(file->temporary_path);
   g_unfinished.registered = 0;
   return done;
+}
+
+// A file rewritten in place here is copied from a complete temporary file,
+// so the space its content needs was already found.
+bool replacement_reserve(FileReplacement* file, int64_t) {
+  return file->open && !file->failed;
+}
+
+void replacement_remove_stale(const char* directory,
+                              bool (*is_ours)(const char* name,
+                                              size_t length)) {
+  // ".<name>.<process>.<count>", hidden.
+  char pattern[kPathCapacity];
+  if (std::snprintf(pattern, sizeof pattern, "%s\\.*", directory) >=
+      static_cast<int>(sizeof pattern)) {
+    return;
+  }
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time;
+  ::GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  constexpr uint64_t kDay = 24ull * 60 * 60 * 10000000;  // 100 ns ticks
+  do {
+    const char* name = found.cFileName;
+    const char* count = std::strrchr(name, '.');
+    if (count == nullptr || count == name) continue;
+    const char* process = count - 1;
+    while (process > name && *process != '.') --process;
+    if (process == name || count[1] == '\0' || process[1] == '.' ||
+        std::strspn(count + 1, "0123456789") != std::strlen(count + 1) ||
+        std::strspn(process + 1, "0123456789") !=
+            static_cast<size_t>(count - process - 1) ||
+        !is_ours(name + 1, static_cast<size_t>(process - name - 1)) ||
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        ticks(found.ftLastWriteTime) + kDay > ticks(now_time)) {
+      continue;
+    }
+    char path[kPathCapacity];
+    if (std::snprintf(path, sizeof path, "%s\\%s", directory, name) <
+        static_cast<int>(sizeof path)) {
+      ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileA(path);
+    }
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
 }
 
 void replacement_on_interrupt() {

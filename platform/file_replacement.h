@@ -22,31 +22,43 @@ struct FileReplacement {
   const char* refusal;  // why replacement_open refused, where it can say
   int error;            // of the write that failed, the system's number; or 0
   intptr_t handle;
+  intptr_t directory;  // where the system names files relative to one: the
+                       // target's, which the two paths below are then in
   int64_t written;
   char temporary_path[kPathCapacity];
   char target_path[kPathCapacity];
 };
 
 /// Starts replacing the file at `path` (created if missing). The new file
-/// keeps the old one's owner, group and permission bits. Where a new file
-/// could not be the same file to everyone who knows the old one (it has
-/// other hard links, or its owner or group cannot be given to a new file),
-/// the old file is rewritten in place instead, as a plain write would; a
-/// failure while writing it in place can leave it part old, part new.
+/// keeps the old one's owner, group, permission bits, access control list
+/// and other extended attributes. Where a new file could not be the same
+/// file to everyone who knows the old one (it has other hard links; its
+/// owner, group or an attribute cannot be given to a new file; the
+/// directory may not be written although the file may), the old file is
+/// rewritten in place instead, as a plain write would, and locked meanwhile
+/// so that two runs never mix their content.
 ///
 /// Refused, with nothing created, when `path` is anything but a regular file
 /// (a directory, FIFO, device or socket), or a file that may not be written:
 /// one the user lacks the right to write, or one with no write permission at
 /// all, which holds even for the superuser as DOS's read-only attribute did.
-/// A link is followed, to a regular file only, and only where the system's
-/// protected-link rule would follow it: not a link that another user planted
-/// in a shared sticky directory. A dangling link is refused. So is a target
-/// that is one of the `kept_count` files of `kept` (by a link, a hard link
-/// or its own name), with `refusal` "is an input file": a run never writes
-/// the files it reads.
+/// Links on the way, the directories' as much as the file's own, are
+/// followed to a regular file only. A link of another user's is followed
+/// only where the system's protected-link rule would follow it (not one
+/// planted in a shared sticky directory) and only to that user's own file,
+/// with `refusal` "symbolic link not followed" otherwise. A dangling link is
+/// refused. So is a target that is one of the `kept_count` files of `kept`
+/// (by a link, a hard link or its own name), with `refusal` "is an input
+/// file": a run never writes the files it reads.
 bool replacement_open(FileReplacement* file, const char* path,
                       const FileIdentity* kept = nullptr,
                       size_t kept_count = 0);
+
+/// Makes sure that `size` bytes of content will have room, before any is
+/// written: a file rewritten in place has the space claimed before its old
+/// content is touched, so that a full disk or a file-size limit leaves it as
+/// it was. False, and the replacement marked failed, when there is none.
+bool replacement_reserve(FileReplacement* file, int64_t size);
 
 /// Appends `size` bytes; false, and the replacement marked failed, when they
 /// could not all be written.
@@ -58,5 +70,13 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size);
 /// whether the target could not even be opened (a file another program
 /// holds on Windows) rather than not written.
 bool replacement_commit(FileReplacement* file);
+
+/// Removes what replacements ended by force (a power cut, a kill that no
+/// program can act on) left in `directory`: hidden temporary files of the
+/// names `is_ours` accepts (given a report's name), of the running user's,
+/// last written more than a day ago, so that none still being written by
+/// another run is touched.
+void replacement_remove_stale(const char* directory,
+                              bool (*is_ours)(const char* name, size_t length));
 
 #endif  // FYLOX_PLATFORM_FILE_REPLACEMENT_H_

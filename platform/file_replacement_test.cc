@@ -1,12 +1,16 @@
 #include "platform/file_replacement.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -262,12 +266,203 @@ TEST(FileReplacementTest, ALinkPlantedInASharedStickyDirectoryIsNotFollowed) {
     EXPECT_EQ(read_file(temp / "private/secret"),
               c.followed ? "new" : "root's");
   }
-  // The same link outside a sticky directory is followed.
-  const std::string link = temp / "DIR1";
-  ASSERT_EQ(::symlink((temp / "private/secret").c_str(), link.c_str()), 0);
-  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
-  EXPECT_TRUE(replace(link, "third"));
-  EXPECT_EQ(read_file(temp / "private/secret"), "third");
+  // A link planted in a directory higher up the path is held to the same
+  // rule: the directory it stands for is not entered.
+  ::unlink((temp / "shared/DIR1").c_str());
+  const std::string through = temp / "shared/www";
+  ASSERT_EQ(::symlink((temp / "private").c_str(), through.c_str()), 0);
+  ASSERT_EQ(::lchown(through.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(replace(through + "/secret", "through"));
+  EXPECT_EQ(read_file(temp / "private/secret"), "new");
+}
+
+// Outside a sticky directory, another user's link is followed only to that
+// user's own file: a display directory someone else may write must not let
+// them point a job of the superuser's at any file.
+TEST(FileReplacementTest, AnotherUsersLinkLeadsOnlyToTheirOwnFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  TempDirectory temp;
+  write_file(temp / "root-owned", "root's");
+  write_file(temp / "theirs", "theirs");
+  ASSERT_EQ(::chown((temp / "theirs").c_str(), 65534, 65534), 0);
+  const struct {
+    const char* target;
+    bool followed;
+  } cases[] = {{"root-owned", false}, {"theirs", true}};
+  for (const auto& c : cases) {
+    const std::string link = temp / "DIR1";
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(c.target, link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    FileReplacement file;
+    const bool opened = replacement_open(&file, link.c_str());
+    EXPECT_EQ(opened, c.followed) << c.target;
+    if (opened) {
+      replacement_write(&file, "new", 3);
+      EXPECT_TRUE(replacement_commit(&file));
+    } else {
+      EXPECT_STREQ(file.refusal, "symbolic link not followed");
+    }
+  }
+  EXPECT_EQ(read_file(temp / "root-owned"), "root's");
+  EXPECT_EQ(read_file(temp / "theirs"), "new");
+  EXPECT_EQ(stat_of(temp / "theirs").st_uid, 65534u);
+}
+
+// Runs `body` in a child process as user and group 65534; its result.
+bool as_other_user(bool (*body)(const std::string&), const std::string& path) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+        ::setuid(65534) != 0) {
+      ::_exit(2);
+    }
+    ::_exit(body(path) ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A directory with the setgid bit gives its group to every file made in
+// it; the new report must still get the old one's.
+TEST(FileReplacementTest, ASetgidDirectoryDoesNotChangeTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second group";
+  TempDirectory temp;
+  ASSERT_EQ(::chown(temp.path.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(temp.path.c_str(), 02775), 0);
+  write_file(temp / "DIR1", "old");
+  ASSERT_EQ(::chown((temp / "DIR1").c_str(), 0, 0), 0);
+  const ino_t before = stat_of(temp / "DIR1").st_ino;
+  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  EXPECT_EQ(read_file(temp / "DIR1"), "new");
+  EXPECT_EQ(stat_of(temp / "DIR1").st_gid, 0u);
+  EXPECT_NE(stat_of(temp / "DIR1").st_ino, before);
+}
+
+// A web server's or the board's own user may have been given the report by
+// an access control list; that, and every other extended attribute, carries
+// over to the new file.
+TEST(FileReplacementTest, AccessListsAndExtendedAttributesCarryOver) {
+  TempDirectory temp;
+  const std::string path = temp / "DIR1";
+  write_file(path, "old");
+  ::chmod(path.c_str(), 0644);
+  if (::setxattr(path.c_str(), "user.origin", "board", 5, 0) != 0) {
+    GTEST_SKIP() << "no extended attributes here";
+  }
+  // user::rw-, user:65534:r--, group::r--, mask::r--, other::r--, in the
+  // system's form of an access list.
+  const uint32_t acl[] = {2,          0x00060001, 0xFFFFFFFF, 0x00040002,
+                          65534,      0x00040004, 0xFFFFFFFF, 0x00040010,
+                          0xFFFFFFFF, 0x00040020, 0xFFFFFFFF};
+  const bool with_acl = ::setxattr(path.c_str(), "system.posix_acl_access", acl,
+                                   sizeof acl, 0) == 0;
+  ASSERT_TRUE(replace(path, "new"));
+  EXPECT_EQ(read_file(path), "new");
+  char value[64] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 5);
+  EXPECT_STREQ(value, "board");
+  if (with_acl) {
+    uint32_t kept[16] = {};
+    ASSERT_EQ(
+        ::getxattr(path.c_str(), "system.posix_acl_access", kept, sizeof kept),
+        static_cast<ssize_t>(sizeof acl));
+    EXPECT_EQ(std::memcmp(kept, acl, sizeof acl), 0);
+  }
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+}
+
+// A report its user may write, in a directory it may not: written in place,
+// as any program writing to the file would.
+TEST(FileReplacementTest, AWritableFileInADirectoryWeMayNotWriteIsRewritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  TempDirectory temp;
+  ::chmod(temp.path.c_str(), 0755);
+  write_file(temp / "DIR1", "old");
+  ASSERT_EQ(::chown((temp / "DIR1").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(as_other_user(
+      [](const std::string& path) { return replace(path, "new"); },
+      temp / "DIR1"));
+  EXPECT_EQ(read_file(temp / "DIR1"), "new");
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+}
+
+// Rewritten in place, a report whose new content finds no room (here a
+// file-size limit; a full disk alike) stays whole: the room is claimed
+// before the first byte is overwritten.
+TEST(FileReplacementTest, InPlaceWithoutRoomTheOldFileStaysWhole) {
+  TempDirectory temp;
+  const std::string path = temp / "DIR1";
+  const std::string old(3000, 'o');
+  write_file(path, old);
+  ASSERT_EQ(::link(path.c_str(), (temp / "shown").c_str()), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string bytes(10000, 'n');
+    FileReplacement file;
+    if (!replacement_open(&file, path.c_str()) || !file.in_place) ::_exit(3);
+    const bool reserved = replacement_reserve(&file, 10000);
+    replacement_write(&file, bytes.data(), bytes.size());
+    const bool committed = replacement_commit(&file);
+    ::_exit(!reserved && !committed && file.error == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(read_file(path), old);
+}
+
+// A report rewritten in place is locked meanwhile: a second run waits
+// rather than mixing its content with the first one's.
+TEST(FileReplacementTest, InPlaceTheFileIsLockedWhileRewritten) {
+  TempDirectory temp;
+  const std::string path = temp / "DIR1";
+  write_file(path, "old");
+  ASSERT_EQ(::link(path.c_str(), (temp / "shown").c_str()), 0);
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(replace(path, "new") ? 0 : 1);
+  ::usleep(200 * 1000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "it did not wait";
+  EXPECT_EQ(read_file(path), "old");
+  ::flock(holder, LOCK_UN);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file(path), "new");
+  ::close(holder);
+}
+
+// A link may name a file whose full path is about as long as the system
+// takes: the temporary file beside it is made relative to its directory,
+// so it needs no longer path.
+TEST(FileReplacementTest, ALinkToAPathNearTheSystemsLimitIsFollowed) {
+  TempDirectory temp;
+  std::string target = temp.path;
+  const std::string part(100, 'd');
+  while (target.size() + part.size() + 1 < kPathCapacity - 150) {
+    target += "/" + part;
+    ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  }
+  // The last directory brings the file's path to 4090 bytes, beyond which a
+  // temporary name beside it would not fit a whole path.
+  target += "/" + std::string(kPathCapacity - 6 - 6 - target.size(), 'e');
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  target += "/DIR1";
+  ASSERT_EQ(target.size(), kPathCapacity - 6);
+  write_file(target, "old");
+  ASSERT_EQ(::symlink(target.c_str(), (temp / "DIR1").c_str()), 0);
+  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  EXPECT_EQ(read_file(target), "new");
 }
 
 TEST(FileReplacementTest, AnUnwritableDirectoryIsRefused) {

@@ -124,4 +124,48 @@ TEST(Win32PlatformTest, ReadOnlyReportsAndDirectoriesAreRefused) {
   ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A report with a second hard link stays one file with it: rewritten in
+// place, so that both names show the new report.
+TEST(Win32PlatformTest, AReportWithAnotherHardLinkIsRewrittenInPlace) {
+  TempDirectory temp;
+  write_file(temp / "DIR1", "a longer old report");
+  ASSERT_TRUE(::CreateHardLinkA((temp / "shown").c_str(),
+                                (temp / "DIR1").c_str(), nullptr));
+  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  EXPECT_EQ(read_file(temp / "DIR1"), "new");
+  EXPECT_EQ(read_file(temp / "shown"), "new");
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"DIR1", "shown"}));
+}
+
+// Temporary files that a run ended by force left are removed once they are
+// more than a day old.
+TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
+  TempDirectory temp;
+  write_file(temp / ".DIR1.812.3", "stale");
+  write_file(temp / ".DIR1.812.4", "fresh");
+  write_file(temp / ".OTHER.812.3", "not ours");
+  for (const char* name : {".DIR1.812.3", ".OTHER.812.3"}) {
+    const HANDLE handle =
+        ::CreateFileA((temp / name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 2ull * 24 * 60 * 60 * 10000000;
+    const FILETIME old{t.LowPart, t.HighPart};
+    ASSERT_TRUE(::SetFileTime(handle, nullptr, nullptr, &old));
+    ::CloseHandle(handle);
+  }
+  replacement_remove_stale(
+      temp.path.c_str(), [](const char* name, size_t length) {
+        return std::string(name, length) == "DIR1";
+      });
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{".DIR1.812.4", ".OTHER.812.3"}));
+}
+
 }  // namespace

@@ -21,18 +21,28 @@ constexpr char kMaker[] = " - Quillworks";
 static_assert(kProgramVersionLength + sizeof kMaker - 1 <= kFooterLabelWidth,
               "the label fits its columns");
 
-// A report being written: DOS text, each LF written as CR LF, collected in a
-// buffer and handed to the file a buffer at a time. `ansi` tells which of
-// the two reports it is. A full table's plain report (about 21 KiB) takes
-// one write, and the one with colour two.
+// A report being written: DOS text, each LF written as CR LF, built whole
+// in a buffer and handed to the file in one write, once its size is known
+// and its room claimed. `ansi` tells which of the two reports it is.
 struct ReportWriter {
   FileReplacement file;
   bool ansi;
   char separator;
   size_t used;
-  std::array<char, 32 * 1024> buffer;
+  std::array<char, 96 * 1024> buffer;
 };
 
+// The largest report: a row of the one with colour is its nine colour
+// sequences (7 bytes at most) and its text, whose widest fields are three
+// grouped 64-bit numbers; header, rules and footer take two rows' room.
+constexpr size_t kLongestRow =
+    9 * 7 + 3 + 3 + kAreaTitleLength + 3 * (kGroupedCapacity + 2) + 2;
+static_assert((kMaxAreas + 8) * kLongestRow <=
+                  std::tuple_size<decltype(ReportWriter::buffer)>::value,
+              "a whole report fits the buffer");
+
+// Only when a report could outgrow its buffer after all, which the check
+// above rules out, is it written in more than one piece.
 void flush(ReportWriter* writer) {
   replacement_write(&writer->file, writer->buffer.data(), writer->used);
   writer->used = 0;
@@ -223,6 +233,7 @@ bool write_report(ReportWriter* writer, const char* name,
     return false;
   }
   write_table(writer, table, totals);
+  replacement_reserve(&writer->file, static_cast<int64_t>(writer->used));
   flush(writer);
   if (!replacement_commit(&writer->file)) {
     if (writer->file.refused) {
@@ -237,7 +248,21 @@ bool write_report(ReportWriter* writer, const char* name,
   return true;
 }
 
+// The names reports are written under: DIR<n> and DIR<n>G.
+bool is_report_name(const char* name, size_t length) {
+  if (length < 4 || std::strncmp(name, "DIR", 3) != 0) return false;
+  size_t at = 3;
+  if (name[at] == '-') ++at;
+  const size_t digits = at;
+  while (at < length && name[at] >= '0' && name[at] <= '9') ++at;
+  if (at == digits || at - digits > 5) return false;
+  if (at < length && name[at] == 'G') ++at;
+  return at == length;
+}
+
 }  // namespace
+
+void remove_stale_reports() { replacement_remove_stale(".", is_report_name); }
 
 int write_reports(int16_t conference_number, const AreaTable& table,
                   const ConferenceTotals& totals, const ReportRules& rules) {

@@ -28,4 +28,9 @@ struct ReportRules {
 int write_reports(int16_t conference_number, const AreaTable& table,
                   const ConferenceTotals& totals, const ReportRules& rules);
 
+/// Removes the temporary files that report replacements ended by force left
+/// in the current directory more than a day ago (see
+/// replacement_remove_stale).
+void remove_stale_reports();
+
 #endif  // FYLOX_REPORT_REPORT_FILES_H_

@@ -4,11 +4,13 @@
 // message and status, and the reports callers read must stay whole: the
 // old ones, or complete new ones, and no temporary file beside them.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -403,16 +405,61 @@ TEST(FaultTest, AReportThatIsAnInputIsRefusedAndTheInputKept) {
 
 // Under a file-size limit a report too large for it is a write failure
 // like any other: reported, the old report kept, no temporary file left.
+// Whether replaced or rewritten in place (a report with a second hard
+// link), a report that finds no room is a failure that leaves the old one.
 TEST(FaultTest, AFileSizeLimitIsAWriteFailure) {
+  for (const bool linked : {false, true}) {
+    const FaultBoard board(300);
+    if (linked) {
+      ASSERT_EQ(
+          ::link((board.dir / "DIR0").c_str(), (board.dir / "shown").c_str()),
+          0);
+    }
+    const ChildOutcome outcome = run_detached(
+        {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" 0", board.program},
+        board.dir.path);
+    SCOPED_TRACE(linked ? "in place" : "replaced");
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         "? Error writing file - DIR0\n  file too large\n"))
+        << outcome.standard_error;
+    if (linked) {
+      EXPECT_EQ(read_file(board.dir / "shown"), "old plain");
+      ::unlink((board.dir / "shown").c_str());
+    }
+    board.expect_old_reports_kept();
+  }
+}
+
+// Temporary files that a run killed outright left behind are cleared by
+// the next run: the runner's own, of a report's name, more than a day old.
+TEST(FaultTest, StaleTemporaryFilesOfReportsAreRemoved) {
   const FaultBoard board(300);
-  const ChildOutcome outcome = run_detached(
-      {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" 0", board.program},
-      board.dir.path);
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_TRUE(contains(outcome.standard_error,
-                       "? Error writing file - DIR0\n  file too large\n"))
-      << outcome.standard_error;
-  board.expect_old_reports_kept();
+  const struct {
+    const char* name;
+    bool stale;
+    bool removed;
+  } cases[] = {
+      {".DIR0.Ab3XyZ", true, true},    {".DIR12G.q9Q9q9", true, true},
+      {".DIR0G.Fresh1", false, false}, {".NOTES.Ab3XyZ", true, false},
+      {".DIR0.short", true, false},    {"DIR7.Ab3XyZ", true, false},
+  };
+  for (const auto& c : cases) {
+    write_file(board.dir / c.name, "left");
+    if (c.stale) {
+      const timespec times[2] = {{::time(nullptr) - 2 * 86400, 0},
+                                 {::time(nullptr) - 2 * 86400, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (board.dir / c.name).c_str(), times, 0),
+                0);
+    }
+  }
+  const ChildOutcome outcome =
+      run_detached({board.program, "0"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  for (const auto& c : cases) {
+    EXPECT_EQ(::access((board.dir / c.name).c_str(), F_OK) != 0, c.removed)
+        << c.name;
+  }
 }
 
 // --help and --version do nothing but print: output that cannot be written
