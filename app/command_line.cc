@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/board_run.h"
 #include "app/check.h"
 #include "app/run_sequence.h"
 #include "console/messages.h"
@@ -67,6 +68,18 @@ int start_conference(const Arguments& arguments) {
                     parse_conference_number(arguments.values[0]));
 }
 
+// Every conference at once. The tallies (8 MiB, see code_tallies.h) are
+// static storage: only the part a board uses is ever touched.
+int start_all(const Arguments& arguments) {
+  show_banner();
+  show_identification();
+  char own_path[kPathCapacity];
+  find_own_path(arguments.argv0, own_path, sizeof own_path);
+  static CodeTallies tallies;
+  Run run{};
+  return run_board(&run, &tallies, own_path);
+}
+
 // The options, each with how many arguments may follow it. A command line
 // that is none of them is a conference's run.
 struct Mode {
@@ -82,7 +95,7 @@ constexpr Mode kModes[] = {
     {"/?", 0, start_help},
 #endif
     {"--version", 0, start_version}, {"-V", 0, start_version},
-    {"--check", 1, start_check},
+    {"--check", 1, start_check},     {"--all", 0, start_all},
 };
 
 // What reads as an option: "--" and anything, or "-" and a letter (or "?").

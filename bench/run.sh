@@ -6,8 +6,9 @@
 # the median of the run-by-run ratios; then the same with the console on a
 # pseudo-terminal; the same against cat on 100,000 records, also with the
 # reports on a tmpfs; the start-up on a board of no records against
-# /bin/true; the peak resident memory on 10,000 and 1,000,000 records; and
-# the micro-benchmark of the scan's inner step.
+# /bin/true; the peak resident memory on 10,000 and 1,000,000 records; the
+# board-wide run on 50 conferences against a loop of single runs and one
+# single run; and the micro-benchmark of the scan's inner step.
 #
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -107,6 +108,27 @@ done
 small_rss=$(column "$log.rss-small" 3)
 big_rss=$(column "$log.rss-big" 3)
 echo "peak resident memory, medians of 5: 10,000 records $small_rss KiB, 1,000,000 records $big_rss KiB, difference $((big_rss - small_rss)) KiB"
+
+# The board-wide run: 50 conferences, 1,000,000 records. --all against the
+# loop of 50 single runs a sysop would write, and against one single run,
+# in turn, each pair beside each other.
+board=$build/bench-board-50
+if [ ! -f "$board/FILES.DAT" ] || [ "$(stat -c %s "$board/FILES.DAT")" != $((1000000 * 567)) ]; then
+  rm -rf "$board"
+  "$build/fylox-board" "$board" --seed 6 --files 1000000 --conferences 50 >/dev/null
+fi
+cp "$build/fylox" "$board/fylox"
+cat "$board/FILES.DAT" >/dev/null
+loop='for n in $(seq 0 49); do ./fylox $n; done'
+for ((i = 0; i < 5; i++)); do
+  "$run_once" --log "$log" --dir "$board" -- ./fylox --all >>"$log.all"
+  "$run_once" --log "$log" --dir "$board" -- sh -c "$loop" >>"$log.loop"
+  "$run_once" --log "$log" --dir "$board" -- ./fylox --all >>"$log.all2"
+  "$run_once" --log "$log" --dir "$board" -- ./fylox 1 >>"$log.one"
+done
+echo "50 conferences, 1,000,000 records, page-cached, medians of 5 runs"
+ratio "loop of 50 runs / fylox --all" "$log.loop" "$log.all"
+ratio "fylox --all / fylox 1" "$log.all2" "$log.one"
 
 if [ -x "$build/fylox_attribution_bench" ]; then
   "$build/fylox_attribution_bench" --benchmark_min_time=0.5

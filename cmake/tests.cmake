@@ -38,6 +38,7 @@ endif()
 
 # The unit tests that hold on every system, then those of the POSIX layer.
 set(FYLOX_UNIT_TESTS
+  app/board_run_test.cc
   app/check_test.cc
   app/command_line_test.cc
   app/run_sequence_test.cc
@@ -80,6 +81,7 @@ endif()
 
 set(FYLOX_END_TO_END_TESTS
   tests/e2e_board.cc
+  tests/board_run_test.cc
   tests/end_to_end_test.cc
 )
 if(NOT WIN32)

@@ -130,6 +130,25 @@ void show_processing_conference(int16_t conference_number, const char* name) {
   print_with_data(before, name, "\n\r");
 }
 
+void show_processing_all(int listed, int count) {
+  console_set_foreground(kMagenta);
+  console_print("%% Processing all conferences - %d of %d listed\n\r", listed,
+                count);
+}
+
+void show_not_listed(int conference_number, const char* name) {
+  console_set_foreground(kDarkGrey);
+  char before[48];
+  std::snprintf(before, sizeof before, "- Conference %d - ",
+                conference_number);
+  print_with_data(before, name, ": too few areas, not listed\n\r");
+}
+
+void show_none_listed() {
+  console_set_foreground(kRed);
+  console_print("! No conference has two or more areas\n\r");
+}
+
 void show_scan_start(int64_t record_count) {
   console_set_foreground(kYellow);
   console_print("#    0/%4" PRId64 " files -  0%% processed...\r",
@@ -227,6 +246,9 @@ void show_help() {
       "Usage:\n"
       "  fylox <confnumber>            write DIR<n> and DIR<n>G for "
       "conference n\n"
+      "  fylox --all                   write the reports of every conference "
+      "with two\n"
+      "                                or more areas, from one scan\n"
       "  fylox --check [<confnumber>]  show the conferences, or one "
       "conference's\n"
       "                                areas, as a run reads them; writes "
@@ -253,10 +275,14 @@ void show_help() {
       "  honoured).\n"
       "\n"
       "Exit status:\n"
-      "  0  both reports written; or the help, version or check shown\n"
+      "  0  both reports written (with --all: every listed conference's); or "
+      "the\n"
+      "     help, version or check shown\n"
       "  1  anything else: a wrong command line, a file that cannot be "
       "opened,\n"
-      "     read or written, a conference with too few areas\n");
+      "     read or written, a conference with too few areas (with --all: "
+      "none\n"
+      "     with two or more)\n");
 }
 
 void report_reason(const char* reason) {

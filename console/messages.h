@@ -18,6 +18,13 @@ void show_banner();
 /// The identification line under the box, in light blue.
 void show_identification();
 
+/// The board-wide run's own lines: how many of the conferences are listed
+/// (magenta), a conference left out for its single area (dark grey), and
+/// none listed at all (red).
+void show_processing_all(int listed, int count);
+void show_not_listed(int conference_number, const char* name);
+void show_none_listed();
+
 /// "% Processing conference <n> - <name>" in magenta.
 void show_processing_conference(int16_t conference_number, const char* name);
 

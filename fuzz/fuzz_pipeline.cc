@@ -3,7 +3,9 @@
 // and both reports. Checks what must hold whatever the board holds: the
 // totals are the sums of the titled entries and of the listed rows, and the
 // two reports hold the same characters but for the ANSI file's escape
-// sequences and the plain file's last blank.
+// sequences and the plain file's last blank. Then the board-wide run on
+// the same board, whose every report must be the one a run for its
+// conference alone writes.
 //
 // Input: separator choice (1 byte), conference number (2), areas file
 // length (2), conference data length (2), then the areas file, the
@@ -12,8 +14,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/board_run.h"
 #include "app/run_sequence.h"
 #include "fuzz/fuzz_support.h"
+#include "input/conference.h"
 #include "platform/file-memory.h"
 #include "stats/area_table.h"
 
@@ -69,6 +73,41 @@ std::string without_escapes(const std::string& text) {
   return out;
 }
 
+// The reports of conferences 0 to `count` - 1 that the board-wide run
+// writes, against those of each conference's own run.
+void check_board_run(int count) {
+  static CodeTallies tallies;
+  // Few codes at a time now and then, so that the passes are driven too.
+  tallies.limit = count % 3 == 0 ? 3 : 0;
+  const auto board_run = std::make_unique<Run>();
+  const int status = run_board(board_run.get(), &tallies, "/b/fylox.EXE");
+  // Files in memory are always written, so the run fails exactly when it
+  // lists nothing.
+  std::vector<std::string> board_reports;
+  bool any = false;
+  for (int n = 0; n < count; ++n) {
+    for (const char* suffix : {"", "G"}) {
+      std::string report = "-";
+      any = memory_file_get("DIR" + std::to_string(n) + suffix, &report) || any;
+      board_reports.push_back(report);
+    }
+  }
+  FUZZ_CHECK(status == (any ? 0 : 1));
+  for (int n = 0; n < count; ++n) {
+    const auto own = std::make_unique<Run>();
+    const bool written =
+        run_stages(own.get(), "/b/fylox.EXE", static_cast<int16_t>(n)) == 0;
+    for (int g = 0; g < 2; ++g) {
+      std::string report = "-";
+      if (written) {
+        const std::string name = "DIR" + std::to_string(n) + (g ? "G" : "");
+        FUZZ_CHECK(memory_file_get(name, &report));
+      }
+      FUZZ_CHECK(report == board_reports[static_cast<size_t>(2 * n + g)]);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -100,6 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_file_put("/b/fylox.ARE", areas);
   memory_file_put("/b/c", conference_data);
   memory_file_put("/b/f", filebase);
+
+  // The board-wide run first, on a board with no reports yet.
+  const int conferences =
+      static_cast<int>((conference_data.size() + kConferenceRecordSize - 1) /
+                       kConferenceRecordSize);
+  check_board_run(conferences);
 
   // The run's own stages, in the run's own order.
   const auto run = std::make_unique<Run>();

@@ -272,12 +272,18 @@ void finish_attribution(Attribution* attribution, AreaTable* table) {
   }
 }
 
-int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
-                  FilebaseScan* scan) {
+namespace {
+
+// Reads the filebase a block at a time to its end as it is while being
+// read, handing each block's whole records to `count`, with the progress
+// lines of a run. 1 after a failed read, which is reported.
+int scan_blocks(RunFiles* files, int64_t record_count, FilebaseScan* scan,
+                void (*count)(void* context, const unsigned char* records,
+                              size_t record_count),
+                void* context) {
   File* filebase = &files->filebase;
   show_scan_start(record_count);
   unsigned char* const block = page_aligned(scan->block_storage);
-  prepare_attribution(&scan->attribution, *table);
   int64_t processed = 0;
   // A short read is the file's end as it is now; its trailing part of a
   // record, if any, is not a record.
@@ -285,7 +291,7 @@ int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
   do {
     got = file_read(filebase, block, kScanBlockSize);
     const size_t records = got / kFilebaseRecordSize;
-    attribute_records(&scan->attribution, block, records);
+    count(context, block, records);
     // The progress lines of every hundredth record in the block, as if
     // each were shown right after its record.
     const int64_t before = processed;
@@ -301,7 +307,78 @@ int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
     report_filebase_read_error(*files, filebase->error);
     return 1;
   }
-  finish_attribution(&scan->attribution, table);
   show_scan_end(processed, record_count);
   return 0;
+}
+
+void count_for_table(void* attribution, const unsigned char* records,
+                     size_t count) {
+  attribute_records(static_cast<Attribution*>(attribution), records, count);
+}
+
+void count_by_code(void* tallies, const unsigned char* records, size_t count) {
+  auto* const by_code = static_cast<CodeTallies*>(tallies);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* record = records + i * kFilebaseRecordSize;
+    CodeTally* tally = code_tallies_find(by_code, record_key(record));
+    if (tally == nullptr) continue;
+    tally->bytes += read_u32(record + kFileSizeOffset);
+    tally->files += 1;
+    tally->downloads += read_i16(record + kDownloadCountOffset);
+  }
+}
+
+}  // namespace
+
+int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
+                  FilebaseScan* scan) {
+  prepare_attribution(&scan->attribution, *table);
+  if (scan_blocks(files, record_count, scan, count_for_table,
+                  &scan->attribution) != 0) {
+    return 1;
+  }
+  finish_attribution(&scan->attribution, table);
+  return 0;
+}
+
+bool code_tallies_add_table(CodeTallies* tallies, const AreaTable& table) {
+  // Codes it has already are free; a code the table lists twice counts
+  // twice here, which errs on the safe side.
+  size_t needed = 0;
+  for (size_t i = 0; i < table.count; ++i) {
+    if (code_tallies_find(tallies, code_key(table.entries[i].code)) ==
+        nullptr) {
+      ++needed;
+    }
+  }
+  // A table always fits empty tallies, whatever a test's limit.
+  if (tallies->count > 0 &&
+      tallies->count + needed > code_tallies_limit(*tallies)) {
+    return false;
+  }
+  for (size_t i = 0; i < table.count; ++i) {
+    code_tallies_insert(tallies, code_key(table.entries[i].code));
+  }
+  return true;
+}
+
+int scan_filebase_by_code(RunFiles* files, int64_t record_count,
+                          CodeTallies* tallies, FilebaseScan* scan) {
+  return scan_blocks(files, record_count, scan, count_by_code, tallies);
+}
+
+void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
+                           AreaTable* table) {
+  // Marked with the conference as it is handed, a tally goes to the first
+  // entry with its code only, as the scan of one conference counts.
+  const uint32_t mark = 2u + static_cast<uint16_t>(conference_number);
+  for (size_t i = 0; i < table->count; ++i) {
+    AreaEntry& entry = table->entries[i];
+    CodeTally* tally = code_tallies_find(tallies, code_key(entry.code));
+    if (tally == nullptr || tally->mark == mark) continue;
+    tally->mark = mark;
+    entry.bytes += tally->bytes;
+    entry.files += tally->files;
+    entry.downloads += tally->downloads;
+  }
 }

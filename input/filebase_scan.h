@@ -9,6 +9,7 @@
 #include "input/record_layout.h"
 #include "platform/file.h"
 #include "stats/area_table.h"
+#include "stats/code_tallies.h"
 
 /// The filebase holds one fixed-size record per file of the board, all
 /// conferences together. The scan reads it once in file order and adds each
@@ -70,6 +71,24 @@ struct FilebaseScan {
 /// 1, the table's counters then left as they were; otherwise 0.
 int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
                   FilebaseScan* scan);
+
+/// The board-wide scan: one pass that counts for every conference at once
+/// (see stats/code_tallies.h).
+///
+/// Adds a tally for each code of `table`; false, with none added, when they
+/// might not all fit.
+bool code_tallies_add_table(CodeTallies* tallies, const AreaTable& table);
+
+/// Scans as scan_filebase does, with the same console texts and failures,
+/// counting each record into the tally of its code, if any.
+int scan_filebase_by_code(RunFiles* files, int64_t record_count,
+                          CodeTallies* tallies, FilebaseScan* scan);
+
+/// Adds each code's counters to the first entry of `table` with that code,
+/// as scan_filebase would count them for conference `conference_number`'s
+/// table alone. Each conference's table is handed its counters once.
+void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
+                           AreaTable* table);
 
 /// The scan's inner step, open for the benchmarks and tests. Between
 /// `prepare_attribution` (which reads the table's codes, trying up to

@@ -3,10 +3,12 @@
 // FYLOX.ARE, the same bytes for the same seed and size on every machine.
 //
 //   fylox-board DIRECTORY [--seed N] [--files N] [--areas N]
+//               [--conferences N]
 //
 // --files sets the filebase's record count (default 4000); --areas gives
 // conference 1 exactly that many areas (at most 300) instead of 10 to 40,
-// for benchmarks.
+// for benchmarks; --conferences sets how many conferences there are
+// (default 6), for benchmarks of the board-wide run.
 
 #include <cmath>
 #include <cstdint>
@@ -46,13 +48,21 @@ struct Options {
   uint64_t seed = 1;
   uint64_t files = 4000;
   int areas = 0;  // 0: 10 to 40 for every conference
+  int conferences = 6;
 };
 
 constexpr const char* kConferenceNames[] = {
     "Main board",  "Shareware library", "Games and fun",
     "Programming", "Amateur radio",     "Sysop's corner",
 };
-constexpr int kConferences = 6;
+constexpr int kConferenceNameCount = 6;
+
+// Past the six names, each comes round again with a number.
+std::string conference_name_of(int c) {
+  std::string name = kConferenceNames[c % kConferenceNameCount];
+  if (c >= kConferenceNameCount) name += " " + std::to_string(c);
+  return name;
+}
 
 constexpr const char* kSubjects[] = {
     "Games",    "Utilities", "Graphics",     "Music",     "Text files",
@@ -129,7 +139,8 @@ bool write_bytes(const std::string& path, const char* data, size_t size) {
 
 bool usage() {
   std::fputs(
-      "usage: fylox-board DIRECTORY [--seed N] [--files N] [--areas N]\n",
+      "usage: fylox-board DIRECTORY [--seed N] [--files N] [--areas N]\n"
+      "                   [--conferences N]\n",
       stderr);
   return false;
 }
@@ -145,6 +156,11 @@ bool parse(int argc, char** argv, Options* options) {
     } else if (arg == "--areas" && has_value) {
       options->areas = std::atoi(argv[++i]);
       if (options->areas < 2 || options->areas > 300) return usage();
+    } else if (arg == "--conferences" && has_value) {
+      options->conferences = std::atoi(argv[++i]);
+      if (options->conferences < 2 || options->conferences > 32768) {
+        return usage();
+      }
     } else if (options->directory.empty() && !arg.empty() && arg[0] != '-') {
       options->directory = std::string(arg);
     } else {
@@ -173,9 +189,10 @@ int main(int argc, char** argv) {
 
   // Conferences and their areas. Some codes recur in a later conference,
   // as boards share an area between two conferences.
-  std::vector<std::vector<std::string>> lists(kConferences);
+  const int conference_count = options.conferences;
+  std::vector<std::vector<std::string>> lists(conference_count);
   std::vector<std::string> every_code;
-  for (int c = 0; c < kConferences; ++c) {
+  for (int c = 0; c < conference_count; ++c) {
     const int count =
         options.areas != 0 && c == 1 ? options.areas : random.between(10, 40);
     while (static_cast<int>(lists[c].size()) < count) {
@@ -199,11 +216,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<char> conference_data(kConferences * kConferenceRecordSize);
-  for (int c = 0; c < kConferences; ++c) {
+  std::vector<char> conference_data(static_cast<size_t>(conference_count) *
+                                    kConferenceRecordSize);
+  for (int c = 0; c < conference_count; ++c) {
     std::vector<std::string_view> slots(lists[c].begin(), lists[c].end());
-    put_conference_record(conference_data.data() + c * kConferenceRecordSize,
-                          kConferenceNames[c], slots.data(), slots.size());
+    put_conference_record(
+        conference_data.data() + static_cast<size_t>(c) * kConferenceRecordSize,
+        conference_name_of(c).c_str(), slots.data(), slots.size());
   }
 
   // The areas file: DOS text, most areas titled, a few left out so that
@@ -242,7 +261,8 @@ int main(int argc, char** argv) {
       const std::vector<std::string>& list = lists[1];
       code = list[random.below(list.size())];
     } else {
-      const std::vector<std::string>& list = lists[random.below(kConferences)];
+      const std::vector<std::string>& list =
+          lists[random.below(conference_count)];
       const double u = random.unit();
       code =
           list[static_cast<size_t>(u * u * static_cast<double>(list.size()))];
@@ -262,7 +282,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "board written to %s: %d conferences, %zu area codes, %llu files\n",
-      base.c_str(), kConferences, every_code.size(),
+      base.c_str(), conference_count, every_code.size(),
       static_cast<unsigned long long>(options.files));
   return 0;
 }

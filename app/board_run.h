@@ -1,0 +1,24 @@
+#ifndef FYLOX_APP_BOARD_RUN_H_
+#define FYLOX_APP_BOARD_RUN_H_
+
+#include "app/run_sequence.h"
+#include "stats/code_tallies.h"
+
+/// The board-wide run: the reports of every conference with two or more
+/// areas, from one scan of the filebase, each byte for byte what a run for
+/// that conference alone writes, and replaced under the same rules.
+///
+/// The inputs are opened as for a run. Then the count of listed conferences
+/// against all records, one scan, and each conference in order: a listed one
+/// with its name, totals and reports as its own run shows them, one of a
+/// single area with a line saying it is not listed, one without areas with
+/// nothing. A report that cannot be written is reported and the run goes on
+/// with the next conference. When the codes of the listed conferences are
+/// more than `tallies` holds, they are taken a run of conferences at a time,
+/// each with a scan of its own.
+///
+/// 0 when every listed conference's reports were written; 1 when any was
+/// not, no conference is listed, or an input fails (which ends the run).
+int run_board(Run* run, CodeTallies* tallies, const char* program_path);
+
+#endif  // FYLOX_APP_BOARD_RUN_H_

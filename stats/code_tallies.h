@@ -1,0 +1,69 @@
+#ifndef FYLOX_STATS_CODE_TALLIES_H_
+#define FYLOX_STATS_CODE_TALLIES_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+/// The counters of a filebase per distinct area code, for a run that lists
+/// every conference of a board from one scan. A record counts for the first
+/// entry of a conference whose code it matches, so one tally per code, kept
+/// while the filebase is read, gives every conference its counters at once:
+/// each code's tally goes to the first entry with that code in each
+/// conference. Codes are kept as 32-bit keys that the filebase scan makes
+/// (see filebase_scan.h), a key per code.
+
+struct CodeTally {
+  uint32_t key;
+  uint32_t mark;  // 0: a free slot; 1: in use; 2 + n: handed to conference n
+  int64_t bytes;
+  int64_t files;
+  int64_t downloads;
+};
+
+/// Open addressing: a key's slot comes from a multiple of it, the next free
+/// one after that on a collision. Kept at most three quarters full, so that
+/// a record whose code is no conference's meets a free slot soon. At 32
+/// bytes a slot, 8 MiB hold 196,608 distinct codes; a board with more is
+/// counted in several passes (see the board run). The memory is touched only
+/// as far as slots are used, so a small board costs little of it.
+constexpr int kCodeTallyBits = 18;
+constexpr size_t kCodeTallySlots = size_t{1} << kCodeTallyBits;
+constexpr size_t kCodeTallyLimit = kCodeTallySlots / 4 * 3;
+
+static_assert(kCodeTallyLimit >= 300, "a whole conference always fits");
+
+struct CodeTallies {
+  std::array<CodeTally, kCodeTallySlots> slots;
+  size_t count;
+  size_t limit;  // the most keys taken: 0 for kCodeTallyLimit, fewer for a
+                 // test that needs a board of several passes
+};
+
+inline size_t code_tallies_limit(const CodeTallies& tallies) {
+  return tallies.limit != 0 ? tallies.limit : kCodeTallyLimit;
+}
+
+/// Empties `tallies`; zero-filled is empty too.
+void code_tallies_reset(CodeTallies* tallies);
+
+/// The slot where `key` is, or where it would go.
+inline size_t code_tallies_slot(const CodeTallies& tallies, uint32_t key) {
+  size_t slot = (key * 0x9E3779B1u) >> (32 - kCodeTallyBits);
+  while (tallies.slots[slot].mark != 0 && tallies.slots[slot].key != key) {
+    slot = (slot + 1) & (kCodeTallySlots - 1);
+  }
+  return slot;
+}
+
+/// The tally of `key`, or null when it has none.
+inline CodeTally* code_tallies_find(CodeTallies* tallies, uint32_t key) {
+  CodeTally& tally = tallies->slots[code_tallies_slot(*tallies, key)];
+  return tally.mark != 0 ? &tally : nullptr;
+}
+
+/// Gives `key` a tally of zero counters unless it has one; false when the
+/// tallies are full (kCodeTallyLimit keys, whatever `limit` says).
+bool code_tallies_insert(CodeTallies* tallies, uint32_t key);
+
+#endif  // FYLOX_STATS_CODE_TALLIES_H_

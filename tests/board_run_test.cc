@@ -1,0 +1,140 @@
+// The board-wide run, `fylox --all`, against single runs of the built
+// program on the same board.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/child_process.h"
+#include "tests/console_script.h"
+#include "tests/e2e_board.h"
+
+namespace {
+
+// The e2e board with more kinds of conference: 0 has one area, 1 lists a
+// code twice, 2 shares GAME with 1, 3 has no area at all, 4 shares AB and
+// GEN, and 5 lists one area twice, which makes two codes.
+void add_conferences(const Board& board) {
+  write_file(board.dir / "CONF.DAT",
+             conference_record("Main board", {"GEN"}) +
+                 conference_record("Games and fun",
+                                   {"GAME", "AB", "UTIL", "DUP", "DUP"}) +
+                 conference_record("Other", {"GAME", "X"}) +
+                 conference_record("Messages only", {}) +
+                 conference_record("Mixed", {"AB", "GEN", "NONE"}) +
+                 conference_record("Twice", {"UTIL", "UTIL"}));
+}
+
+// What the single run of conference `n` shows from its totals line to its
+// last report's line: the part the board-wide run shows the same.
+std::string reports_part_of(const std::string& log) {
+  const size_t from = log.find("# Total");
+  const size_t to = log.find("\xE2\x89\xA1 Fylox completed");
+  return log.substr(from, to - from);
+}
+
+const char* const kNames[] = {"Main board",    "Games and fun", "Other",
+                              "Messages only", "Mixed",         "Twice"};
+
+TEST(BoardRunTest, WritesWhatEachConferencesOwnRunWrites) {
+  const Board board;
+  add_conferences(board);
+  const TempDirectory single;
+  std::string expected = plain_log(banner_and_identification()) +
+                         "% Processing all conferences - 4 of 6 listed\n"
+                         "#    0/ 250 files -  0% processed...\n"
+                         "#  250/ 250 files - 100% processed...\n";
+  for (int n = 0; n < 6; ++n) {
+    const ChildOutcome own =
+        run_detached({board.program, std::to_string(n)}, single.path);
+    if (n == 0) {
+      expected += "- Conference 0 - Main board: too few areas, not listed\n";
+    } else if (n != 3) {
+      ASSERT_EQ(own.exit_code, 0) << n << own.standard_error;
+      expected += "% Processing conference " + std::to_string(n) + " - " +
+                  kNames[n] + "\n" + reports_part_of(own.standard_error);
+    }
+  }
+  expected += "\xE2\x89\xA1 Fylox completed\n";
+
+  const TempDirectory all;
+  const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(outcome.standard_error, expected);
+  const std::vector<std::string> names = file_names_in(all.path);
+  EXPECT_EQ(names, file_names_in(single.path));
+  EXPECT_EQ(names.size(), 8u);
+  for (const std::string& name : names) {
+    EXPECT_EQ(read_file(all / name), read_file(single / name)) << name;
+  }
+}
+
+// A report that cannot be written fails its conference, whose other report
+// is then not written; the run goes on with the next conference and ends
+// with status 1.
+TEST(BoardRunTest, AReportThatCannotBeWrittenFailsOnlyItsConference) {
+  const Board board;
+  add_conferences(board);
+  const TempDirectory all;
+  write_file(all / "DIR1", "old plain");
+  std::filesystem::permissions(all / "DIR1",
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+  std::filesystem::create_directory(all / "DIR4G");
+  const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "? Error opening file - DIR1\n"
+                       "% Processing conference 2 - Other\n"))
+      << outcome.standard_error;
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "? Error opening file - DIR4G\n"
+                       "% Processing conference 5 - Twice\n"));
+  EXPECT_TRUE(
+      contains(outcome.standard_error, "DIR5G\n\xE2\x96\xA0 Exiting\n"));
+  EXPECT_EQ(read_file(all / "DIR1"), "old plain");
+  EXPECT_EQ(file_names_in(all.path),
+            (std::vector<std::string>{"DIR1", "DIR2", "DIR2G", "DIR4", "DIR4G",
+                                      "DIR5", "DIR5G"}));
+  std::filesystem::permissions(all / "DIR1", std::filesystem::perms::owner_all);
+}
+
+TEST(BoardRunTest, ABoardWithNothingToListFails) {
+  const Board board;
+  write_file(board.dir / "CONF.DAT",
+             conference_record("Main board", {"GEN"}) +
+                 conference_record("Messages only", {}));
+  const TempDirectory all;
+  const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.standard_error,
+            plain_log(banner_and_identification()) +
+                "% Processing all conferences - 0 of 2 listed\n"
+                "#    0/ 250 files -  0% processed...\n"
+                "#  250/ 250 files - 100% processed...\n"
+                "- Conference 0 - Main board: too few areas, not listed\n"
+                "! No conference has two or more areas\n"
+                "\xE2\x96\xA0 Exiting\n");
+  EXPECT_EQ(file_names_in(all.path), std::vector<std::string>{});
+}
+
+// Beside anything else, --all is a wrong command line, as a second number
+// is.
+TEST(BoardRunTest, AllWithAnythingBesideItIsAWrongCommandLine) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--all", "1"},
+        std::vector<std::string>{"1", "--all"}}) {
+    const Board board;
+    const ChildOutcome outcome =
+        run_detached(command(arguments), board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.standard_error, plain_log(banner_script()));
+    EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
