@@ -296,6 +296,19 @@ void report_reason_of(int error) {
   report_reason(reason);
 }
 
+void show_no_record(int conference_number, int64_t count) {
+  console_set_foreground(kRed);
+  if (count == 0) {
+    console_print("! Conference %d has no record: the conference data file "
+                  "is empty\n\r",
+                  conference_number);
+  } else {
+    console_print("! Conference %d has no record: the conference data file "
+                  "holds %" PRId64 " (0 to %" PRId64 ")\n\r",
+                  conference_number, count, count - 1);
+  }
+}
+
 void show_too_few_areas() { standard_output_write("! Too few areas!\n"); }
 
 void show_unknown_option(const char* option) {

@@ -69,6 +69,10 @@ void report_reason(const char* reason);
 /// The same with the reason the system's error number `error` gives.
 void report_reason_of(int error);
 
+/// In red, that conference `conference_number` has no record among the
+/// `count` of the conference data file.
+void show_no_record(int conference_number, int64_t count);
+
 /// "! Too few areas!" on standard output.
 void show_too_few_areas();
 

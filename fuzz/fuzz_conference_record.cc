@@ -47,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(number_text, sizeof number_text, "%d", number);
   const std::string shown = "% Processing conference " +
                             std::string(number_text) + " - " + name + "\n\r";
+  // A number without a record says so, and lists nothing.
+  const int64_t records = static_cast<int64_t>(
+      (file.size() + kConferenceRecordSize - 1) / kConferenceRecordSize);
+  if (number < 0 || number >= records) {
+    FUZZ_CHECK(status == 1 && table.count == 0 && g_standard_output.empty());
+    FUZZ_CHECK(fuzz_console_text().rfind(shown + "! Conference ", 0) == 0);
+    file_close(&files.conference_data);
+    return 0;
+  }
   FUZZ_CHECK(fuzz_console_text() == shown);
   FUZZ_CHECK(table.count == codes.size());
   for (size_t i = 0; i < codes.size(); ++i) {

@@ -65,6 +65,13 @@ int load_conference(RunFiles* files, int16_t conference_number,
     return 1;
   }
   show_processing_conference(conference_number, conference_name(*record));
+  // A number past the records would read as an empty one, which only says
+  // "too few areas"; the sysop has mistyped the number or the file.
+  const int64_t count = conference_record_count(&files->conference_data);
+  if (conference_number < 0 || conference_number >= count) {
+    show_no_record(conference_number, count);
+    return 1;
+  }
   append_conference_areas(*record, table);
   if (table->count < 2) {
     show_too_few_areas();

@@ -47,7 +47,8 @@ void append_conference_areas(const ConferenceRecord& record, AreaTable* table);
 
 /// The run's step: reads the record from the conference data file of
 /// `files`, shows the conference's name and appends its areas to `table`.
-/// A read that fails is reported and gives 1; fewer than two codes give
+/// A read that fails is reported and gives 1; a number without a record
+/// is reported on the console and gives 1; fewer than two codes give
 /// "! Too few areas!" on standard output and 1; otherwise 0.
 int load_conference(RunFiles* files, int16_t conference_number,
                     ConferenceRecord* record, AreaTable* table);

@@ -112,10 +112,6 @@ TEST(LoadConferenceTest, FewerThanTwoAreasAreTooFew) {
   } cases[] = {
       {0, "One"},
       {1, "None"},
-      // Numbers without a record read as an empty one.
-      {3, ""},
-      {-1, ""},
-      {-32768, ""},
   };
   for (const auto& c : cases) {
     const Loaded loaded = load(file, c.number);
@@ -126,6 +122,39 @@ TEST(LoadConferenceTest, FewerThanTwoAreasAreTooFew) {
                          " - " + c.name + "\n\r"));
   }
   EXPECT_EQ(load(file, 2).status, 0);
+}
+
+// A number without a record is a mistyped number or file, not a conference
+// of too few areas: the console says which numbers there are.
+TEST(LoadConferenceTest, ANumberWithoutARecordSaysWhichNumbersThereAre) {
+  const std::string three = conference_record("One", {"SOLO"}) +
+                            conference_record("Two", {"A", "B"}) +
+                            conference_record("Cut", {"A", "B"}).substr(0, 9);
+  const struct {
+    std::string file;
+    int16_t number;
+    std::string message;
+  } cases[] = {
+      {three, 3, "the conference data file holds 3 (0 to 2)"},
+      {three, -1, "the conference data file holds 3 (0 to 2)"},
+      {three, -32768, "the conference data file holds 3 (0 to 2)"},
+      {"", 0, "the conference data file is empty"},
+  };
+  for (const auto& c : cases) {
+    const Loaded loaded = load(c.file, c.number);
+    const std::string number = std::to_string(c.number);
+    EXPECT_EQ(loaded.status, 1) << c.number;
+    EXPECT_EQ(loaded.standard_output, "");
+    std::vector<ConsoleOp> expected =
+        processing("% Processing conference " + number + " - \n\r");
+    expected.push_back({OpKind::kForeground, 4, ""});
+    expected.push_back({OpKind::kText, 0,
+                        "! Conference " + number +
+                            " has no record: " + c.message + "\n\r"});
+    EXPECT_EQ(loaded.console, expected);
+  }
+  // A short last record is a record, here of no area.
+  EXPECT_EQ(load(three, 2).standard_output, "! Too few areas!\n");
 }
 
 }  // namespace
