@@ -24,12 +24,23 @@ void find_own_path(const char* argv0, char* out, size_t size) {
   if (!program_path(out, size, argv0)) std::snprintf(out, size, "%s", argv0);
 }
 
-// The arguments after the program's path.
+// The arguments after the program's path, and the configuration file that
+// --config named, or null for the one beside the program.
 struct Arguments {
   const char* argv0;
   int count;
   const char* const* values;
+  const char* configuration;
 };
+
+// A run's record, with the configuration that --config named in place.
+void start_run(const Arguments& arguments, Run* run) {
+  if (arguments.configuration != nullptr) {
+    std::snprintf(run->files.configuration_path,
+                  sizeof run->files.configuration_path, "%s",
+                  arguments.configuration);
+  }
+}
 
 // The two requests every command-line tool answers, before the console is
 // touched, so that they can be read in a shell or a script. Their only work
@@ -48,6 +59,7 @@ int start_check(const Arguments& arguments) {
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
   Run run{};
+  start_run(arguments, &run);
   if (arguments.count == 1) return run_check_conferences(&run, own_path);
   return run_check_conference(&run, own_path,
                               parse_conference_number(arguments.values[1]));
@@ -64,6 +76,7 @@ int start_conference(const Arguments& arguments) {
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
   Run run{};
+  start_run(arguments, &run);
   return run_stages(&run, own_path,
                     parse_conference_number(arguments.values[0]));
 }
@@ -77,6 +90,7 @@ int start_all(const Arguments& arguments) {
   find_own_path(arguments.argv0, own_path, sizeof own_path);
   static CodeTallies tallies;
   Run run{};
+  start_run(arguments, &run);
   return run_board(&run, &tallies, own_path);
 }
 
@@ -108,6 +122,39 @@ bool looks_like_option(const char* text) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '?';
 }
 
+// Takes "--config FILE" or "--config=FILE" off the front of `arguments`;
+// false, with the reason shown, when it names no file that can be used.
+bool take_configuration(Arguments* arguments) {
+  if (arguments->count < 1) return true;
+  const char* first = arguments->values[0];
+  constexpr char kOption[] = "--config";
+  constexpr size_t kLength = sizeof kOption - 1;
+  const char* name = nullptr;
+  int taken = 0;
+  if (std::strcmp(first, kOption) == 0) {
+    name = arguments->count >= 2 ? arguments->values[1] : "";
+    taken = 2;
+  } else if (std::strncmp(first, kOption, kLength) == 0 &&
+             first[kLength] == '=') {
+    name = first + kLength + 1;
+    taken = 1;
+  } else {
+    return true;
+  }
+  if (name[0] == '\0') {
+    show_option_problem("--config needs a file name");
+    return false;
+  }
+  if (std::strlen(name) >= kPathCapacity - 4) {
+    show_option_problem("--config: the file name is too long");
+    return false;
+  }
+  arguments->configuration = name;
+  arguments->values += taken;
+  arguments->count -= taken;
+  return true;
+}
+
 }  // namespace
 
 int16_t parse_conference_number(const char* text) {
@@ -124,7 +171,8 @@ int16_t parse_conference_number(const char* text) {
 }
 
 int run(int argc, const char* const* argv) {
-  const Arguments arguments{argv[0], argc - 1, argv + 1};
+  Arguments arguments{argv[0], argc - 1, argv + 1, nullptr};
+  if (!take_configuration(&arguments)) return 1;
   if (arguments.count >= 1) {
     for (const Mode& mode : kModes) {
       if (std::strcmp(arguments.values[0], mode.option) == 0 &&
@@ -140,6 +188,12 @@ int run(int argc, const char* const* argv) {
     bool known = false;
     for (const Mode& mode : kModes) {
       known = known || std::strcmp(argument, mode.option) == 0;
+    }
+    const bool config = std::strcmp(argument, "--config") == 0 ||
+                        std::strncmp(argument, "--config=", 9) == 0;
+    if (config) {
+      show_option_problem("--config must come first");
+      return 1;
     }
     if (!known && looks_like_option(argument)) {
       show_unknown_option(argument);

@@ -139,8 +139,7 @@ void show_processing_all(int listed, int count) {
 void show_not_listed(int conference_number, const char* name) {
   console_set_foreground(kDarkGrey);
   char before[48];
-  std::snprintf(before, sizeof before, "- Conference %d - ",
-                conference_number);
+  std::snprintf(before, sizeof before, "- Conference %d - ", conference_number);
   print_with_data(before, name, ": too few areas, not listed\n\r");
 }
 
@@ -244,8 +243,8 @@ void show_help() {
       " - lists the file areas of one conference of a BBS file library\n"
       "\n"
       "Usage:\n"
-      "  fylox <confnumber>            write DIR<n> and DIR<n>G for "
-      "conference n\n"
+      "  fylox <confnumber>            write DIR<n> and DIR<n>G for conference "
+      "n\n"
       "  fylox --all                   write the reports of every conference "
       "with two\n"
       "                                or more areas, from one scan\n"
@@ -257,6 +256,12 @@ void show_help() {
       "  fylox --version               show the program's name and version "
       "(also -V)\n"
       "\n"
+      "  --config FILE, first, before a number, --all or --check: read FILE "
+      "as the\n"
+      "  configuration (also --config=FILE), and its companion with the "
+      "extension\n"
+      "  ARE as the areas file, instead of the files beside the program.\n"
+      "\n"
       "Fylox reads the board's conference data file and filebase, counts each "
       "file\n"
       "area's files, bytes and downloads, and writes two display files for "
@@ -266,23 +271,23 @@ void show_help() {
       "Files:\n"
       "  FYLOX.CFG and FYLOX.ARE are looked for beside the program, named "
       "after it\n"
-      "  (fylox.CFG, FYLOX.CFG or any other mix of case). The reports are "
-      "written\n"
-      "  in the current directory. The console goes to standard error: drawn "
-      "on a\n"
-      "  terminal, a plain log of lines anywhere else (NO_COLOR and TERM=dumb "
-      "are\n"
-      "  honoured).\n"
+      "  (fylox.CFG, FYLOX.CFG or any other mix of case), unless --config "
+      "names\n"
+      "  them. The reports are written in the current directory. The console "
+      "goes\n"
+      "  to standard error: drawn on a terminal, a plain log of lines anywhere "
+      "else\n"
+      "  (NO_COLOR and TERM=dumb are honoured).\n"
       "\n"
       "Exit status:\n"
-      "  0  both reports written (with --all: every listed conference's); or "
-      "the\n"
-      "     help, version or check shown\n"
+      "  0  both reports written (with --all: every listed conference's); the "
+      "help\n"
+      "     or version shown; the check shown without a warning\n"
       "  1  anything else: a wrong command line, a file that cannot be "
       "opened,\n"
-      "     read or written, a conference with too few areas (with --all: "
-      "none\n"
-      "     with two or more)\n");
+      "     read or written, a conference with too few areas or no record "
+      "(with\n"
+      "     --all: none with two or more), a check that warned\n");
 }
 
 void report_reason(const char* reason) {
@@ -299,17 +304,25 @@ void report_reason_of(int error) {
 void show_no_record(int conference_number, int64_t count) {
   console_set_foreground(kRed);
   if (count == 0) {
-    console_print("! Conference %d has no record: the conference data file "
-                  "is empty\n\r",
-                  conference_number);
+    console_print(
+        "! Conference %d has no record: the conference data file "
+        "is empty\n\r",
+        conference_number);
   } else {
-    console_print("! Conference %d has no record: the conference data file "
-                  "holds %" PRId64 " (0 to %" PRId64 ")\n\r",
-                  conference_number, count, count - 1);
+    console_print(
+        "! Conference %d has no record: the conference data file "
+        "holds %" PRId64 " (0 to %" PRId64 ")\n\r",
+        conference_number, count, count - 1);
   }
 }
 
 void show_too_few_areas() { standard_output_write("! Too few areas!\n"); }
+
+void show_option_problem(const char* problem) {
+  char line[256];
+  std::snprintf(line, sizeof line, "fylox: %s; see 'fylox --help'\n", problem);
+  standard_error_write(line);
+}
 
 void show_unknown_option(const char* option) {
   char line[kPathCapacity + 64];

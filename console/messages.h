@@ -87,6 +87,10 @@ void show_help();
 void show_version();
 
 /// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error.
+/// "fylox: <problem>; see 'fylox --help'" on standard error, for a
+/// command line the program cannot take.
+void show_option_problem(const char* problem);
+
 void show_unknown_option(const char* option);
 
 #endif  // FYLOX_CONSOLE_MESSAGES_H_

@@ -148,9 +148,9 @@ TEST(LoadConferenceTest, ANumberWithoutARecordSaysWhichNumbersThereAre) {
     std::vector<ConsoleOp> expected =
         processing("% Processing conference " + number + " - \n\r");
     expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back({OpKind::kText, 0,
-                        "! Conference " + number +
-                            " has no record: " + c.message + "\n\r"});
+    expected.push_back(
+        {OpKind::kText, 0,
+         "! Conference " + number + " has no record: " + c.message + "\n\r"});
     EXPECT_EQ(loaded.console, expected);
   }
   // A short last record is a record, here of no area.

@@ -90,11 +90,13 @@ bool companion_path(const char* program_path, const char* letters, char* out,
 }
 
 int open_inputs(RunFiles* files, const char* program_path) {
-  char configuration_path[kPathCapacity];
-  companion_path(program_path, "CFG", configuration_path,
-                 sizeof configuration_path);
-  std::memcpy(files->configuration_path, configuration_path,
-              sizeof files->configuration_path);
+  // The configuration that --config named, or the one beside the program;
+  // the areas file is the configuration's companion either way.
+  if (files->configuration_path[0] == '\0') {
+    companion_path(program_path, "CFG", files->configuration_path,
+                   sizeof files->configuration_path);
+  }
+  const char* const configuration_path = files->configuration_path;
   DosText configuration{};
   if (!dos_text_open(&configuration, configuration_path)) {
     report_open_error(configuration_path);
@@ -126,7 +128,7 @@ int open_inputs(RunFiles* files, const char* program_path) {
   drop_last(conference_data_path);
   files->separator = separator_line[0];
 
-  companion_path(program_path, "ARE", files->areas_path,
+  companion_path(configuration_path, "ARE", files->areas_path,
                  sizeof files->areas_path);
   if (!dos_text_open(&files->areas, files->areas_path)) {
     report_open_error(files->areas_path);

@@ -53,7 +53,10 @@ bool companion_path(const char* program_path, const char* letters, char* out,
                     size_t size);
 
 /// Reads the configuration and opens the areas file, the conference data
-/// file and the filebase into `files`, in that order. A file that cannot be
+/// file and the filebase into `files`, in that order. The configuration is
+/// `files->configuration_path` when set (a file the sysop named), else the
+/// program's companion with the extension CFG; the areas file is the
+/// configuration's companion with the extension ARE. A file that cannot be
 /// opened, or a configuration of fewer than three lines, is reported on the
 /// console and gives 1; files opened before it stay open. 0 when all are
 /// open.

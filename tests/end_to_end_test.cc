@@ -61,6 +61,64 @@ TEST(EndToEndTest, ControlBytesFromDataCannotForgeALogLine) {
   EXPECT_EQ(first + completed.size(), outcome.standard_error.size());
 }
 
+// --config names the configuration, whose companion with the extension ARE
+// is the areas file, instead of the files beside the program; it must come
+// first and name a file.
+TEST(EndToEndTest, ConfigNamesTheConfigurationFile) {
+  const Board board;
+  const TempDirectory settings;
+  const std::string configuration = settings / "board.cfg";
+  write_file(configuration, read_file(board.dir / "FYLOX.CFG"));
+  write_file(settings / "BOARD.ARE", read_file(board.dir / "FYLOX.ARE"));
+  ASSERT_TRUE(std::filesystem::remove(board.dir / "FYLOX.CFG"));
+  ASSERT_TRUE(std::filesystem::remove(board.dir / "FYLOX.ARE"));
+  const std::string missing = settings / "none.cfg";
+  const std::string needs_name =
+      "fylox: --config needs a file name; see 'fylox --help'\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string in_log;  // what the console shows, or standard error alone
+    bool reports;
+  } cases[] = {
+      {{"--config", configuration, "1"}, 0, "Fylox completed", true},
+      {{"--config=" + configuration, "1"}, 0, "Fylox completed", true},
+      {{"--config", configuration, "--all"}, 0, "2 of 3 listed", true},
+      {{"--config", configuration, "--check"}, 0, "", false},
+      {{"--config", missing, "1"},
+       1,
+       "? Error opening file - " + missing + "\n",
+       false},
+      {{"--config"}, 1, needs_name, false},
+      {{"--config="}, 1, needs_name, false},
+      {{"1", "--config", configuration},
+       1,
+       "fylox: --config must come first; see 'fylox --help'\n",
+       false},
+      {{"1"}, 1, "? Error opening file - ", false},
+  };
+  for (const auto& c : cases) {
+    const TempDirectory display;
+    const ChildOutcome outcome =
+        run_detached(command(c.arguments), display.path);
+    SCOPED_TRACE(c.arguments[0] + " " +
+                 (c.arguments.size() > 1 ? c.arguments[1] : ""));
+    EXPECT_EQ(outcome.exit_code, c.status) << outcome.standard_error;
+    EXPECT_TRUE(contains(outcome.standard_error, c.in_log))
+        << outcome.standard_error;
+    if (c.in_log.rfind("fylox:", 0) == 0) {
+      EXPECT_EQ(outcome.standard_error, c.in_log);
+    }
+    if (c.arguments.back() == "--check") {
+      EXPECT_TRUE(contains(outcome.standard_output, "Games and fun"));
+    }
+    EXPECT_EQ(std::filesystem::exists(display / "DIR1"), c.reports);
+    if (c.reports) {
+      EXPECT_EQ(read_file(display / "DIR1"), kPlainReport);
+    }
+  }
+}
+
 TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
   const std::string red_exit = "\xFE Exiting\n\r";
   {
