@@ -117,9 +117,9 @@ TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
   expected.push_back({OpKind::kForeground, 4, ""});
   char configuration[kPathCapacity];
   ASSERT_TRUE(companion_path(own, "CFG", configuration, sizeof configuration));
-  expected.push_back(
-      {OpKind::kText, 0,
-       "? Error opening file - " + std::string(configuration) + "\n\r"});
+  expected.push_back({OpKind::kText, 0,
+                      "? Error opening file - " + std::string(configuration) +
+                          "\n\r  no such file\n\r"});
   expected.push_back({OpKind::kForeground, 4, ""});
   expected.push_back({OpKind::kText, 0, "\xFE Exiting\n\r"});
   EXPECT_EQ(result.console, merged(expected)) << describe(result.console);

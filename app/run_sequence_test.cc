@@ -31,11 +31,14 @@ TEST(RunStagesTest, AFailedReadOfAnyInputEndsTheRunWithoutReports) {
     const char* file;
     int nth;  // the read that fails
     std::string shown;
+    std::string reason;  // what the reason line shows before the reason
   } cases[] = {
-      {"fylox.CFG", 1, temp / "fylox.CFG"},
-      {"fylox.ARE", 1, temp / "fylox.ARE"},
-      {"CONF.DAT", 1, data + "/CONF.DAT"},
-      {"FILES.DAT", 2, data + "/FILES.DAT"},
+      {"fylox.CFG", 1, temp / "fylox.CFG", "  "},
+      {"fylox.ARE", 1, temp / "fylox.ARE", "  "},
+      {"CONF.DAT", 1, data + "/CONF.DAT",
+       "  \"" + temp / "CONF.DAT" + "\" (line 2 of fylox.CFG): "},
+      {"FILES.DAT", 2, data + "/FILES.DAT",
+       "  \"" + temp / "FILES.DAT" + "\" (line 1 of fylox.CFG): "},
   };
   char saved[4096];
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
@@ -58,8 +61,9 @@ TEST(RunStagesTest, AFailedReadOfAnyInputEndsTheRunWithoutReports) {
       console_attach(nullptr);
     }
     EXPECT_EQ(status, 1) << c.file;
-    const std::string tail = "? Error reading file - " + c.shown +
-                             "\n\r  input/output error\n\r\xFE Exiting\n\r";
+    const std::string tail = "? Error reading file - " + c.shown + "\n\r" +
+                             c.reason +
+                             "input/output error\n\r\xFE Exiting\n\r";
     ASSERT_GE(shown.size(), tail.size()) << shown;
     EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << c.file;
     EXPECT_EQ(shown.find("100% processed"), std::string::npos) << c.file;

@@ -295,6 +295,24 @@ void report_reason(const char* reason) {
   console_print("  %s\n\r", reason);
 }
 
+void report_data_reason(const char* path, int line,
+                        const char* configuration_name, const char* reason) {
+  console_print("  \"");
+  console_write_data(path);
+  char where[64];
+  std::snprintf(where, sizeof where, "\" (line %d of ", line);
+  console_print("%s", where);
+  console_write_data(configuration_name);
+  console_print("): %s\n\r", reason);
+}
+
+void report_data_reason_of(const char* path, int line,
+                           const char* configuration_name, int error) {
+  char reason[256];
+  file_error_reason(error, reason, sizeof reason);
+  report_data_reason(path, line, configuration_name, reason);
+}
+
 void report_reason_of(int error) {
   char reason[256];
   file_error_reason(error, reason, sizeof reason);

@@ -69,6 +69,14 @@ void report_reason(const char* reason);
 /// The same with the reason the system's error number `error` gives.
 void report_reason_of(int error);
 
+/// The reason line for a data file the configuration names:
+/// `  "<path as written>" (line <n> of <configuration>): <reason>`, so that
+/// a blank or the case of a name can be seen as the configuration has it.
+void report_data_reason(const char* path, int line,
+                        const char* configuration_name, const char* reason);
+void report_data_reason_of(const char* path, int line,
+                           const char* configuration_name, int error);
+
 /// In red, that conference `conference_number` has no record among the
 /// `count` of the conference data file.
 void show_no_record(int conference_number, int64_t count);

@@ -1,6 +1,8 @@
 #include "input/input_files.h"
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "console/messages.h"
 #include "platform/ascii.h"
@@ -33,19 +35,41 @@ ShownPath shown_data_path(const char* path) {
   return shown;
 }
 
-void report_data_read_error(const char* path, int error) {
-  report_read_error(shown_data_path(path).text);
-  report_reason_of(error);
+// The line of the configuration that names each data file.
+constexpr int kFilebaseLine = 1;
+constexpr int kConferenceDataLine = 2;
+
+// The configuration file's own name, the last part of its path.
+const char* configuration_name(const RunFiles& files) {
+  const char* name = files.configuration_path;
+  for (const char* at = name; *at != '\0'; ++at) {
+    if (is_separator(*at)) name = at + 1;
+  }
+  return name;
+}
+
+void report_data_reason(const RunFiles& files, const char* path, int line,
+                        int error) {
+  report_data_reason_of(path, line, configuration_name(files), error);
+}
+
+void report_data_open_error(const RunFiles& files, const char* path, int line,
+                            int error) {
+  report_open_error(shown_data_path(path).text);
+  report_data_reason(files, path, line, error);
 }
 
 }  // namespace
 
 void report_filebase_read_error(const RunFiles& files, int error) {
-  report_data_read_error(files.filebase_path, error);
+  report_read_error(shown_data_path(files.filebase_path).text);
+  report_data_reason(files, files.filebase_path, kFilebaseLine, error);
 }
 
 void report_conference_data_read_error(const RunFiles& files, int error) {
-  report_data_read_error(files.conference_data_path, error);
+  report_read_error(shown_data_path(files.conference_data_path).text);
+  report_data_reason(files, files.conference_data_path, kConferenceDataLine,
+                     error);
 }
 
 void report_areas_read_error(const RunFiles& files, int error) {
@@ -100,6 +124,7 @@ int open_inputs(RunFiles* files, const char* program_path) {
   DosText configuration{};
   if (!dos_text_open(&configuration, configuration_path)) {
     report_open_error(configuration_path);
+    report_reason_of(configuration.file.error);
     return 1;
   }
   files->configuration_known =
@@ -107,12 +132,17 @@ int open_inputs(RunFiles* files, const char* program_path) {
   char* const filebase_path = files->filebase_path;
   char* const conference_data_path = files->conference_data_path;
   char separator_line[kConfigurationLineSize];
-  const bool complete =
-      dos_text_read_line(&configuration, filebase_path,
-                         sizeof files->filebase_path) &&
-      dos_text_read_line(&configuration, conference_data_path,
-                         sizeof files->conference_data_path) &&
-      dos_text_read_line(&configuration, separator_line, sizeof separator_line);
+  int lines = 0;
+  for (const auto& line :
+       {std::make_pair(filebase_path, sizeof files->filebase_path),
+        std::make_pair(conference_data_path,
+                       sizeof files->conference_data_path),
+        std::make_pair(static_cast<char*>(separator_line),
+                       sizeof separator_line)}) {
+    if (!dos_text_read_line(&configuration, line.first, line.second)) break;
+    ++lines;
+  }
+  const bool complete = lines == 3;
   const int read_error = configuration.file.error;
   dos_text_close(&configuration);
   if (read_error != 0) {
@@ -122,6 +152,12 @@ int open_inputs(RunFiles* files, const char* program_path) {
   }
   if (!complete) {
     report_read_error(configuration_path);
+    char reason[96];
+    std::snprintf(reason, sizeof reason,
+                  "it has %d of its 3 lines (filebase, conference data file, "
+                  "separator)",
+                  lines);
+    report_reason(reason);
     return 1;
   }
   drop_last(filebase_path);
@@ -132,14 +168,17 @@ int open_inputs(RunFiles* files, const char* program_path) {
                  sizeof files->areas_path);
   if (!dos_text_open(&files->areas, files->areas_path)) {
     report_open_error(files->areas_path);
+    report_reason_of(files->areas.file.error);
     return 1;
   }
   if (!file_open_read(&files->conference_data, conference_data_path)) {
-    report_open_error(shown_data_path(conference_data_path).text);
+    report_data_open_error(*files, conference_data_path, kConferenceDataLine,
+                           files->conference_data.error);
     return 1;
   }
   if (!file_open_read(&files->filebase, filebase_path)) {
-    report_open_error(shown_data_path(filebase_path).text);
+    report_data_open_error(*files, filebase_path, kFilebaseLine,
+                           files->filebase.error);
     return 1;
   }
   return 0;
@@ -148,9 +187,16 @@ int open_inputs(RunFiles* files, const char* program_path) {
 void close_inputs(RunFiles* files) {
   if (!dos_text_close(&files->areas)) {
     report_close_error(files->areas_path);
+    report_reason_of(files->areas.file.error);
   }
   if (!file_close(&files->conference_data)) {
     report_close_error("conference data file");
+    report_data_reason(*files, files->conference_data_path, kConferenceDataLine,
+                       files->conference_data.error);
   }
-  if (!file_close(&files->filebase)) report_close_error("filebase");
+  if (!file_close(&files->filebase)) {
+    report_close_error("filebase");
+    report_data_reason(*files, files->filebase_path, kFilebaseLine,
+                       files->filebase.error);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,12 @@ TEST(CompanionPathTest, ReplacesOrAddsTheExtension) {
   EXPECT_STREQ(small, "");
 }
 
-std::vector<ConsoleOp> error(const std::string& what, const std::string& path) {
+// The failure line and the reason line under it, in red.
+std::vector<ConsoleOp> error(const std::string& what, const std::string& path,
+                             const std::string& reason) {
   return {{OpKind::kForeground, 4, ""},
-          {OpKind::kText, 0, "? Error " + what + " file - " + path + "\n\r"}};
+          {OpKind::kText, 0,
+           "? Error " + what + " file - " + path + "\n\r  " + reason + "\n\r"}};
 }
 
 TEST(OpenInputsTest, OpensAllThreeWhateverTheCaseOfTheirPaths) {
@@ -90,37 +94,50 @@ TEST(OpenInputsTest, TakesTheSeparatorRawFromTheThirdLine) {
   }
 }
 
-// The paths are shown as opened: upper-cased, their last character gone.
+// The paths are shown as opened: upper-cased, their last character gone;
+// the reason line under it shows the path as the configuration writes it,
+// blanks and case as they are, and which line that is.
 TEST(OpenInputsTest, NamesThePathThatCouldNotBeOpened) {
   TempDirectory data;
   write_file(data / "files", "");
   write_file(data / "conf", "");
+  std::filesystem::create_directory(data / "folder");
   const std::string long_line = "/" + std::string(84, 'a') + "\n";
+  const std::string in_conf = " (line 2 of fylox.CFG): ";
+  const std::string in_files = " (line 1 of fylox.CFG): ";
   const struct {
     std::string configuration;
     std::string shown;
+    std::string reason;
   } cases[] = {
     {configuration_text(data / "files", "c:\\bbs\\conf.dat"),
-     "C:\\BBS\\CONF.DAT"},
+     "C:\\BBS\\CONF.DAT", "\"c:\\bbs\\conf.dat\"" + in_conf + "no such file"},
 #if !defined(_WIN32)  // Windows itself drops the blanks at a name's end.
     {configuration_text(data / "files", data / "conf  "),
-     upper(data / "conf  ")},
+     upper(data / "conf  "),
+     "\"" + data / "conf  " + "\"" + in_conf + "no such file"},
+    {configuration_text(data / "folder", data / "conf"), upper(data / "folder"),
+     "\"" + data / "folder" + "\"" + in_files + "is a directory"},
+    {configuration_text("/dev/null", data / "conf"), "/DEV/NULL",
+     "\"/dev/null\"" + in_files + "not a regular file"},
 #endif
     {configuration_text(data / "gone.dat", data / "conf"),
-     upper(data / "gone.dat")},
+     upper(data / "gone.dat"),
+     "\"" + data / "gone.dat" + "\"" + in_files + "no such file"},
     // 79 characters fill the buffer: the line end left over is read as
     // the next line, an empty conference data path.
-    {std::string(79, 'b') + "\n/c\n,\n", ""},
+    {std::string(79, 'b') + "\n/c\n,\n", "", "\"\"" + in_conf + "no such file"},
     // A line of 79 characters or more: its first 79, less the 79th, are the
     // path; the rest is the next line.
-    {long_line + "/conf\n,\n", "AAAAAA"},
+    {long_line + "/conf\n,\n", "AAAAAA",
+     "\"aaaaaa\"" + in_conf + "no such file"},
   };
   for (const auto& c : cases) {
     BoardFiles board;
     board.configuration = c.configuration;
     OpenBoard opened(board);
     EXPECT_EQ(opened.status, 1) << c.configuration;
-    EXPECT_EQ(opened.console, error("opening", c.shown))
+    EXPECT_EQ(opened.console, error("opening", c.shown, c.reason))
         << describe(opened.console);
   }
 }
@@ -138,8 +155,9 @@ TEST(OpenInputsTest, NamesAMissingCompanionFileByItsDerivedPath) {
     recorder_attach();
     const std::string program = opened.directory / "fylox";
     EXPECT_EQ(open_inputs(&opened.run->files, program.c_str()), 1);
-    EXPECT_EQ(recorder_take(),
-              error("opening", program + "." + missing.substr(6)));
+    EXPECT_EQ(
+        recorder_take(),
+        error("opening", program + "." + missing.substr(6), "no such file"));
   }
 }
 
@@ -148,14 +166,26 @@ TEST(OpenInputsTest, RefusesAConfigurationOfFewerThanThreeLines) {
   write_file(data / "f", "");
   write_file(data / "c", "");
   const std::string two_lines = data / "f\n" + data.path + "/c\n";
-  for (const std::string& text :
-       {std::string(""), std::string("\n"), data / "f\n", two_lines,
-        two_lines + "\x1A,\n"}) {
+  const struct {
+    std::string text;
+    int lines;
+  } cases[] = {
+      {"", 0},
+      {"\n", 1},
+      {data / "f\n", 1},
+      {two_lines, 2},
+      {two_lines + "\x1A,\n", 2},
+  };
+  for (const auto& c : cases) {
     BoardFiles board;
-    board.configuration = text.empty() ? std::string("\x1A") : text;
+    board.configuration = c.text.empty() ? std::string("\x1A") : c.text;
     OpenBoard opened(board);
-    EXPECT_EQ(opened.status, 1) << text;
-    EXPECT_EQ(opened.console, error("reading", opened.directory / "fylox.CFG"))
+    EXPECT_EQ(opened.status, 1) << c.text;
+    EXPECT_EQ(opened.console,
+              error("reading", opened.directory / "fylox.CFG",
+                    "it has " + std::to_string(c.lines) +
+                        " of its 3 lines (filebase, conference data file, "
+                        "separator)"))
         << describe(opened.console);
   }
 }

@@ -45,7 +45,10 @@ const std::vector<std::string>& memory_files_opened() { return g_opened; }
 bool file_open_read(File* file, const char* path) {
   *file = File{};
   g_opened.push_back(path);
-  if (g_files.count(path) == 0) return false;
+  if (g_files.count(path) == 0) {
+    file->error = 2;  // as ENOENT
+    return false;
+  }
   file->open = true;
   file->handle = g_next_handle++;
   g_open[file->handle] = OpenFile{path, 0};
@@ -91,6 +94,8 @@ bool file_identity(const File* file, FileIdentity* identity) {
 }
 
 const int kFileInputOutputError = 5;
+const int kFileNotRegular = -2;
+const int kFileIsDirectory = 21;
 
 void file_error_reason(int error, char* out, size_t size) {
   if (size > 0) std::snprintf(out, size, "error %d", error);

@@ -111,23 +111,35 @@ bool find_part(PathBuilder* path, size_t directory_length, const char* part,
 // releases a writer waiting at a FIFO (which then dies of a broken pipe once
 // the FIFO is refused and closed), and a device may do what its driver does
 // on an open. The file then opened must be the one looked at.
-int open_existing(const char* path) {
+// On failure `*error` says why.
+int open_existing(const char* path, int* error) {
   const int probe = ::open(path, O_PATH | O_CLOEXEC);
-  if (probe < 0) return -1;
+  if (probe < 0) {
+    *error = errno;
+    return -1;
+  }
   struct stat looked {};
-  const bool regular = ::fstat(probe, &looked) == 0 && S_ISREG(looked.st_mode);
+  const bool known = ::fstat(probe, &looked) == 0;
+  *error = !known                     ? errno
+           : S_ISDIR(looked.st_mode)  ? EISDIR
+           : !S_ISREG(looked.st_mode) ? kFileNotRegular
+                                      : 0;
   ::close(probe);
-  if (!regular) return -1;
+  if (*error != 0) return -1;
   int descriptor;
   do {
     descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return -1;
+  if (descriptor < 0) {
+    *error = errno;
+    return -1;
+  }
   struct stat info {};
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
       info.st_dev != looked.st_dev || info.st_ino != looked.st_ino ||
       ::fcntl(descriptor, F_SETFL, 0) != 0) {
     ::close(descriptor);
+    *error = kFileNotRegular;  // not the file looked at a moment ago
     return -1;
   }
   return descriptor;
@@ -173,15 +185,24 @@ bool resolve_path_ignoring_case(const char* path, char* out, size_t size) {
 
 bool file_open_read(File* file, const char* path) {
   *file = File{};
-  int descriptor = open_existing(path);
-  if (descriptor < 0) {
+  int error = 0;
+  int descriptor = open_existing(path, &error);
+  if (descriptor < 0 && error == ENOENT) {
+    // Not as written: in another case, then, and that one's failure if it
+    // exists but cannot be opened.
     char resolved[kPathCapacity];
     if (!resolve_path_ignoring_case(path, resolved, sizeof resolved)) {
+      file->error = ENAMETOOLONG;
       return false;
     }
-    if (std::strcmp(resolved, path) != 0) descriptor = open_existing(resolved);
+    if (std::strcmp(resolved, path) != 0) {
+      descriptor = open_existing(resolved, &error);
+    }
   }
-  if (descriptor < 0) return false;
+  if (descriptor < 0) {
+    file->error = error;
+    return false;
+  }
   file->open = true;
   file->planned_faults = file_fault_names(path);
   file->handle = descriptor;
@@ -235,6 +256,8 @@ bool file_identity(const File* file, FileIdentity* identity) {
 }
 
 const int kFileInputOutputError = EIO;
+const int kFileNotRegular = -2;  // below every errno
+const int kFileIsDirectory = EISDIR;
 
 void file_error_reason(int error, char* out, size_t size) {
   if (size == 0) return;
@@ -246,6 +269,9 @@ void file_error_reason(int error, char* out, size_t size) {
       break;
     case EISDIR:
       words = "is a directory";
+      break;
+    case kFileNotRegular:
+      words = "not a regular file";
       break;
     case EACCES:
     case EPERM:
@@ -275,8 +301,11 @@ void file_error_reason(int error, char* out, size_t size) {
 bool file_close(File* file) {
   if (!file->open) return false;
   const int result = ::close(static_cast<int>(file->handle));
+  const int error = errno;
   *file = File{};
   // An interrupted close has still released the descriptor on Linux, and
   // retrying could close one that was reused meanwhile.
-  return result == 0 || errno == EINTR;
+  if (result == 0 || error == EINTR) return true;
+  file->error = error;
+  return false;
 }

@@ -24,11 +24,22 @@ bool file_open_read(File* file, const char* path) {
   const HANDLE handle =
       ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    file->error = static_cast<int>(::GetLastError());
+    // A directory is refused as access denied; say what it is.
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (file->error == ERROR_ACCESS_DENIED &&
+        attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      file->error = kFileIsDirectory;
+    }
+    return false;
+  }
   // A pipe, a console or a device is no board file, and reading one could
   // wait or go on for ever.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
+    file->error = kFileNotRegular;
     return false;
   }
   file->open = true;
@@ -88,11 +99,20 @@ bool file_identity(const File* file, FileIdentity* identity) {
 }
 
 const int kFileInputOutputError = ERROR_IO_DEVICE;
+// No system error has these numbers.
+const int kFileNotRegular = -2;
+const int kFileIsDirectory = -3;  // which the system refuses as access denied
 
 void file_error_reason(int error, char* out, size_t size) {
   if (size == 0) return;
   const char* words = nullptr;
   switch (static_cast<DWORD>(error)) {
+    case static_cast<DWORD>(kFileNotRegular):
+      words = "not a regular file";
+      break;
+    case static_cast<DWORD>(kFileIsDirectory):
+      words = "is a directory";
+      break;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
@@ -151,6 +171,8 @@ void file_error_reason(int error, char* out, size_t size) {
 bool file_close(File* file) {
   if (!file->open) return false;
   const bool closed = ::CloseHandle(handle_of(file)) != 0;
+  const DWORD error = ::GetLastError();
   *file = File{};
+  if (!closed) file->error = static_cast<int>(error);
   return closed;
 }

@@ -16,13 +16,17 @@ struct File {
   bool open;
   bool past_end;        // set by a seek before the start: reads yield nothing
   bool planned_faults;  // a test planned faults for files of this name
-  int error;  // of the first read that failed, the system's number; or 0
+  int error;            // why the open, the first read that failed or the close
+              // failed: the system's number (or kFileNotRegular); or 0
   intptr_t handle;
 };
 
-/// Opens the file at `path` for reading. Where the system's names are case
-/// sensitive, a path whose letters differ only in case from an existing
-/// file's still finds that file (the name as written wins), and both "/" and
+/// Opens the file at `path` for reading; when it cannot, false with
+/// `error` saying why. A name that does not exist in any case is "no such
+/// file"; a name that exists but is a directory, a FIFO or a device says so.
+/// Where the system's names are case sensitive, a path whose letters differ
+/// only in case from an existing file's still finds that file (the name as
+/// written wins), and both "/" and
 /// "\" separate the path's parts, as on the DOS systems the board's
 /// configuration was written for. Only a regular file is opened: a
 /// directory, a FIFO or a device is refused, without waiting on it.
@@ -40,7 +44,8 @@ void file_seek(File* file, int64_t offset);
 /// The file's current size in bytes; 0 when it cannot be known.
 int64_t file_size(File* file);
 
-/// Closes the file; false when the system reports a failure.
+/// Closes the file; false when the system reports a failure, which `error`
+/// then tells.
 bool file_close(File* file);
 
 /// Which file an open file is, for telling whether two paths name the same
@@ -58,6 +63,13 @@ bool file_identity(const File* file, FileIdentity* identity);
 /// file", "permission denied", "disk full", ...) and the system's own
 /// message, in lower case, for the rest. Into `out` (`size` bytes).
 void file_error_reason(int error, char* out, size_t size);
+
+/// The error of a name that is neither a regular file nor a directory (a
+/// FIFO, a device, a socket): "not a regular file".
+extern const int kFileNotRegular;
+
+/// The error of a name that is a directory: "is a directory".
+extern const int kFileIsDirectory;
 
 /// This system's number for an input/output error, whose reason reads
 /// "input/output error", for tests that plan one.

@@ -80,7 +80,10 @@ bool may_follow(int directory, const char* name, const struct stat& link,
   if (link.st_uid == ::geteuid()) return true;
   struct stat holder {};
   struct stat target {};
-  if (::fstat(directory, &holder) != 0) return false;
+  if (::fstat(directory, &holder) != 0) {
+    file->error = errno;
+    return false;
+  }
   const bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
   if ((shared && link.st_uid != holder.st_uid) ||
       (::fstatat(directory, name, &target, 0) == 0 &&
@@ -116,8 +119,12 @@ bool walk(FileReplacement* file, const char* path) {
     while (pending[rest] == '/') ++rest;
     const size_t length = end - at;
     // The last name must be a file's: one followed by a slash is not.
-    if (length == 0 || length > NAME_MAX ||
-        (pending[rest] == '\0' && rest != end)) {
+    if (length == 0 || (pending[rest] == '\0' && rest != end)) {
+      file->error = kFileIsDirectory;
+      break;
+    }
+    if (length > NAME_MAX) {
+      file->error = ENAMETOOLONG;
       break;
     }
     char name[NAME_MAX + 1];
@@ -127,19 +134,29 @@ bool walk(FileReplacement* file, const char* path) {
 
     struct stat info {};
     if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      file->error = errno;
       if (errno != ENOENT || !last || named_by_link) break;
+      file->error = 0;
       info.st_mode = S_IFREG;  // to be created
     }
     if (S_ISLNK(info.st_mode)) {
-      if (++links > 40 || !may_follow(directory, name, info, file)) break;
+      if (++links > 40) {
+        file->error = ELOOP;
+        break;
+      }
+      if (!may_follow(directory, name, info, file)) break;
       char target[kPathCapacity];
       const ssize_t n = ::readlinkat(directory, name, target, sizeof target);
-      if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) break;
+      if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) {
+        file->error = n < 0 ? errno : ENAMETOOLONG;
+        break;
+      }
       target[n] = '\0';
       // The link's text takes its name's place in what is left to walk.
       char next[kPathCapacity];
       if (std::snprintf(next, sizeof next, "%s%s%s", target, last ? "" : "/",
                         pending + rest) >= static_cast<int>(sizeof next)) {
+        file->error = ENAMETOOLONG;
         break;
       }
       std::memcpy(pending, next, sizeof pending);
@@ -158,11 +175,13 @@ bool walk(FileReplacement* file, const char* path) {
     }
     const int inner = ::openat(directory, name,
                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) file->error = errno;
     ::close(directory);
     directory = inner;
     at = rest;
   }
   if (directory >= 0) ::close(directory);
+  if (file->error == 0 && file->refusal == nullptr) file->error = ENOENT;
   return false;
 }
 
@@ -217,7 +236,10 @@ bool open_in_place(FileReplacement* file, const struct stat& info) {
   const int descriptor =
       ::openat(static_cast<int>(file->directory), file->target_path,
                O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return give_up(file);
+  if (descriptor < 0) {
+    file->error = errno;
+    return give_up(file);
+  }
   struct stat opened {};
   int locked;
   do {
@@ -226,12 +248,14 @@ bool open_in_place(FileReplacement* file, const struct stat& info) {
   if (locked != 0 || ::fstat(descriptor, &opened) != 0 ||
       !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev ||
       opened.st_ino != info.st_ino || ::fcntl(descriptor, F_SETFL, 0) != 0) {
+    file->error = locked != 0 ? errno : kFileNotRegular;
     ::close(descriptor);
     return give_up(file);
   }
   file->open = true;
   file->in_place = true;
   file->handle = descriptor;
+  file->error = 0;  // whatever made the new file impossible
   return true;
 }
 
@@ -329,8 +353,16 @@ bool replacement_open(FileReplacement* file, const char* path,
         return give_up(file);
       }
     }
-    if (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 ||
-        ::faccessat(directory, file->target_path, W_OK, AT_EACCESS) != 0) {
+    if (!S_ISREG(info.st_mode)) {
+      file->error = S_ISDIR(info.st_mode) ? kFileIsDirectory : kFileNotRegular;
+      return give_up(file);
+    }
+    if ((info.st_mode & 0222) == 0) {
+      file->error = EACCES;
+      return give_up(file);
+    }
+    if (::faccessat(directory, file->target_path, W_OK, AT_EACCESS) != 0) {
+      file->error = errno;
       return give_up(file);
     }
     if (info.st_nlink > 1 || !may_give_ownership(info)) {
@@ -338,17 +370,22 @@ bool replacement_open(FileReplacement* file, const char* path,
     }
     mode = info.st_mode & 0777;
   } else if (errno != ENOENT) {
+    file->error = errno;
     return give_up(file);
   }
 
   // A report we may write in a directory we may not: rewritten in place, as
   // any other program writing to it would.
   const int descriptor = create_temporary(file);
-  if (descriptor < 0) return exists ? open_in_place(file, info) : give_up(file);
+  if (descriptor < 0) {
+    file->error = errno;
+    return exists ? open_in_place(file, info) : give_up(file);
+  }
   file->open = true;
   file->handle = descriptor;
   if (!exists) {
     if (::fchmod(descriptor, mode) == 0) return true;
+    file->error = errno;
     discard(file);
     return give_up(file);
   }
@@ -413,7 +450,9 @@ bool replacement_commit(FileReplacement* file) {
     const bool written = !file->failed &&
                          ::ftruncate(descriptor, file->written) == 0 &&
                          ::fdatasync(descriptor) == 0;
+    if (!written && !file->failed) file->error = errno;
     const bool closed = ::close(descriptor) == 0 || errno == EINTR;
+    if (!closed && written) file->error = errno;
     close_directory(file);
     return written && closed;
   }
@@ -421,6 +460,7 @@ bool replacement_commit(FileReplacement* file) {
   // leaves the old report or the whole new one, never an empty file. The
   // data and its size are what matter; other metadata may follow later.
   if (file->failed || ::fdatasync(descriptor) != 0) {
+    if (!file->failed) file->error = errno;
     discard(file);
     return give_up(file);
   }
@@ -432,6 +472,7 @@ bool replacement_commit(FileReplacement* file) {
   if ((::close(descriptor) != 0 && errno != EINTR) ||
       ::renameat(directory, file->temporary_path, directory,
                  file->target_path) != 0) {
+    file->error = errno;
     ::unlinkat(directory, file->temporary_path, 0);
     g_unfinished.registered = 0;
     return give_up(file);

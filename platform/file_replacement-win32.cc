@@ -103,6 +103,7 @@ bool rewrite_in_place(FileReplacement* file) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (target == INVALID_HANDLE_VALUE) {
+    file->error = static_cast<int>(::GetLastError());
     file->refused = true;
     return false;
   }
@@ -174,7 +175,12 @@ bool replacement_open(FileReplacement* file, const char* path,
       }
     }
     // A directory, or a file marked read-only, is not replaced.
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      file->error = kFileIsDirectory;
+      return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      file->error = ERROR_ACCESS_DENIED;
       return false;
     }
     // Nor is one the user may not write.
@@ -184,10 +190,12 @@ bool replacement_open(FileReplacement* file, const char* path,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE &&
         ::GetLastError() == ERROR_ACCESS_DENIED) {
+      file->error = ERROR_ACCESS_DENIED;
       return false;
     }
     if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
   } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    file->error = static_cast<int>(::GetLastError());
     return false;
   }
 
@@ -215,7 +223,10 @@ bool replacement_open(FileReplacement* file, const char* path,
       file->handle = reinterpret_cast<intptr_t>(handle);
       return true;
     }
-    if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+    if (::GetLastError() != ERROR_FILE_EXISTS) {
+      file->error = static_cast<int>(::GetLastError());
+      return false;
+    }
   }
   return false;
 }
@@ -244,6 +255,7 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
 bool replacement_commit(FileReplacement* file) {
   if (!file->open) return false;
   if (file->failed || !::FlushFileBuffers(handle_of(file))) {
+    if (!file->failed) file->error = static_cast<int>(::GetLastError());
     discard(file);
     return false;
   }
@@ -252,6 +264,7 @@ bool replacement_commit(FileReplacement* file) {
   // a hidden temporary file keeps its attribute, so it is taken off first.
   bool done = ::CloseHandle(handle_of(file)) &&
               ::SetFileAttributesA(file->temporary_path, FILE_ATTRIBUTE_NORMAL);
+  if (!done) file->error = static_cast<int>(::GetLastError());
   if (done && file->in_place) {
     done = rewrite_in_place(file);
   } else if (done) {
@@ -265,6 +278,7 @@ bool replacement_commit(FileReplacement* file) {
       }
       const DWORD error = ::GetLastError();
       if (!in_use(error)) {
+        file->error = static_cast<int>(error);
         done = false;
         break;
       }

@@ -97,6 +97,44 @@ TEST(Win32PlatformTest, AReportThatACallerIsReadingIsStillWritten) {
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 }
 
+std::string reason_of(int error) {
+  char reason[256];
+  file_error_reason(error, reason, sizeof reason);
+  return reason;
+}
+
+// Failures name their reasons in the words of every system.
+TEST(Win32PlatformTest, FailuresSayWhyInTheSameWords) {
+  TempDirectory temp;
+  std::filesystem::create_directory(temp / "folder");
+  File file{};
+  EXPECT_FALSE(file_open_read(&file, (temp / "missing").c_str()));
+  EXPECT_EQ(reason_of(file.error), "no such file");
+  EXPECT_FALSE(file_open_read(&file, (temp / "folder").c_str()));
+  EXPECT_EQ(reason_of(file.error), "is a directory");
+
+  // A report another program holds without sharing it.
+  write_file(temp / "DIR1", "old");
+  const HANDLE holder =
+      ::CreateFileA((temp / "DIR1").c_str(), GENERIC_READ, 0, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  FileReplacement report;
+  bool replaced = replacement_open(&report, (temp / "DIR1").c_str());
+  if (replaced) {
+    replacement_write(&report, "new", 3);
+    replaced = replacement_commit(&report);
+  }
+  ::CloseHandle(holder);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(reason_of(report.error), "in use by another program");
+  EXPECT_EQ(read_file(temp / "DIR1"), "old");
+
+  FileReplacement directory;
+  EXPECT_FALSE(replacement_open(&directory, (temp / "folder").c_str()));
+  EXPECT_EQ(reason_of(directory.error), "is a directory");
+}
+
 // A pipe is no board file: reading it could wait for ever.
 TEST(Win32PlatformTest, OnlyDiskFilesAreOpened) {
   const char kPipe[] = "\\\\.\\pipe\\fylox-test-pipe";
@@ -160,10 +198,10 @@ TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
     ASSERT_TRUE(::SetFileTime(handle, nullptr, nullptr, &old));
     ::CloseHandle(handle);
   }
-  replacement_remove_stale(
-      temp.path.c_str(), [](const char* name, size_t length) {
-        return std::string(name, length) == "DIR1";
-      });
+  replacement_remove_stale(temp.path.c_str(),
+                           [](const char* name, size_t length) {
+                             return std::string(name, length) == "DIR1";
+                           });
   EXPECT_EQ(file_names_in(temp.path),
             (std::vector<std::string>{".DIR1.812.4", ".OTHER.812.3"}));
 }

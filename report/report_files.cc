@@ -221,6 +221,17 @@ void write_table(ReportWriter* writer, const AreaTable& table,
   if (!writer->ansi) put_byte(writer, ' ');
 }
 
+// The reason line under a report's failure: the refusal's words, or the
+// system's for its error. Every failure the system reports has one; the
+// input/output error stands in should a system ever report none.
+void report_failure_reason(const FileReplacement& file) {
+  if (file.refusal != nullptr) {
+    report_reason(file.refusal);
+  } else {
+    report_reason_of(file.error != 0 ? file.error : kFileInputOutputError);
+  }
+}
+
 // Writes one report under `name` with `writer`; false once it was reported
 // as failed.
 bool write_report(ReportWriter* writer, const char* name,
@@ -229,7 +240,7 @@ bool write_report(ReportWriter* writer, const char* name,
   writer->used = 0;
   if (!replacement_open(&writer->file, name, rules.inputs, rules.input_count)) {
     report_open_error(name);
-    if (writer->file.refusal != nullptr) report_reason(writer->file.refusal);
+    report_failure_reason(writer->file);
     return false;
   }
   write_table(writer, table, totals);
@@ -240,8 +251,8 @@ bool write_report(ReportWriter* writer, const char* name,
       report_open_error(name);
     } else {
       report_write_error(name);
-      if (writer->file.error != 0) report_reason_of(writer->file.error);
     }
+    report_failure_reason(writer->file);
     return false;
   }
   show_file_written(name);

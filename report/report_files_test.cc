@@ -1,7 +1,9 @@
 #include "report/report_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -173,9 +175,9 @@ TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
     std::vector<ConsoleOp> expected;
     if (std::string(refused) == "DIR4G") expected = success("DIR4");
     expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back(
-        {OpKind::kText, 0,
-         "? Error opening file - " + std::string(refused) + "\n\r"});
+    expected.push_back({OpKind::kText, 0,
+                        "? Error opening file - " + std::string(refused) +
+                            "\n\r  permission denied\n\r"});
     EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
     EXPECT_EQ(read_file(temp / refused), "kept");
     if (std::string(refused) == "DIR4G") {
@@ -210,5 +212,64 @@ TEST(WriteReportsTest, AFailedWriteIsReportedAndTheOldReportKept) {
               std::string(failing) == "DIR4G" ? 2u : 1u);
   }
 }
+
+#if !defined(_WIN32)
+// Every failure of a report names its reason in the same words on every
+// system: for what the system refuses, and for what the program refuses.
+TEST(WriteReportsTest, EachFailureSaysWhy) {
+  AreaTable areas{};
+  add_area(&areas, "A", "Area", 1, 1, 1);
+  add_area(&areas, "B", "", 0, 0, 0);
+  const struct {
+    int error;  // planned for the first write, or 0 for none
+    void (*prepare)(const TempDirectory& temp);
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {ENOSPC, nullptr, "writing", "disk full"},
+      {EFBIG, nullptr, "writing", "file too large"},
+      {EROFS, nullptr, "writing", "read-only file system"},
+      {EIO, nullptr, "writing", "input/output error"},
+      {0,
+       [](const TempDirectory& temp) {
+         ::mkdir((temp / "DIR4").c_str(), 0755);
+       },
+       "opening", "is a directory"},
+      {0,
+       [](const TempDirectory& temp) {
+         ::symlink("/dev/null", (temp / "DIR4").c_str());
+       },
+       "opening", "not a regular file"},
+      {0,
+       [](const TempDirectory& temp) {
+         ::symlink("gone", (temp / "DIR4").c_str());
+       },
+       "opening", "no such file"},
+      {0,
+       [](const TempDirectory& temp) {
+         write_file(temp / "DIR4", "kept");
+         ::chmod((temp / "DIR4").c_str(), 0444);
+       },
+       "opening", "permission denied"},
+  };
+  for (const auto& c : cases) {
+    TempDirectory temp;
+    if (c.prepare != nullptr) c.prepare(temp);
+    if (c.error != 0) {
+      file_fault_plan(FileFault{"DIR4", FileOperation::kWrite, 1, c.error});
+    }
+    const Written written = write_in(temp, 4, areas, ',');
+    file_faults_clear();
+    EXPECT_EQ(written.status, 1) << c.reason;
+    std::vector<ConsoleOp> expected;
+    expected.push_back({OpKind::kForeground, 4, ""});
+    expected.push_back({OpKind::kText, 0,
+                        std::string("? Error ") + c.line +
+                            " file - DIR4\n\r  " + c.reason + "\n\r"});
+    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+  }
+}
+
+#endif
 
 }  // namespace

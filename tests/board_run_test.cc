@@ -89,10 +89,12 @@ TEST(BoardRunTest, AReportThatCannotBeWrittenFailsOnlyItsConference) {
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_TRUE(contains(outcome.standard_error,
                        "? Error opening file - DIR1\n"
+                       "  permission denied\n"
                        "% Processing conference 2 - Other\n"))
       << outcome.standard_error;
   EXPECT_TRUE(contains(outcome.standard_error,
                        "? Error opening file - DIR4G\n"
+                       "  is a directory\n"
                        "% Processing conference 5 - Twice\n"));
   EXPECT_TRUE(
       contains(outcome.standard_error, "DIR5G\n\xE2\x96\xA0 Exiting\n"));

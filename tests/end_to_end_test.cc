@@ -73,8 +73,9 @@ TEST(EndToEndTest, ConfigNamesTheConfigurationFile) {
   ASSERT_TRUE(std::filesystem::remove(board.dir / "FYLOX.CFG"));
   ASSERT_TRUE(std::filesystem::remove(board.dir / "FYLOX.ARE"));
   const std::string missing = settings / "none.cfg";
-  const std::string needs_name =
-      "fylox: --config needs a file name; see 'fylox --help'\n";
+  // Standard error is a text stream, as standard output is.
+  const std::string needs_name = as_standard_output(
+      "fylox: --config needs a file name; see 'fylox --help'\n");
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -93,7 +94,8 @@ TEST(EndToEndTest, ConfigNamesTheConfigurationFile) {
       {{"--config="}, 1, needs_name, false},
       {{"1", "--config", configuration},
        1,
-       "fylox: --config must come first; see 'fylox --help'\n",
+       as_standard_output(
+           "fylox: --config must come first; see 'fylox --help'\n"),
        false},
       {{"1"}, 1, "? Error opening file - ", false},
   };
@@ -130,7 +132,9 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
         outcome.standard_error,
         plain_log(banner_and_identification()) +
             cp437_log("? Error opening file - " +
-                      upper(board.dir / "FILES.DAT") + "\n\r" + red_exit));
+                      upper(board.dir / "FILES.DAT") + "\n\r  \"" +
+                      board.dir / "files.dat" +
+                      "\" (line 1 of fylox.CFG): no such file\n\r" + red_exit));
   }
   {
     const Board board;
@@ -155,7 +159,8 @@ TEST(EndToEndTest, AReadOnlyReportIsRefusedAndKept) {
                                    std::filesystem::perms::others_read);
   const ChildOutcome outcome =
       run_detached({board.program, "1"}, board.dir.path);
-  expect_failed_report(board, outcome, "? Error opening file - DIR1\n\r");
+  expect_failed_report(
+      board, outcome, "? Error opening file - DIR1\n\r  permission denied\n\r");
 }
 
 TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
@@ -167,7 +172,7 @@ TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
   EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
   const std::string tail = cp437_log(
       "\xFE File written successfully - DIR1\n\r"
-      "? Error opening file - DIR1G\n\r\xFE Exiting\n\r");
+      "? Error opening file - DIR1G\n\r  is a directory\n\r\xFE Exiting\n\r");
   EXPECT_EQ(outcome.standard_error.substr(outcome.standard_error.size() -
                                           tail.size()),
             tail);
@@ -226,9 +231,11 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
       run_detached({board.program, "--check", "1"}, board.dir.path);
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.standard_output, "");
-  EXPECT_EQ(failed.standard_error,
-            cp437_log("? Error opening file - " +
-                      upper(board.dir / "FILES.DAT") + "\n\r"));
+  EXPECT_EQ(
+      failed.standard_error,
+      cp437_log("? Error opening file - " + upper(board.dir / "FILES.DAT") +
+                "\n\r  \"" + board.dir / "files.dat" +
+                "\" (line 1 of fylox.CFG): no such file\n\r"));
 }
 
 // The sample board is the same for the same seed, differs for another, and

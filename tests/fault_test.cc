@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -224,6 +225,17 @@ TEST(FaultTest, AFullDiskKeepsTheOldReports) {
 // The data files missing, a directory, a link to nothing, or unreadable:
 // the message names the path as the program used it, and nothing is
 // written.
+// `path` with its last part in lower case, as the board's configuration
+// writes it.
+std::string lower_name(const std::string& path) {
+  std::string out = path;
+  for (size_t i = out.rfind('/') + 1; i < out.size(); ++i) {
+    out[i] =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  }
+  return out;
+}
+
 TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
   enum Fault { kMissing, kDirectory, kDangling, kUnreadable, kFifo, kDevice };
   for (const char* name : {"CONF.DAT", "FILES.DAT"}) {
@@ -259,11 +271,20 @@ TEST(FaultTest, AnInputThatCannotBeReadIsNamedAndNothingIsWritten) {
               : run_detached({board.program, "0"}, board.dir.path);
       SCOPED_TRACE(std::string(name) + " fault " + std::to_string(fault));
       EXPECT_EQ(outcome.exit_code, 1);
+      // The configuration names the files in lower case: a name that is
+      // not there as written is "no such file" unless a regular file has
+      // its name in another case, which is then opened.
+      const char* const reasons[] = {"no such file", "no such file",
+                                     "no such file", "permission denied",
+                                     "no such file", "no such file"};
       const std::string shown = upper(path);
-      EXPECT_TRUE(
-          contains(outcome.standard_error, "? Error opening file - " + shown +
-                                               "\n"
-                                               "\xE2\x96\xA0 Exiting\n"))
+      const std::string written = lower_name(path);
+      const std::string line =
+          std::string(name) == "CONF.DAT" ? "line 2" : "line 1";
+      EXPECT_TRUE(contains(outcome.standard_error,
+                           "? Error opening file - " + shown + "\n  \"" +
+                               written + "\" (" + line + " of fylox.CFG): " +
+                               reasons[fault] + "\n\xE2\x96\xA0 Exiting\n"))
           << outcome.standard_error;
       EXPECT_EQ(read_file(board.dir / "DIR0"), "old plain");
       EXPECT_EQ(read_file(board.dir / "DIR0G"), "old ansi");
@@ -330,7 +351,7 @@ TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_TRUE(contains(outcome.standard_error,
                          std::string("? Error opening file - ") + c.name +
-                             "\n\xE2\x96\xA0 Exiting\n"))
+                             "\n  not a regular file\n\xE2\x96\xA0 Exiting\n"))
         << outcome.standard_error;
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
