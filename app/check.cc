@@ -1,5 +1,6 @@
 #include "app/check.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdarg>
@@ -10,6 +11,7 @@
 #include "console/console.h"
 #include "input/area_titles.h"
 #include "input/record_layout.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/standard_output.h"
 
@@ -60,15 +62,127 @@ std::string_view without_line_end(const char* line) {
   return text;
 }
 
-// `word` blank-filled to four characters, then one blank and `title`: how a
-// line for a code shorter than four characters is written.
-void say_line_as_it_should_be(std::string_view word, std::string_view title) {
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// What a line's text means when it is written for a person: the code is its
+// first word, after any blanks, up to a blank or a control character (a
+// TAB); the title is the rest after those.
+struct MeantLine {
+  std::string_view word;
+  std::string_view title;
+};
+
+MeantLine meant_line(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || is_control(text[at]))) ++at;
+  size_t end = at;
+  while (end < text.size() && text[end] != ' ' && !is_control(text[end])) {
+    ++end;
+  }
+  size_t title = end;
+  while (title < text.size() &&
+         (text[title] == ' ' || is_control(text[title]))) {
+    ++title;
+  }
+  return {text.substr(at, end - at), text.substr(title)};
+}
+
+// `code` (four characters), one blank and `title` with every control
+// character a blank: how the line is written so that it titles `code`.
+void say_line_as_it_should_be(std::string_view code, std::string_view title) {
   say("write it as \"");
-  say_cp437(word);
-  for (size_t i = word.size(); i < kAreaCodeLength; ++i) say(" ");
+  say_cp437(code);
   say(" ");
-  say_cp437(title);
+  for (const char c : title) {
+    char one[2] = {is_control(c) ? ' ' : c, '\0'};
+    say_cp437(one);
+  }
   say("\"\n");
+}
+
+// Whether `title` is text in UTF-8 that is not plain ASCII: then it was
+// written by an editor of today, and its letters show as other ones in code
+// page 437.
+bool reads_as_utf8(std::string_view title) {
+  bool beyond_ascii = false;
+  for (size_t i = 0; i < title.size();) {
+    const auto byte = static_cast<unsigned char>(title[i]);
+    size_t length = 1;
+    if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+    } else if (byte >= 0xE0) {
+      length = 3;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+    } else if (byte >= 0x80) {
+      return false;
+    }
+    if (length > 1) {
+      if (i + length > title.size()) return false;
+      for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(title[i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+      }
+      beyond_ascii = true;
+    }
+    i += length;
+  }
+  return beyond_ascii;
+}
+
+bool same_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (ascii_upper(*a) != ascii_upper(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// The first entry whose code is `code` when case is ignored, or -1.
+int find_ignoring_case(const AreaTable& table, const char* code) {
+  for (size_t i = 0; i < table.count; ++i) {
+    if (same_ignoring_case(table.entries[i].code, code)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void say_line_start(int line, std::string_view text) {
+  say("warning: areas file line %d: ", line);
+  say_quoted(text);
+}
+
+// A line that titles an entry as written: what its title holds that a
+// caller would not see as meant.
+int warn_about_title(int line, std::string_view text, const char* code,
+                     std::string_view title) {
+  int warnings = 0;
+  for (const char c : title) {
+    if (!is_control(c)) continue;
+    ++warnings;
+    say_line_start(line, text);
+    say(" holds a control character (a TAB, say) in the title of ");
+    say_quoted(code);
+    say(", which the reports show as ");
+    say_quoted(std::string_view(&c, 1));
+    say("; ");
+    say_line_as_it_should_be(code, title);
+    break;
+  }
+  if (reads_as_utf8(title)) {
+    ++warnings;
+    say_line_start(line, text);
+    say(" is UTF-8: the title of ");
+    say_quoted(code);
+    say(" is meant as \"%.*s\", but the reports are code page 437 and show ",
+        static_cast<int>(title.size()), title.data());
+    say_quoted(title);
+    say("; convert the areas file with iconv -f UTF-8 -t CP437\n");
+  }
+  return warnings;
 }
 
 struct LastTitle {
@@ -77,6 +191,50 @@ struct LastTitle {
 };
 
 using LastTitles = std::array<LastTitle, kMaxAreas>;
+
+// A line that titles nothing but was meant for one of this conference's
+// codes: why it misses, and how it would be written.
+int warn_about_missed_line(const AreaTable& table, int line,
+                           std::string_view text) {
+  const MeantLine meant = meant_line(text);
+  if (meant.word.empty() || meant.word.size() > kAreaCodeLength) return 0;
+  const AreaCode padded = pad_area_code(meant.word.data(), meant.word.size());
+  int entry = area_table_find_exact(table, padded.text);
+  const bool case_differs = entry < 0;
+  if (case_differs) entry = find_ignoring_case(table, padded.text);
+  if (entry < 0) return 0;
+  const char* code = table.entries[static_cast<size_t>(entry)].code;
+  const std::string_view field = text.substr(0, kAreaCodeLength);
+  say_line_start(line, text);
+  if (!text.empty() && text[0] == ' ') {
+    say(" titles nothing: it starts with a blank, so its code is ");
+    say_quoted(pad_area_code(field.data(), field.size()).text);
+    say(" and not this conference's ");
+    say_quoted(code);
+    say("; ");
+  } else if (std::any_of(field.begin(), field.end(), is_control) ||
+             (meant.word.size() < text.size() &&
+              is_control(text[meant.word.size()]))) {
+    say(" titles nothing: a control character (a TAB, say) follows its "
+        "code ");
+    say_quoted(meant.word);
+    say(", where blanks must fill the code to four characters; ");
+  } else if (case_differs) {
+    say(" titles nothing: its code ");
+    say_quoted(meant.word);
+    say(" is this conference's ");
+    say_quoted(code);
+    say(" only when case is ignored, and codes must match exactly; ");
+  } else {
+    say(" titles nothing; its code ");
+    say_quoted(meant.word);
+    say(" is this conference's ");
+    say_quoted(code);
+    say(" without its blanks; ");
+  }
+  say_line_as_it_should_be(code, meant.title);
+  return 1;
+}
 
 // Goes through the areas file as load_area_titles does and warns about
 // lines that do not title what they seem to; notes in `last_title` which
@@ -95,48 +253,33 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
     const std::string_view text = without_line_end(line);
     const AreaLine split = split_area_line(raw.data(), raw.size());
     const char* code = split.code;
-    const size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
-    const std::string_view rest =
-        space == std::string_view::npos ? "" : text.substr(space + 1);
     const int first = area_table_find_exact(table, code);
-    if (first >= 0) {
-      for (int i = first; i >= 0;
-           i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
-        (*last_title)[static_cast<size_t>(i)] =
-            LastTitle{at, split.title_length};
-      }
-      if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
-        ++warnings;
-        say("warning: areas file line %d: ", at);
-        say_quoted(text);
-        say(" has no blank after its code ");
-        say_quoted(code);
-        say(", so its title is ");
-        say_quoted(std::string_view(split.title, split.title_length));
-        if (word.size() < kAreaCodeLength) {
-          say("; ");
-          say_line_as_it_should_be(word, rest);
-        } else {
-          say("; the fifth character is always skipped\n");
-        }
+    if (first < 0) {
+      warnings += warn_about_missed_line(table, at, text);
+      continue;
+    }
+    for (int i = first; i >= 0;
+         i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
+      (*last_title)[static_cast<size_t>(i)] = LastTitle{at, split.title_length};
+    }
+    const std::string_view title(split.title, split.title_length);
+    if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
+      ++warnings;
+      const MeantLine meant = meant_line(text);
+      say_line_start(at, text);
+      say(" has no blank after its code ");
+      say_quoted(code);
+      say(", so its title is ");
+      say_quoted(title);
+      if (meant.word.size() < kAreaCodeLength) {
+        say("; ");
+        say_line_as_it_should_be(code, meant.title);
+      } else {
+        say("; the fifth character is always skipped\n");
       }
       continue;
     }
-    // A code shorter than four characters written without its blanks.
-    if (word.empty() || word.size() >= kAreaCodeLength) continue;
-    const AreaCode as_padded = pad_area_code(word.data(), word.size());
-    const char* padded = as_padded.text;
-    if (area_table_find_exact(table, padded) < 0) continue;
-    ++warnings;
-    say("warning: areas file line %d: ", at);
-    say_quoted(text);
-    say(" titles nothing; its code ");
-    say_quoted(word);
-    say(" is this conference's ");
-    say_quoted(padded);
-    say(" without its blanks; ");
-    say_line_as_it_should_be(word, rest);
+    warnings += warn_about_title(at, text, code, title);
   }
   return warnings;
 }
@@ -197,7 +340,85 @@ constexpr ConsoleDevice kQuiet = {quiet_clear, quiet_colour, quiet_colour,
 
 }  // namespace
 
+// The inputs as the check found them on disk, ahead of what it read there.
+void say_inputs(const RunFiles& files) {
+  const struct {
+    const char* label;
+    const char* path;
+  } inputs[] = {
+      {"Configuration:       ", files.configuration_path},
+      {"Areas file:          ", files.areas_path},
+      {"Conference data file:", files.conference_data_path},
+      {"Filebase:            ", files.filebase_path},
+  };
+  for (const auto& input : inputs) {
+    char found[kPathCapacity];
+    file_found_path(input.path, found, sizeof found);
+    say("%s ", input.label);
+    say_cp437(found);
+    say("\n");
+  }
+  say("\n");
+}
+
+// The filebase's codes that no conference lists, largest first: files that
+// no report will ever show. Every conference record is read for its codes.
+int say_codes_of_no_conference(Run* run, CodeTallies* tallies) {
+  code_tallies_reset(tallies);
+  console_attach(&kQuiet);
+  const int scanned = tally_every_code(&run->files, tallies, &run->scan);
+  console_attach(nullptr);
+  if (scanned != 0) return 1;
+  const int64_t total = conference_record_count(&run->files.conference_data);
+  const int64_t conferences = total < 32768 ? total : 32768;
+  for (int64_t n = 0; n < conferences; ++n) {
+    AreaTable table{};
+    if (!read_conference_record(&run->files.conference_data,
+                                static_cast<int16_t>(n), &run->conference)) {
+      report_conference_data_read_error(run->files,
+                                        run->files.conference_data.error);
+      return 1;
+    }
+    append_conference_areas(run->conference, &table);
+    code_tallies_claim(tallies, table);
+  }
+  constexpr size_t kShown = 20;
+  std::array<const CodeTally*, kShown> largest{};
+  size_t kept = 0;
+  size_t unclaimed = 0;
+  for (const CodeTally& tally : tallies->slots) {
+    if (tally.mark != 1) continue;
+    ++unclaimed;
+    // Into the sorted list of the largest, if it is one of them.
+    size_t at = kept < kShown ? kept++ : kShown;
+    while (at > 0 && (largest[at - 1]->files < tally.files ||
+                      (largest[at - 1]->files == tally.files &&
+                       largest[at - 1]->key > tally.key))) {
+      if (at < kShown) largest[at] = largest[at - 1];
+      --at;
+    }
+    if (at < kShown) largest[at] = &tally;
+  }
+  if (unclaimed == 0) return 0;
+  say("\nFilebase codes of no conference, whose files no report shows:\n");
+  for (size_t i = 0; i < kept; ++i) {
+    char code[kAreaCodeLength + 1];
+    say("  ");
+    if (code_of_key(largest[i]->key, code)) {
+      say_quoted(code);
+    } else {
+      say("(five or more characters)");
+    }
+    say("  %" PRId64 " records\n", largest[i]->files);
+  }
+  if (unclaimed > kept) {
+    say("  and %d more codes\n", static_cast<int>(unclaimed - kept));
+  }
+  return 0;
+}
+
 int check_conferences(Run* run) {
+  say_inputs(run->files);
   const int64_t total = conference_record_count(&run->files.conference_data);
   // Only numbers a run can be given are listed.
   const int64_t shown = total < 32768 ? total : 32768;
@@ -218,7 +439,9 @@ int check_conferences(Run* run) {
   return 0;
 }
 
-int check_conference(Run* run, int16_t conference_number) {
+int check_conference(Run* run, CodeTallies* tallies,
+                     int16_t conference_number) {
+  say_inputs(run->files);
   const int64_t total = conference_record_count(&run->files.conference_data);
   if (conference_number < 0 || conference_number >= total) {
     if (total == 0) {
@@ -242,6 +465,14 @@ int check_conference(Run* run, int16_t conference_number) {
   append_conference_areas(run->conference, &table);
   if (load_area_titles(&run->files, &table) != 0) return 1;
 
+  // The records first, so that each slot shows its files: an area that
+  // holds files but is not listed is then plain to see.
+  console_attach(&kQuiet);
+  const int64_t records = filebase_record_count(&run->files.filebase);
+  const int scanned = scan_filebase(&run->files, records, &table, &run->scan);
+  console_attach(nullptr);
+  if (scanned != 0) return 1;
+
   size_t listed = 0;
   for (size_t i = 0; i < table.count; ++i) {
     if (area_is_titled(table.entries[i])) ++listed;
@@ -251,7 +482,7 @@ int check_conference(Run* run, int16_t conference_number) {
   say("\n%d area codes: %d listed, %d not listed\n\n",
       static_cast<int>(table.count), static_cast<int>(listed),
       static_cast<int>(table.count - listed));
-  say(" slot  code    title                                listed\n");
+  say(" slot  code    title                                listed   files\n");
   for (size_t i = 0; i < table.count; ++i) {
     const AreaEntry& entry = table.entries[i];
     say("%5d  ", static_cast<int>(i + 1));
@@ -260,8 +491,9 @@ int check_conference(Run* run, int16_t conference_number) {
     const std::string_view title =
         area_is_titled(entry) ? entry.title : "(no title)";
     say_cp437(title);
-    say("%*s  %s\n", static_cast<int>(kAreaTitleLength - title.size()), "",
-        area_is_titled(entry) ? "yes" : "no");
+    say("%*s  %-6s %7" PRId64 "\n",
+        static_cast<int>(kAreaTitleLength - title.size()), "",
+        area_is_titled(entry) ? "yes" : "no", entry.files);
   }
 
   say("\n");
@@ -276,11 +508,6 @@ int check_conference(Run* run, int16_t conference_number) {
   }
   if (warnings == 0) say("No warnings.\n");
 
-  console_attach(&kQuiet);
-  const int64_t records = filebase_record_count(&run->files.filebase);
-  const int scanned = scan_filebase(&run->files, records, &table, &run->scan);
-  console_attach(nullptr);
-  if (scanned != 0) return 1;
   int64_t in_areas = 0;
   int64_t in_listed = 0;
   for (size_t i = 0; i < table.count; ++i) {
@@ -290,7 +517,9 @@ int check_conference(Run* run, int16_t conference_number) {
   say("\nFilebase: %" PRId64 " records, %" PRId64
       " of them in this conference's areas, %" PRId64 " in its listed areas\n",
       records, in_areas, in_listed);
-  return 0;
+  if (say_codes_of_no_conference(run, tallies) != 0) return 1;
+  // A warning fails the check, so that it can guard a nightly job.
+  return warnings > 0 ? 1 : 0;
 }
 
 int run_check_conferences(Run* run, const char* program_path) {
@@ -302,10 +531,10 @@ int run_check_conferences(Run* run, const char* program_path) {
   return standard_output_failed() ? 1 : status;
 }
 
-int run_check_conference(Run* run, const char* program_path,
-                         int16_t conference_number) {
+int run_check_conference(Run* run, CodeTallies* tallies,
+                         const char* program_path, int16_t conference_number) {
   if (open_inputs(&run->files, program_path) != 0) return 1;
-  const int status = check_conference(run, conference_number);
+  const int status = check_conference(run, tallies, conference_number);
   close_inputs(&run->files);
   return standard_output_failed() ? 1 : status;
 }

@@ -24,13 +24,20 @@ Checked check(const std::string& conference_data, const std::string& areas,
   OpenBoard opened(board);
   EXPECT_EQ(opened.status, 0);
   OutputCapture capture;
-  const int status = check_conference(opened.run.get(), number);
+  static CodeTallies tallies;
+  const int status = check_conference(opened.run.get(), &tallies, number);
   // Standard output is a text stream; on Windows its line ends are CR LF.
   std::string output;
   for (const char c : capture.take()) {
     if (c != '\r') output += c;
   }
   return {status, output};
+}
+
+// The output after the paths of the inputs that head it.
+std::string after_inputs(const std::string& output) {
+  const size_t end = output.find("\n\n");
+  return end == std::string::npos ? output : output.substr(end + 2);
 }
 
 std::vector<std::string> warnings_in(const std::string& output) {
@@ -89,6 +96,43 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
        {"GAME", "AB"},
        "GAME " + forty + "\r\nGAME Games\r\nAB   Misc\r\n",
        {}},
+      {"a TAB after a short code",
+       {"HR", "AB"},
+       "HR\tHam radio\r\nAB   Misc\r\n",
+       {"warning: areas file line 1: \"HR\u25CBHam radio\" titles nothing: a "
+        "control character (a TAB, say) follows its code \"HR\", where blanks "
+        "must fill the code to four characters; write it as \"HR   Ham "
+        "radio\""}},
+      {"a TAB in a title",
+       {"GAME", "AB"},
+       "GAME Games\tand more\r\nAB   Misc\r\n",
+       {"warning: areas file line 1: \"GAME Games\u25CBand more\" holds a "
+        "control character (a TAB, say) in the title of \"GAME\", which the "
+        "reports show as \"\u25CB\"; write it as \"GAME Games and more\""}},
+      {"a code in the wrong case",
+       {"MXOF", "AB"},
+       "mxof Mixed offers\r\nAB   Misc\r\n",
+       {"warning: areas file line 1: \"mxof Mixed offers\" titles nothing: "
+        "its code \"mxof\" is this conference's \"MXOF\" only when case is "
+        "ignored, and codes must match exactly; write it as \"MXOF Mixed "
+        "offers\""}},
+      {"a line that starts with a blank",
+       {"CB4", "AB"},
+       " CB4 Citizens band\r\nAB   Misc\r\n",
+       {"warning: areas file line 1: \" CB4 Citizens band\" titles nothing: "
+        "it starts with a blank, so its code is \" CB4\" and not this "
+        "conference's \"CB4 \"; write it as \"CB4  Citizens band\""}},
+      {"a title in UTF-8",
+       {"MUS", "AB"},
+       "MUS  M\xC3\xBAsica\r\nAB   Misc\r\n",
+       {"warning: areas file line 1: \"MUS  M\u251C\u2551sica\" is UTF-8: the "
+        "title of \"MUS \" is meant as \"M\xC3\xBAsica\", but the reports are "
+        "code page 437 and show \"M\u251C\u2551sica\"; convert the areas file "
+        "with iconv -f UTF-8 -t CP437"}},
+      {"code page 437 letters are no UTF-8",
+       {"MUS", "AB"},
+       "MUS  M\xA3sica\r\nAB   Misc\r\n",
+       {}},
       {"nothing listed",
        {"GAME", "AB"},
        "OTHR Other\r\n",
@@ -99,7 +143,8 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
     SCOPED_TRACE(c.what);
     const Checked checked =
         check(conference_record("Main", c.slots), c.areas, "", 0);
-    EXPECT_EQ(checked.status, 0);
+    // A warning fails the check.
+    EXPECT_EQ(checked.status, c.warnings.empty() ? 0 : 1);
     EXPECT_EQ(warnings_in(checked.output), c.warnings) << checked.output;
     EXPECT_EQ(checked.output.find("No warnings.") != std::string::npos,
               c.warnings.empty());
@@ -113,18 +158,63 @@ TEST(CheckConferenceTest, ListsEverySlotAndCountsTheConferencesRecords) {
   const Checked checked = check(conference_record("Main", {"GAME", "CP"}),
                                 "GAME Games and utilities\r\n", filebase, 0);
   EXPECT_EQ(checked.status, 0);
-  EXPECT_EQ(checked.output.substr(0, checked.output.find("\n\n", 60) + 2),
-            "Conference 0: Main\n"
-            "2 area codes: 1 listed, 1 not listed\n"
-            "\n"
-            " slot  code    title                                listed\n"
-            "    1  \"GAME\"  Games and utilities                  yes\n"
-            "    2  \"CP  \"  (no title)                           no\n"
-            "\n");
+  const size_t start = checked.output.find("Conference 0:");
+  ASSERT_NE(start, std::string::npos) << checked.output;
+  EXPECT_EQ(
+      checked.output.substr(
+          start, checked.output.find("\n\n", start + 60) + 2 - start),
+      "Conference 0: Main\n"
+      "2 area codes: 1 listed, 1 not listed\n"
+      "\n"
+      " slot  code    title                                listed   "
+      "files\n"
+      "    1  \"GAME\"  Games and utilities                  yes          "
+      "1\n"
+      "    2  \"CP  \"  (no title)                           no           "
+      "2\n"
+      "\n");
   EXPECT_NE(checked.output.find("Filebase: 4 records, 3 of them in this "
                                 "conference's areas, 1 in its listed areas\n"),
             std::string::npos)
       << checked.output;
+}
+
+// The check says which files it read, as found on disk, and which of the
+// filebase's codes no conference lists at all, the largest first.
+TEST(CheckConferenceTest, NamesItsInputsAndTheCodesOfNoConference) {
+  std::string filebase = filebase_records(3, "GAME");
+  const struct {
+    const char* code;
+    int records;
+  } orphans[] = {{"OLD", 5}, {"GONE", 9}, {"ZZZ", 5}, {"toolong", 2}};
+  for (const auto& orphan : orphans) {
+    filebase += filebase_records(orphan.records, orphan.code);
+  }
+  // A code another conference lists is no orphan.
+  const Checked checked = check(conference_record("Main", {"GAME", "AB"}) +
+                                    conference_record("Other", {"OLD", "X"}),
+                                "GAME Games\r\nAB   Misc\r\n", filebase, 0);
+  EXPECT_EQ(checked.status, 0);
+  const std::vector<std::string> labels = {
+      "Configuration:        ", "Areas file:           ",
+      "Conference data file: ", "Filebase:             "};
+  size_t at = 0;
+  for (const std::string& label : labels) {
+    EXPECT_EQ(checked.output.compare(at, label.size(), label), 0)
+        << checked.output;
+    at = checked.output.find('\n', at) + 1;
+  }
+#if !defined(_WIN32)  // where a name is found in another case
+  EXPECT_NE(checked.output.find("/FYLOX.CFG\n"), std::string::npos);
+  EXPECT_NE(checked.output.find("/CONF.DAT\n"), std::string::npos);
+#endif
+  const std::string tail =
+      "\nFilebase codes of no conference, whose files no report shows:\n"
+      "  \"GONE\"  9 records\n"
+      "  \"ZZZ \"  5 records\n"
+      "  (five or more characters)  2 records\n";
+  ASSERT_GE(checked.output.size(), tail.size());
+  EXPECT_EQ(checked.output.substr(checked.output.size() - tail.size()), tail);
 }
 
 TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
@@ -147,7 +237,7 @@ TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
   for (const auto& c : cases) {
     const Checked checked = check(c.conference_data, "", "", c.number);
     EXPECT_EQ(checked.status, 1);
-    EXPECT_EQ(checked.output, c.expected);
+    EXPECT_EQ(after_inputs(checked.output), c.expected);
   }
 }
 

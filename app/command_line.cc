@@ -61,7 +61,8 @@ int start_check(const Arguments& arguments) {
   Run run{};
   start_run(arguments, &run);
   if (arguments.count == 1) return run_check_conferences(&run, own_path);
-  return run_check_conference(&run, own_path,
+  static CodeTallies tallies;  // as the board-wide run's
+  return run_check_conference(&run, &tallies, own_path,
                               parse_conference_number(arguments.values[1]));
 }
 

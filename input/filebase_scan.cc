@@ -328,7 +328,48 @@ void count_by_code(void* tallies, const unsigned char* records, size_t count) {
   }
 }
 
+void count_every_code(void* tallies, const unsigned char* records,
+                      size_t count) {
+  auto* const by_code = static_cast<CodeTallies*>(tallies);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* record = records + i * kFilebaseRecordSize;
+    const uint32_t key = record_key(record);
+    if (!code_tallies_insert(by_code, key)) continue;  // full
+    CodeTally* tally = code_tallies_find(by_code, key);
+    tally->bytes += read_u32(record + kFileSizeOffset);
+    tally->files += 1;
+    tally->downloads += read_i16(record + kDownloadCountOffset);
+  }
+}
+
 }  // namespace
+
+int tally_every_code(RunFiles* files, CodeTallies* tallies,
+                     FilebaseScan* scan) {
+  file_seek(&files->filebase, 0);
+  const int64_t records = filebase_record_count(&files->filebase);
+  return scan_blocks(files, records, scan, count_every_code, tallies);
+}
+
+void code_tallies_claim(CodeTallies* tallies, const AreaTable& table) {
+  for (size_t i = 0; i < table.count; ++i) {
+    CodeTally* tally =
+        code_tallies_find(tallies, code_key(table.entries[i].code));
+    if (tally != nullptr) tally->mark = 2;
+  }
+}
+
+bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]) {
+  for (size_t i = 0; i < kAreaCodeLength; ++i) {
+    const auto byte = static_cast<char>(((key >> (8 * i)) & 0xFFu) ^ 0x20u);
+    // A NUL here stands for a record code too long to have kept its first
+    // character.
+    if (byte == '\0') return false;
+    code[i] = byte;
+  }
+  code[kAreaCodeLength] = '\0';
+  return true;
+}
 
 int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
                   FilebaseScan* scan) {

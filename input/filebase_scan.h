@@ -90,6 +90,20 @@ int scan_filebase_by_code(RunFiles* files, int64_t record_count,
 void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
                            AreaTable* table);
 
+/// For the check: a tally for every distinct code the filebase's records
+/// carry, as far as the tallies hold (the rest are not counted), with the
+/// scan's console texts. 1 after a failed read, which is reported.
+int tally_every_code(RunFiles* files, CodeTallies* tallies,
+                     FilebaseScan* scan);
+
+/// Marks the tallies of `table`'s codes as a conference's (mark 2).
+void code_tallies_claim(CodeTallies* tallies, const AreaTable& table);
+
+/// The code `key` stands for, blank-filled to four characters; false for a
+/// key that no entry can have (a record code of five or more characters,
+/// whose first character the key no longer holds).
+bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]);
+
 /// The scan's inner step, open for the benchmarks and tests. Between
 /// `prepare_attribution` (which reads the table's codes, trying up to
 /// `multiplier_tries` multipliers for the buckets) and

@@ -42,6 +42,10 @@ bool memory_file_get(const std::string& path, std::string* bytes) {
 
 const std::vector<std::string>& memory_files_opened() { return g_opened; }
 
+void file_found_path(const char* path, char* out, size_t size) {
+  std::snprintf(out, size, "%s", path);
+}
+
 bool file_open_read(File* file, const char* path) {
   *file = File{};
   g_opened.push_back(path);

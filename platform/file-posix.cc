@@ -183,6 +183,15 @@ bool resolve_path_ignoring_case(const char* path, char* out, size_t size) {
   return built.fits;
 }
 
+void file_found_path(const char* path, char* out, size_t size) {
+  struct stat info {};
+  if ((::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) &&
+      resolve_path_ignoring_case(path, out, size)) {
+    return;
+  }
+  std::snprintf(out, size, "%s", path);
+}
+
 bool file_open_read(File* file, const char* path) {
   *file = File{};
   int error = 0;

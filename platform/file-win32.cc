@@ -18,6 +18,11 @@ HANDLE handle_of(const File* file) {
 
 }  // namespace
 
+// Names are found whatever their case here.
+void file_found_path(const char* path, char* out, size_t size) {
+  std::snprintf(out, size, "%s", path);
+}
+
 bool file_open_read(File* file, const char* path) {
   *file = File{};
   // A directory cannot be opened this way, which refuses it as DOS did.

@@ -32,6 +32,11 @@ struct File {
 /// directory, a FIFO or a device is refused, without waiting on it.
 bool file_open_read(File* file, const char* path);
 
+/// The path under which file_open_read finds the file at `path`: the name
+/// as written, or the one that differs from it only in case. Into `out`;
+/// `path` itself when nothing is found.
+void file_found_path(const char* path, char* out, size_t size);
+
 /// Reads up to `size` bytes, fewer only at the end of the file or on a read
 /// error, which `error` then tells. Returns how many were read.
 size_t file_read(File* file, void* buffer, size_t size);

@@ -180,12 +180,35 @@ TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
 
 // The check mode on the board: the conferences, then one conference's
 // areas, on standard output alone, with nothing written.
+// The check's output after the inputs' paths that head it, which are
+// compared apart: on Windows the names are found whatever their case.
+std::string after_inputs(const std::string& output) {
+  const std::string blank_line = as_standard_output("\n\n");
+  const size_t end = output.find(blank_line);
+  return end == std::string::npos ? output
+                                  : output.substr(end + blank_line.size());
+}
+
 TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
   const Board board;
   const ChildOutcome all =
       run_detached({board.program, "--check"}, board.dir.path);
   EXPECT_EQ(all.exit_code, 0);
-  EXPECT_EQ(all.standard_output,
+#if !defined(_WIN32)
+  // As found on disk: the configuration names the data files in lower case.
+  EXPECT_EQ(all.standard_output.substr(0, all.standard_output.find("\n\n")),
+            "Configuration:        " + board.dir / "FYLOX.CFG" +
+                "\n"
+                "Areas file:           " +
+                board.dir / "FYLOX.ARE" +
+                "\n"
+                "Conference data file: " +
+                board.dir / "CONF.DAT" +
+                "\n"
+                "Filebase:             " +
+                board.dir / "FILES.DAT");
+#endif
+  EXPECT_EQ(after_inputs(all.standard_output),
             as_standard_output("3 conference records\n"
                                "\n"
                                " conf  areas  name\n"
@@ -194,34 +217,43 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
                                "    2      2  Other\n"));
   EXPECT_EQ(all.standard_error, "");
 
+  // The duplicate code is warned about, which fails the check.
   const ChildOutcome one =
       run_detached({board.program, "--check", "1"}, board.dir.path);
-  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_EQ(one.exit_code, 1);
   EXPECT_EQ(
-      one.standard_output,
+      after_inputs(one.standard_output),
       as_standard_output(
           "Conference 1: Games and fun\n"
           "5 area codes: 5 listed, 0 not listed\n"
           "\n"
-          " slot  code    title                                listed\n"
-          "    1  \"GAME\"  Games and utilities                  yes\n"
-          "    2  \"AB  \"  Misc                                 yes\n"
-          "    3  \"UTIL\"  Tools                                yes\n"
-          "    4  \"DUP \"  Duplicates                           yes\n"
-          "    5  \"DUP \"  Duplicates                           yes\n"
+          " slot  code    title                                listed   files\n"
+          "    1  \"GAME\"  Games and utilities                  yes         "
+          "42\n"
+          "    2  \"AB  \"  Misc                                 yes         "
+          "42\n"
+          "    3  \"UTIL\"  Tools                                yes         "
+          "42\n"
+          "    4  \"DUP \"  Duplicates                           yes         "
+          "42\n"
+          "    5  \"DUP \"  Duplicates                           yes          "
+          "0\n"
           "\n"
           "warning: slot 5: code \"DUP \" is also in slot 4; only slot 4 "
           "counts files; remove one of them from the conference's list\n"
           "\n"
           "Filebase: 250 records, 168 of them in this conference's areas, 168 "
-          "in its listed areas\n"));
+          "in its listed areas\n"
+          "\n"
+          "Filebase codes of no conference, whose files no report shows:\n"
+          "  \"ZZZ \"  41 records\n"));
   EXPECT_EQ(one.standard_error, "");
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
 
   const ChildOutcome none =
       run_detached({board.program, "--check", "7"}, board.dir.path);
   EXPECT_EQ(none.exit_code, 1);
-  EXPECT_EQ(none.standard_output,
+  EXPECT_EQ(after_inputs(none.standard_output),
             as_standard_output("Conference 7 has no record: the conference "
                                "data file holds 3 (0 to 2).\n"));
 
