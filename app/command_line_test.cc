@@ -97,6 +97,10 @@ TEST(RunTest, HelpAndVersionAnswerOnStandardOutputOnly) {
             help.standard_output);
   EXPECT_EQ(run_captured({"fylox", "-?"}).standard_output,
             help.standard_output);
+#if defined(_WIN32)
+  EXPECT_EQ(run_captured({"fylox", "/?"}).standard_output,
+            help.standard_output);
+#endif
   EXPECT_EQ(run_captured({"fylox", "-V"}).standard_output, "Fylox v1.1\n");
 
   // Beside another argument "--help" is one of two.

@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string shown;
   int expected_status = 1;
   if (lines.size() < 3) {
-    shown = "? Error reading file - /b/fylox.CFG\n\r";
+    shown = "? Error reading file - /b/fylox.CFG\n\r  it has " +
+            std::to_string(lines.size()) +
+            " of its 3 lines (filebase, conference data file, separator)\n\r";
   } else {
     expected.push_back("/b/fylox.ARE");
     expected.push_back(conference_data);
@@ -65,11 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool have_conference = memory_file_get(conference_data, &ignored);
     const bool have_filebase = memory_file_get(filebase, &ignored);
     if (!have_conference) {
-      shown = "? Error opening file - " + upper(conference_data) + "\n\r";
+      // The reason line quotes the path as written; memory files name
+      // their errors by number.
+      shown = "? Error opening file - " + upper(conference_data) +
+              "\n\r  \"" + conference_data +
+              "\" (line 2 of fylox.CFG): error 2\n\r";
     } else {
       expected.push_back(filebase);
       if (!have_filebase) {
-        shown = "? Error opening file - " + upper(filebase) + "\n\r";
+        shown = "? Error opening file - " + upper(filebase) + "\n\r  \"" +
+                filebase + "\" (line 1 of fylox.CFG): error 2\n\r";
       } else {
         expected_status = 0;
         FUZZ_CHECK(files.separator == lines[2][0]);
