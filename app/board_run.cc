@@ -1,8 +1,9 @@
 #include "app/board_run.h"
 
+#include <cstdio>
+
 #include "console/messages.h"
 #include "input/area_titles.h"
-#include "report/report_files.h"
 
 namespace {
 
@@ -11,33 +12,22 @@ namespace {
 constexpr int64_t kMostConferences = 32768;
 
 // Reads conference `n`'s record and its areas into `run`; false after a
-// failed read, which is reported.
+// failed read, which is not yet reported.
 bool read_conference(Run* run, int16_t n) {
   run->areas = AreaTable{};
   if (!read_conference_record(&run->files.conference_data, n,
                               &run->conference)) {
-    report_conference_data_read_error(run->files,
-                                      run->files.conference_data.error);
     return false;
   }
   append_conference_areas(run->conference, &run->areas);
   return true;
 }
 
-bool is_listed(const AreaTable& areas) { return areas.count >= 2; }
-
-// Shows and writes conference `n`, whose record `run` holds, as its own run
-// would from the tallies. 1 when a report was not written, 2 when an input
-// failed, else 0.
-int list_conference(Run* run, CodeTallies* tallies, int16_t n,
-                    const ReportRules& rules) {
-  show_processing_conference(n, conference_name(run->conference));
-  if (load_area_titles(&run->files, &run->areas) != 0) return 2;
-  code_tallies_hand_out(tallies, n, &run->areas);
-  run->totals = sum_totals(run->areas);
-  show_totals(n, run->totals.bytes, run->totals.files, run->totals.downloads);
-  return write_reports(n, run->areas, run->totals, rules) != 0 ? 1 : 0;
+void report_conference_read_error(const Run& run) {
+  report_conference_data_read_error(run.files, run.files.conference_data.error);
 }
+
+bool is_listed(const AreaTable& areas) { return areas.count >= 2; }
 
 // The conferences from `first` whose codes fit the tallies together, into
 // `tallies`; the one after the last of them. Every conference fits alone.
@@ -47,6 +37,7 @@ int collect_codes(Run* run, CodeTallies* tallies, int first, int count,
   int n = first;
   for (; n < count; ++n) {
     if (!read_conference(run, static_cast<int16_t>(n))) {
+      report_conference_read_error(*run);
       *failed = true;
       return n;
     }
@@ -57,9 +48,89 @@ int collect_codes(Run* run, CodeTallies* tallies, int first, int count,
   return n;
 }
 
+// The conferences made ready and not yet shown.
+struct Window {
+  size_t pending;
+  size_t prepared;
+};
+
+// Has the disk take the window's new reports together, then shows each
+// conference and puts its reports in place, in order. Whether every report
+// was written.
+bool show_window(BoardStorage* storage, Window* window) {
+  PreparedReports* ready[kBoardWindow];
+  for (size_t i = 0; i < window->prepared; ++i) {
+    ready[i] = &storage->prepared[i];
+  }
+  sync_prepared_reports(ready, window->prepared);
+  bool written = true;
+  for (size_t i = 0; i < window->pending; ++i) {
+    PendingConference& conference = storage->pending[i];
+    if (conference.reports == nullptr) {
+      show_not_listed(conference.number, conference.name);
+      continue;
+    }
+    show_processing_conference(conference.number, conference.name);
+    show_totals(conference.number, conference.totals.bytes,
+                conference.totals.files, conference.totals.downloads);
+    written = finish_reports(conference.reports) == 0 && written;
+  }
+  *window = Window{};
+  return written;
+}
+
+void keep_name(PendingConference* conference, const ConferenceRecord& record) {
+  std::snprintf(conference->name, sizeof conference->name, "%s",
+                conference_name(record));
+}
+
+// Lists the conferences from `first` to `end`, whose codes the tallies
+// hold. Sets `failed` when a report was not written; false when an input
+// failed, which ends the run.
+bool list_conferences(Run* run, BoardStorage* storage, int first, int end,
+                      const ReportRules& rules, bool* failed) {
+  Window window{};
+  for (int n = first; n < end; ++n) {
+    const auto number = static_cast<int16_t>(n);
+    if (!read_conference(run, number)) {
+      if (!show_window(storage, &window)) *failed = true;
+      report_conference_read_error(*run);
+      return false;
+    }
+    if (run->areas.count == 0) continue;
+    PendingConference& pending = storage->pending[window.pending];
+    pending.number = number;
+    pending.reports = nullptr;
+    keep_name(&pending, run->conference);
+    if (is_listed(run->areas)) {
+      const int error = read_area_titles(&run->files, &run->areas);
+      if (error != 0) {
+        // Shown where its own run shows it: after what came before, and
+        // after its name.
+        if (!show_window(storage, &window)) *failed = true;
+        show_processing_conference(number, conference_name(run->conference));
+        report_areas_read_error(run->files, error);
+        return false;
+      }
+      code_tallies_hand_out(&storage->tallies, number, &run->areas);
+      pending.totals = sum_totals(run->areas);
+      pending.reports = &storage->prepared[window.prepared++];
+      prepare_reports(number, run->areas, pending.totals, rules,
+                      pending.reports);
+    }
+    ++window.pending;
+    if (window.prepared == storage->prepared.size() ||
+        window.pending == storage->pending.size()) {
+      if (!show_window(storage, &window)) *failed = true;
+    }
+  }
+  if (!show_window(storage, &window)) *failed = true;
+  return true;
+}
+
 }  // namespace
 
-int run_board(Run* run, CodeTallies* tallies, const char* program_path) {
+int run_board(Run* run, BoardStorage* storage, const char* program_path) {
   if (open_inputs(&run->files, program_path) != 0) {
     show_exiting();
     return 1;
@@ -70,6 +141,7 @@ int run_board(Run* run, CodeTallies* tallies, const char* program_path) {
   int listed = 0;
   for (int n = 0; n < count; ++n) {
     if (!read_conference(run, static_cast<int16_t>(n))) {
+      report_conference_read_error(*run);
       show_exiting();
       close_inputs(&run->files);
       return 1;
@@ -86,6 +158,7 @@ int run_board(Run* run, CodeTallies* tallies, const char* program_path) {
 
   bool failed = false;
   bool ended = false;  // by an input that failed
+  CodeTallies* tallies = &storage->tallies;
   for (int first = 0; !ended && (first < count || first == 0);) {
     const int end = collect_codes(run, tallies, first, count, &ended);
     if (ended) break;
@@ -93,21 +166,10 @@ int run_board(Run* run, CodeTallies* tallies, const char* program_path) {
     // each, from its start.
     file_seek(&run->files.filebase, 0);
     if (scan_filebase_by_code(&run->files, run->record_count, tallies,
-                              &run->scan) != 0) {
+                              &run->scan) != 0 ||
+        !list_conferences(run, storage, first, end, rules, &failed)) {
       ended = true;
       break;
-    }
-    for (int n = first; n < end && !ended; ++n) {
-      const auto number = static_cast<int16_t>(n);
-      if (!read_conference(run, number)) {
-        ended = true;
-      } else if (is_listed(run->areas)) {
-        const int outcome = list_conference(run, tallies, number, rules);
-        failed = failed || outcome == 1;
-        ended = outcome == 2;
-      } else if (run->areas.count == 1) {
-        show_not_listed(n, conference_name(run->conference));
-      }
     }
     if (end == first) break;  // an empty board: one scan, nothing listed
     first = end;

@@ -1,7 +1,12 @@
 #ifndef FYLOX_APP_BOARD_RUN_H_
 #define FYLOX_APP_BOARD_RUN_H_
 
+#include <array>
+#include <cstdint>
+
 #include "app/run_sequence.h"
+#include "input/record_layout.h"
+#include "report/report_files.h"
 #include "stats/code_tallies.h"
 
 /// The board-wide run: the reports of every conference with two or more
@@ -14,11 +19,28 @@
 /// single area with a line saying it is not listed, one without areas with
 /// nothing. A report that cannot be written is reported and the run goes on
 /// with the next conference. When the codes of the listed conferences are
-/// more than `tallies` holds, they are taken a run of conferences at a time,
-/// each with a scan of its own.
-///
+/// more than the tallies hold, they are taken a run of conferences at a
+/// time, each with a scan of its own.
+
+/// A conference whose lines wait until its reports, made ready with those
+/// of the conferences around it, have reached the disk together.
+struct PendingConference {
+  int16_t number;
+  PreparedReports* reports;  // null: a conference of a single area
+  ConferenceTotals totals;
+  char name[kConferenceRecordSize + 1];
+};
+
+/// What the board-wide run keeps besides its Run, too large for a stack:
+/// the code tallies, and the conferences made ready together.
+struct BoardStorage {
+  CodeTallies tallies;
+  std::array<PreparedReports, kBoardWindow> prepared;
+  std::array<PendingConference, 4 * kBoardWindow> pending;
+};
+
 /// 0 when every listed conference's reports were written; 1 when any was
 /// not, no conference is listed, or an input fails (which ends the run).
-int run_board(Run* run, CodeTallies* tallies, const char* program_path);
+int run_board(Run* run, BoardStorage* storage, const char* program_path);
 
 #endif  // FYLOX_APP_BOARD_RUN_H_

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "gtest/gtest.h"
+#include "platform/file.h"
+#include "platform/file_faults.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
 #include "tests/output_capture.h"
@@ -24,9 +27,9 @@ Outcome run_board_with_limit(const std::string& program, size_t limit) {
   OutputCapture output;
   recorder_attach();
   const auto run = std::make_unique<Run>();
-  const auto tallies = std::make_unique<CodeTallies>();
-  tallies->limit = limit;
-  outcome.status = run_board(run.get(), tallies.get(), program.c_str());
+  const auto storage = std::make_unique<BoardStorage>();
+  storage->tallies.limit = limit;
+  outcome.status = run_board(run.get(), storage.get(), program.c_str());
   for (const ConsoleOp& op : recorder_take()) outcome.shown += op.text;
   console_attach(nullptr);
   return outcome;
@@ -83,6 +86,92 @@ TEST(BoardRunTest, ABoardOfMoreCodesThanTheTalliesTakeIsCountedInPasses) {
   for (const char* name : {"DIR0", "DIR0G", "DIR1", "DIR1G", "DIR3", "DIR3G"}) {
     EXPECT_EQ(read_file(temp / name), reports[i++]) << name;
   }
+}
+
+// More conferences than are made ready at once: each one's reports are
+// still its own run's, and shown in order.
+TEST(BoardRunTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
+  TempDirectory temp;
+  BoardFiles board;
+  constexpr int kConferences = 40;
+  for (int n = 0; n < kConferences; ++n) {
+    const std::string own = "C" + std::to_string(n);
+    board.conference_data +=
+        conference_record("Conference " + std::to_string(n), {own, "ALL"});
+    board.areas += own + std::string(5 - own.size(), ' ') + "Own " + own + "\n";
+    board.filebase += filebase_records(n + 1, own);
+  }
+  board.areas += "ALL  Shared\n";
+  board.filebase += filebase_records(7, "ALL");
+  const std::string program = lay_out_board(temp.path, board);
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
+  const Outcome all = run_board_with_limit(program, 0);
+  std::vector<std::string> reports;
+  for (int n = 0; n < kConferences; ++n) {
+    for (const char* suffix : {"", "G"}) {
+      const std::string name = "DIR" + std::to_string(n) + suffix;
+      reports.push_back(read_file(temp / name));
+      ::unlink((temp / name).c_str());
+    }
+  }
+  for (int n = 0; n < kConferences; ++n) {
+    OutputCapture output;
+    recorder_attach();
+    const auto run = std::make_unique<::Run>();
+    EXPECT_EQ(run_stages(run.get(), program.c_str(), static_cast<int16_t>(n)),
+              0);
+    recorder_take();
+    console_attach(nullptr);
+  }
+  ASSERT_EQ(::chdir(saved), 0);
+  EXPECT_EQ(all.status, 0) << all.shown;
+  size_t at = 0;
+  for (int n = 0; n < kConferences; ++n) {
+    const std::string line = "% Processing conference " + std::to_string(n) +
+                             " - Conference " + std::to_string(n) + "\n\r";
+    const size_t found = all.shown.find(line, at);
+    ASSERT_NE(found, std::string::npos) << n;
+    at = found + line.size();
+    EXPECT_EQ(read_file(temp / ("DIR" + std::to_string(n))),
+              reports[static_cast<size_t>(2 * n)]);
+    EXPECT_EQ(read_file(temp / ("DIR" + std::to_string(n) + "G")),
+              reports[static_cast<size_t>(2 * n + 1)]);
+  }
+}
+
+// A read of the areas file that fails ends the run where a conference's
+// own run would show it: after the conferences before, and after the name
+// of the one it hit.
+TEST(BoardRunTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("First", {"A", "B"}) +
+                          conference_record("Second", {"A", "B"});
+  board.areas = "A    Alpha\nB    Beta\n";
+  board.filebase = filebase_records(10, "A");
+  const std::string program = lay_out_board(temp.path, board);
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
+  // The areas file is read whole for each listed conference, in three
+  // reads here: the fourth is the second conference's first.
+  file_fault_plan(
+      FileFault{"fylox.ARE", FileOperation::kRead, 4, kFileInputOutputError});
+  const Outcome outcome = run_board_with_limit(program, 0);
+  file_faults_clear();
+  ASSERT_EQ(::chdir(saved), 0);
+  EXPECT_EQ(outcome.status, 1);
+  const std::string tail =
+      "\xFE File written successfully - DIR0G\n\r"
+      "% Processing conference 1 - Second\n\r"
+      "? Error reading file - " +
+      temp / "fylox.ARE" + "\n\r  input/output error\n\r\xFE Exiting\n\r";
+  ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
+  EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail);
+  EXPECT_NE(read_file(temp / "DIR0"), "");
+  EXPECT_FALSE(std::filesystem::exists(temp / "DIR1"));
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ int check_conferences(Run* run);
 /// filebase's codes that no conference lists, with their records, counted
 /// in `tallies`. 0, or 1 when it warned, the conference has no record or an
 /// input failed.
-int check_conference(Run* run, CodeTallies* tallies,
-                     int16_t conference_number);
+int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number);
 
 /// The whole check: opens the inputs into `run`, runs one of the above and
 /// closes them; 1 also when its text could not be written.

@@ -82,17 +82,18 @@ int start_conference(const Arguments& arguments) {
                     parse_conference_number(arguments.values[0]));
 }
 
-// Every conference at once. The tallies (8 MiB, see code_tallies.h) are
-// static storage: only the part a board uses is ever touched.
+// Every conference at once. Its storage (the 8 MiB of code tallies, see
+// code_tallies.h, and the reports made ready together) is static: only the
+// part a board uses is ever touched.
 int start_all(const Arguments& arguments) {
   show_banner();
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  static CodeTallies tallies;
+  static BoardStorage storage;
   Run run{};
   start_run(arguments, &run);
-  return run_board(&run, &tallies, own_path);
+  return run_board(&run, &storage, own_path);
 }
 
 // The options, each with how many arguments may follow it. A command line

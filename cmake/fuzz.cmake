@@ -9,6 +9,7 @@ add_library(fylox_core_fuzz STATIC
   platform/file-memory.cc
   platform/file_replacement-memory.cc
   platform/interrupt-posix.cc
+  platform/parallel-posix.cc
   platform/process-posix.cc
   platform/program_path-posix.cc
   platform/standard_output-memory.cc
@@ -17,6 +18,8 @@ add_library(fylox_core_fuzz STATIC
 )
 target_include_directories(fylox_core_fuzz PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(fylox_core_fuzz PUBLIC ${FUZZ_FLAGS})
+find_package(Threads REQUIRED)
+target_link_libraries(fylox_core_fuzz PUBLIC Threads::Threads)
 # fuzz/run.sh runs every fuzz_* target it finds in the build.
 foreach(target configuration areas_file conference_record filebase
                grouped_number pipeline)

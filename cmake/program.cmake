@@ -7,12 +7,17 @@ add_library(fylox_core STATIC
   platform/file-${FYLOX_PLATFORM}.cc
   platform/file_replacement-${FYLOX_PLATFORM}.cc
   platform/interrupt-${FYLOX_PLATFORM}.cc
+  platform/parallel-${FYLOX_PLATFORM}.cc
   platform/process-${FYLOX_PLATFORM}.cc
   platform/program_path-${FYLOX_PLATFORM}.cc
   platform/standard_output.cc
   platform/terminal-${FYLOX_PLATFORM}.cc
 )
 target_include_directories(fylox_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+if(NOT WIN32)
+  find_package(Threads REQUIRED)
+  target_link_libraries(fylox_core PUBLIC Threads::Threads)
+endif()
 
 add_executable(fylox app/main.cc)
 target_link_libraries(fylox PRIVATE fylox_core)

@@ -69,9 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!have_conference) {
       // The reason line quotes the path as written; memory files name
       // their errors by number.
-      shown = "? Error opening file - " + upper(conference_data) +
-              "\n\r  \"" + conference_data +
-              "\" (line 2 of fylox.CFG): error 2\n\r";
+      shown = "? Error opening file - " + upper(conference_data) + "\n\r  \"" +
+              conference_data + "\" (line 2 of fylox.CFG): error 2\n\r";
     } else {
       expected.push_back(filebase);
       if (!have_filebase) {

@@ -76,11 +76,11 @@ std::string without_escapes(const std::string& text) {
 // The reports of conferences 0 to `count` - 1 that the board-wide run
 // writes, against those of each conference's own run.
 void check_board_run(int count) {
-  static CodeTallies tallies;
+  static BoardStorage storage;
   // Few codes at a time now and then, so that the passes are driven too.
-  tallies.limit = count % 3 == 0 ? 3 : 0;
+  storage.tallies.limit = count % 3 == 0 ? 3 : 0;
   const auto board_run = std::make_unique<Run>();
-  const int status = run_board(board_run.get(), &tallies, "/b/fylox.EXE");
+  const int status = run_board(board_run.get(), &storage, "/b/fylox.EXE");
   // Files in memory are always written, so the run fails exactly when it
   // lists nothing.
   std::vector<std::string> board_reports;

@@ -25,7 +25,7 @@ AreaLine split_area_line(const char* line, size_t length) {
   return split;
 }
 
-int load_area_titles(RunFiles* files, AreaTable* table) {
+int read_area_titles(RunFiles* files, AreaTable* table) {
   DosText* areas = &files->areas;
   dos_text_rewind(areas);
   char line[kAreasLineSize];
@@ -33,8 +33,13 @@ int load_area_titles(RunFiles* files, AreaTable* table) {
     const AreaLine split = split_area_line(line, std::strlen(line));
     area_table_set_titles(table, split.code, split.title, split.title_length);
   }
-  if (areas->file.error != 0) {
-    report_areas_read_error(*files, areas->file.error);
+  return areas->file.error;
+}
+
+int load_area_titles(RunFiles* files, AreaTable* table) {
+  const int error = read_area_titles(files, table);
+  if (error != 0) {
+    report_areas_read_error(*files, error);
     return 1;
   }
   return 0;

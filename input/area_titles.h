@@ -34,4 +34,7 @@ AreaLine split_area_line(const char* line, size_t length);
 /// A read that fails (not merely ends) is reported and gives 1; otherwise 0.
 int load_area_titles(RunFiles* files, AreaTable* table);
 
+/// load_area_titles without its report: the read's error number, or 0.
+int read_area_titles(RunFiles* files, AreaTable* table);
+
 #endif  // FYLOX_INPUT_AREA_TITLES_H_

@@ -93,8 +93,7 @@ void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
 /// For the check: a tally for every distinct code the filebase's records
 /// carry, as far as the tallies hold (the rest are not counted), with the
 /// scan's console texts. 1 after a failed read, which is reported.
-int tally_every_code(RunFiles* files, CodeTallies* tallies,
-                     FilebaseScan* scan);
+int tally_every_code(RunFiles* files, CodeTallies* tallies, FilebaseScan* scan);
 
 /// Marks the tallies of `table`'s codes as a conference's (mark 2).
 void code_tallies_claim(CodeTallies* tallies, const AreaTable& table);

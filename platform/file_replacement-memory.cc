@@ -54,6 +54,15 @@ bool replacement_commit(FileReplacement* file) {
 // Nothing is on disk to remove.
 void replacement_on_interrupt() {}
 
+void replacement_abandon(FileReplacement* file) {
+  if (file->open) g_pending.erase(file->handle);
+  file->open = false;
+}
+
+bool replacement_sync(FileReplacement* file) {
+  return file->open && !file->failed && !file->in_place;
+}
+
 // Memory files have room for anything, and nothing stale.
 bool replacement_reserve(FileReplacement* file, int64_t) {
   return file->open && !file->failed;

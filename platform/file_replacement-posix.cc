@@ -29,21 +29,36 @@
 
 namespace {
 
-// The temporary file being written, for a signal handler to remove: the
-// one piece of a report's state that outlives the stage writing it.
+// The temporary files being written, for a signal handler to remove: the
+// one piece of the reports' state that outlives the stage writing them.
+// Several are open at once while the board-wide run has the disk flush
+// them together.
 struct Unfinished {
   int directory;
   char name[NAME_MAX + 1];
   volatile sig_atomic_t registered;
 };
-Unfinished g_unfinished;
+constexpr int kMostUnfinished = 64;
+Unfinished g_unfinished[kMostUnfinished];
 
-void set_unfinished(int directory, const char* name) {
-  g_unfinished.registered = 0;
-  g_unfinished.directory = directory;
-  const size_t length = std::strlen(name);  // a name, so within NAME_MAX
-  std::memcpy(g_unfinished.name, name, length + 1);
-  g_unfinished.registered = 1;
+// Registers the temporary file `name` in `directory`; its slot, or -1 when
+// all are taken. Called with the signals held.
+int set_unfinished(int directory, const char* name) {
+  for (int slot = 0; slot < kMostUnfinished; ++slot) {
+    Unfinished& entry = g_unfinished[slot];
+    if (entry.registered) continue;
+    entry.directory = directory;
+    const size_t length = std::strlen(name);  // a name, so within NAME_MAX
+    std::memcpy(entry.name, name, length + 1);
+    entry.registered = 1;
+    return slot;
+  }
+  return -1;
+}
+
+void clear_unfinished(FileReplacement* file) {
+  if (file->unfinished >= 0) g_unfinished[file->unfinished].registered = 0;
+  file->unfinished = -1;
 }
 
 // Holds back the signals that end the program while a temporary file comes
@@ -223,7 +238,7 @@ void discard(FileReplacement* file) {
   const SignalsHeld held;
   if (file->open) ::close(static_cast<int>(file->handle));
   ::unlinkat(static_cast<int>(file->directory), file->temporary_path, 0);
-  g_unfinished.registered = 0;
+  clear_unfinished(file);
   file->open = false;
 }
 
@@ -323,8 +338,14 @@ int create_temporary(FileReplacement* file) {
         static_cast<int>(file->directory), file->temporary_path,
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (descriptor >= 0) {
-      set_unfinished(static_cast<int>(file->directory), file->temporary_path);
-      return descriptor;
+      file->unfinished = set_unfinished(static_cast<int>(file->directory),
+                                        file->temporary_path);
+      if (file->unfinished >= 0) return descriptor;
+      // No room to register it for removal: it must not be left behind.
+      ::unlinkat(static_cast<int>(file->directory), file->temporary_path, 0);
+      ::close(descriptor);
+      errno = EMFILE;
+      return -1;
     }
     if (errno != EEXIST) return -1;
   }
@@ -337,6 +358,7 @@ bool replacement_open(FileReplacement* file, const char* path,
                       const FileIdentity* kept, size_t kept_count) {
   *file = FileReplacement{};
   file->directory = -1;
+  file->unfinished = -1;
   file->planned_faults = file_fault_names(path);
   if (!walk(file, path)) return false;
   const int directory = static_cast<int>(file->directory);
@@ -418,6 +440,27 @@ bool replacement_reserve(FileReplacement* file, int64_t size) {
   return false;
 }
 
+void replacement_abandon(FileReplacement* file) {
+  if (file->open && file->in_place) {
+    ::close(static_cast<int>(file->handle));
+    file->open = false;
+  } else if (file->open) {
+    discard(file);
+  }
+  close_directory(file);
+}
+
+bool replacement_sync(FileReplacement* file) {
+  if (!file->open || file->failed || file->in_place) return false;
+  if (::fdatasync(static_cast<int>(file->handle)) != 0) {
+    file->error = errno;
+    file->failed = true;
+    return false;
+  }
+  file->synced = true;
+  return true;
+}
+
 bool replacement_write(FileReplacement* file, const void* data, size_t size) {
   if (!file->open || file->failed) return false;
   const char* at = static_cast<const char*>(data);
@@ -459,7 +502,7 @@ bool replacement_commit(FileReplacement* file) {
   // The content reaches the disk before the name does, so that a crash
   // leaves the old report or the whole new one, never an empty file. The
   // data and its size are what matter; other metadata may follow later.
-  if (file->failed || ::fdatasync(descriptor) != 0) {
+  if (file->failed || (!file->synced && ::fdatasync(descriptor) != 0)) {
     if (!file->failed) file->error = errno;
     discard(file);
     return give_up(file);
@@ -474,10 +517,10 @@ bool replacement_commit(FileReplacement* file) {
                  file->target_path) != 0) {
     file->error = errno;
     ::unlinkat(directory, file->temporary_path, 0);
-    g_unfinished.registered = 0;
+    clear_unfinished(file);
     return give_up(file);
   }
-  g_unfinished.registered = 0;
+  clear_unfinished(file);
   close_directory(file);
   return true;
 }
@@ -511,7 +554,7 @@ void replacement_remove_stale(const char* directory,
 }
 
 void replacement_on_interrupt() {
-  if (g_unfinished.registered) {
-    ::unlinkat(g_unfinished.directory, g_unfinished.name, 0);
+  for (const Unfinished& entry : g_unfinished) {
+    if (entry.registered) ::unlinkat(entry.directory, entry.name, 0);
   }
 }

@@ -20,23 +20,31 @@
 
 namespace {
 
-// The temporary file being written, for the interrupt handler to remove.
-// The handler runs on a thread of its own; the lock makes the file exist
-// exactly while it is registered, whenever the handler looks.
+// The temporary files being written, for the interrupt handler to remove.
+// The handler runs on a thread of its own; the lock makes each file exist
+// exactly while it is registered, whenever the handler looks. Several are
+// open at once while the board-wide run has the disk flush them together.
 struct Unfinished {
   char path[kPathCapacity];
   volatile LONG registered;
-  SRWLOCK lock;
 };
-Unfinished g_unfinished = {{}, 0, SRWLOCK_INIT};
+constexpr int kMostUnfinished = 64;
+Unfinished g_unfinished[kMostUnfinished];
+SRWLOCK g_unfinished_lock = SRWLOCK_INIT;
 
 class UnfinishedLocked {
  public:
-  UnfinishedLocked() { ::AcquireSRWLockExclusive(&g_unfinished.lock); }
-  ~UnfinishedLocked() { ::ReleaseSRWLockExclusive(&g_unfinished.lock); }
+  UnfinishedLocked() { ::AcquireSRWLockExclusive(&g_unfinished_lock); }
+  ~UnfinishedLocked() { ::ReleaseSRWLockExclusive(&g_unfinished_lock); }
   UnfinishedLocked(const UnfinishedLocked&) = delete;
   UnfinishedLocked& operator=(const UnfinishedLocked&) = delete;
 };
+
+// Called with the lock held.
+void clear_unfinished(FileReplacement* file) {
+  if (file->unfinished >= 0) g_unfinished[file->unfinished].registered = 0;
+  file->unfinished = -1;
+}
 
 // About two seconds in all.
 constexpr int kInUseRetries = 20;
@@ -131,7 +139,7 @@ void discard(FileReplacement* file) {
   const UnfinishedLocked locked;
   if (file->open) ::CloseHandle(handle_of(file));
   ::DeleteFileA(file->temporary_path);
-  g_unfinished.registered = 0;
+  clear_unfinished(file);
   file->open = false;
 }
 
@@ -140,6 +148,7 @@ void discard(FileReplacement* file) {
 bool replacement_open(FileReplacement* file, const char* path,
                       const FileIdentity* kept, size_t kept_count) {
   *file = FileReplacement{};
+  file->unfinished = -1;
   file->planned_faults = file_fault_names(path);
   if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
       static_cast<int>(sizeof file->target_path)) {
@@ -216,9 +225,20 @@ bool replacement_open(FileReplacement* file, const char* path,
         file->temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      std::memcpy(g_unfinished.path, file->temporary_path,
-                  sizeof g_unfinished.path);
-      g_unfinished.registered = 1;
+      for (int slot = 0; slot < kMostUnfinished; ++slot) {
+        if (g_unfinished[slot].registered) continue;
+        std::memcpy(g_unfinished[slot].path, file->temporary_path,
+                    sizeof g_unfinished[slot].path);
+        g_unfinished[slot].registered = 1;
+        file->unfinished = slot;
+        break;
+      }
+      if (file->unfinished < 0) {  // it could not be removed on an interrupt
+        ::CloseHandle(handle);
+        ::DeleteFileA(file->temporary_path);
+        file->error = ERROR_TOO_MANY_OPEN_FILES;
+        return false;
+      }
       file->open = true;
       file->handle = reinterpret_cast<intptr_t>(handle);
       return true;
@@ -229,6 +249,21 @@ bool replacement_open(FileReplacement* file, const char* path,
     }
   }
   return false;
+}
+
+void replacement_abandon(FileReplacement* file) {
+  if (file->open) discard(file);
+}
+
+bool replacement_sync(FileReplacement* file) {
+  if (!file->open || file->failed || file->in_place) return false;
+  if (!::FlushFileBuffers(handle_of(file))) {
+    file->error = static_cast<int>(::GetLastError());
+    file->failed = true;
+    return false;
+  }
+  file->synced = true;
+  return true;
 }
 
 bool replacement_write(FileReplacement* file, const void* data, size_t size) {
@@ -254,7 +289,7 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
 
 bool replacement_commit(FileReplacement* file) {
   if (!file->open) return false;
-  if (file->failed || !::FlushFileBuffers(handle_of(file))) {
+  if (file->failed || (!file->synced && !::FlushFileBuffers(handle_of(file)))) {
     if (!file->failed) file->error = static_cast<int>(::GetLastError());
     discard(file);
     return false;
@@ -272,7 +307,7 @@ bool replacement_commit(FileReplacement* file) {
       {
         const UnfinishedLocked locked;
         if (put_in_place(file->temporary_path, file->target_path)) {
-          g_unfinished.registered = 0;
+          clear_unfinished(file);
           return true;
         }
       }
@@ -291,7 +326,7 @@ bool replacement_commit(FileReplacement* file) {
   }
   const UnfinishedLocked locked;
   ::DeleteFileA(file->temporary_path);
-  g_unfinished.registered = 0;
+  clear_unfinished(file);
   return done;
 }
 
@@ -346,6 +381,8 @@ void replacement_remove_stale(const char* directory,
 
 void replacement_on_interrupt() {
   const UnfinishedLocked locked;
-  if (g_unfinished.registered) ::DeleteFileA(g_unfinished.path);
-  g_unfinished.registered = 0;
+  for (Unfinished& entry : g_unfinished) {
+    if (entry.registered) ::DeleteFileA(entry.path);
+    entry.registered = 0;
+  }
 }

@@ -19,6 +19,8 @@ struct FileReplacement {
   bool in_place;  // the old file itself is rewritten (see replacement_open)
   bool refused;   // set by a commit that could not open the target at all
   bool planned_faults;  // a test planned faults for files of this name
+  bool synced;          // the new content is on the disk already
+  int unfinished;       // where the system keeps it for an interrupt
   const char* refusal;  // why replacement_open refused, where it can say
   int error;            // of the write that failed, the system's number; or 0
   intptr_t handle;
@@ -54,6 +56,11 @@ bool replacement_open(FileReplacement* file, const char* path,
                       const FileIdentity* kept = nullptr,
                       size_t kept_count = 0);
 
+/// Gives the replacement up before its commit: the new file goes, and the
+/// old one stays as it was (one opened for rewriting in place was not
+/// written yet when this is called).
+void replacement_abandon(FileReplacement* file);
+
 /// Makes sure that `size` bytes of content will have room, before any is
 /// written: a file rewritten in place has the space claimed before its old
 /// content is touched, so that a full disk or a file-size limit leaves it as
@@ -63,6 +70,13 @@ bool replacement_reserve(FileReplacement* file, int64_t size);
 /// Appends `size` bytes; false, and the replacement marked failed, when they
 /// could not all be written.
 bool replacement_write(FileReplacement* file, const void* data, size_t size);
+
+/// Flushes the new content of a replacement that is not in place to the
+/// disk ahead of its commit, which then need not. Replacements of different
+/// files may be flushed on different threads at once, which a disk does far
+/// faster than one after the other. False, and the replacement failed, when
+/// the flush failed; false and nothing done for one in place or failed.
+bool replacement_sync(FileReplacement* file);
 
 /// Flushes and closes the temporary file and puts it in the target's place.
 /// On any failure, or after a failed write, the temporary file is removed,

@@ -107,8 +107,8 @@ TEST(FileReplacementTest, ALinkIsFollowedToTheFileItNames) {
   EXPECT_EQ(file_names_in(temp / "shown"), std::vector<std::string>{"DIR1"});
 }
 
-// A signal that ends the program while a report is being written takes the
-// temporary file with it; the old report stays.
+// A signal that ends the program while reports are being written takes
+// their temporary files with it; the old report stays.
 TEST(FileReplacementTest, AnInterruptRemovesTheUnfinishedFile) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     TempDirectory temp;
@@ -120,9 +120,12 @@ TEST(FileReplacementTest, AnInterruptRemovesTheUnfinishedFile) {
       const rlimit no_core{0, 0};  // SIGQUIT would leave a core file
       ::setrlimit(RLIMIT_CORE, &no_core);
       interrupt_handlers_install();
+      // Two at once, as the board-wide run has them: both go.
       FileReplacement file;
+      FileReplacement second;
       if (!replacement_open(&file, path.c_str())) ::_exit(3);
       replacement_write(&file, "half", 4);
+      if (!replacement_open(&second, (path + "G").c_str())) ::_exit(3);
       ::raise(signal_number);
       ::_exit(4);  // not reached
     }

@@ -7,12 +7,12 @@
 #include "console/messages.h"
 #include "console/version.h"
 #include "platform/file_replacement.h"
+#include "platform/parallel.h"
 #include "report/grouped_number.h"
 #include "stats/area_table.h"
 
 namespace {
 
-constexpr size_t kNameSize = 16;
 constexpr int kRuleLength = 74;
 
 // The footer's label is as wide as the rows up to their second column line.
@@ -21,24 +21,12 @@ constexpr char kMaker[] = " - Quillworks";
 static_assert(kProgramVersionLength + sizeof kMaker - 1 <= kFooterLabelWidth,
               "the label fits its columns");
 
-// A report being written: DOS text, each LF written as CR LF, built whole
-// in a buffer and handed to the file in one write, once its size is known
-// and its room claimed. `ansi` tells which of the two reports it is.
-struct ReportWriter {
-  FileReplacement file;
-  bool ansi;
-  char separator;
-  size_t used;
-  std::array<char, 96 * 1024> buffer;
-};
-
 // The largest report: a row of the one with colour is its nine colour
 // sequences (7 bytes at most) and its text, whose widest fields are three
 // grouped 64-bit numbers; header, rules and footer take two rows' room.
 constexpr size_t kLongestRow =
     9 * 7 + 3 + 3 + kAreaTitleLength + 3 * (kGroupedCapacity + 2) + 2;
-static_assert((kMaxAreas + 8) * kLongestRow <=
-                  std::tuple_size<decltype(ReportWriter::buffer)>::value,
+static_assert((kMaxAreas + 8) * kLongestRow <= kReportBufferSize,
               "a whole report fits the buffer");
 
 // Only when a report could outgrow its buffer after all, which the check
@@ -232,32 +220,100 @@ void report_failure_reason(const FileReplacement& file) {
   }
 }
 
-// Writes one report under `name` with `writer`; false once it was reported
-// as failed.
-bool write_report(ReportWriter* writer, const char* name,
-                  const AreaTable& table, const ConferenceTotals& totals,
-                  const ReportRules& rules) {
-  writer->used = 0;
-  if (!replacement_open(&writer->file, name, rules.inputs, rules.input_count)) {
-    report_open_error(name);
-    report_failure_reason(writer->file);
-    return false;
-  }
-  write_table(writer, table, totals);
+void name_report(char (&name)[kReportNameSize], int16_t conference_number,
+                 int which) {
+  std::snprintf(name, sizeof name, which == 0 ? "DIR%d" : "DIR%dG",
+                conference_number);
+}
+
+// Hands a report rewritten in place its content, after its room is
+// claimed; a new file got its content when it was prepared.
+void write_in_place(ReportWriter* writer) {
   replacement_reserve(&writer->file, static_cast<int64_t>(writer->used));
   flush(writer);
-  if (!replacement_commit(&writer->file)) {
-    if (writer->file.refused) {
-      report_open_error(name);
-    } else {
-      report_write_error(name);
-    }
-    report_failure_reason(writer->file);
-    return false;
-  }
-  show_file_written(name);
-  return true;
 }
+
+void sync_one(void* reports, size_t index) {
+  replacement_sync(static_cast<FileReplacement**>(reports)[index]);
+}
+
+}  // namespace
+
+void prepare_reports(int16_t conference_number, const AreaTable& table,
+                     const ConferenceTotals& totals, const ReportRules& rules,
+                     PreparedReports* prepared) {
+  prepared->conference_number = conference_number;
+  prepared->opened = 0;
+  for (int which = 0; which < 2; ++which) {
+    ReportWriter* writer = &prepared->writers[which];
+    writer->ansi = which == 1;
+    writer->separator = rules.separator;
+    writer->used = 0;
+    char name[kReportNameSize];
+    name_report(name, conference_number, which);
+    // The first that cannot be opened ends it: finish_reports reports it.
+    if (!replacement_open(&writer->file, name, rules.inputs,
+                          rules.input_count)) {
+      return;
+    }
+    ++prepared->opened;
+    write_table(writer, table, totals);
+    // The old file rewritten in place is not touched before the report
+    // before it is in place.
+    if (!writer->file.in_place) {
+      replacement_reserve(&writer->file, static_cast<int64_t>(writer->used));
+      flush(writer);
+    }
+  }
+}
+
+void sync_prepared_reports(PreparedReports* const* prepared, size_t count) {
+  FileReplacement* files[2 * kBoardWindow];
+  size_t listed = 0;
+  for (size_t i = 0; i < count && listed + 2 <= 2 * kBoardWindow; ++i) {
+    for (int which = 0; which < prepared[i]->opened; ++which) {
+      FileReplacement* file = &prepared[i]->writers[which].file;
+      if (file->open && !file->in_place && !file->failed) {
+        files[listed++] = file;
+      }
+    }
+  }
+  // A flush mostly waits for the disk, so more of them than processors
+  // pay; the disk takes them together.
+  constexpr int kMostFlushes = 16;
+  parallel_for(listed, kMostFlushes, sync_one, files);
+}
+
+int finish_reports(PreparedReports* prepared) {
+  for (int which = 0; which < 2; ++which) {
+    char name[kReportNameSize];
+    name_report(name, prepared->conference_number, which);
+    ReportWriter* writer = &prepared->writers[which];
+    if (which >= prepared->opened) {
+      report_open_error(name);
+      report_failure_reason(writer->file);
+      return 1;
+    }
+    if (writer->file.in_place) write_in_place(writer);
+    if (!replacement_commit(&writer->file)) {
+      if (writer->file.refused) {
+        report_open_error(name);
+      } else {
+        report_write_error(name);
+      }
+      report_failure_reason(writer->file);
+      // The other report stays as it was, as when it is never opened.
+      if (which == 0 && prepared->opened == 2) {
+        replacement_abandon(&prepared->writers[1].file);
+      }
+      return 1;
+    }
+    show_file_written(name);
+  }
+  return 0;
+}
+
+namespace {
 
 // The names reports are written under: DIR<n> and DIR<n>G.
 bool is_report_name(const char* name, size_t length) {
@@ -277,14 +333,9 @@ void remove_stale_reports() { replacement_remove_stale(".", is_report_name); }
 
 int write_reports(int16_t conference_number, const AreaTable& table,
                   const ConferenceTotals& totals, const ReportRules& rules) {
-  ReportWriter writer;
-  writer.separator = rules.separator;
-  char name[kNameSize];
-  std::snprintf(name, sizeof name, "DIR%d", conference_number);
-  writer.ansi = false;
-  if (!write_report(&writer, name, table, totals, rules)) return 1;
-  std::snprintf(name, sizeof name, "DIR%dG", conference_number);
-  writer.ansi = true;
-  if (!write_report(&writer, name, table, totals, rules)) return 1;
-  return 0;
+  PreparedReports prepared;
+  prepare_reports(conference_number, table, totals, rules, &prepared);
+  PreparedReports* const list[] = {&prepared};
+  sync_prepared_reports(list, 1);
+  return finish_reports(&prepared);
 }

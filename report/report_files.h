@@ -1,9 +1,12 @@
 #ifndef FYLOX_REPORT_REPORT_FILES_H_
 #define FYLOX_REPORT_REPORT_FILES_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "stats/area_table.h"
 
 /// The two display files the board shows its callers for a conference n, in
@@ -19,6 +22,45 @@ struct ReportRules {
   FileIdentity inputs[4];
   size_t input_count;
 };
+
+/// Room for a whole report, the largest a table can make.
+constexpr size_t kReportBufferSize = 96 * 1024;
+constexpr size_t kReportNameSize = 16;
+
+/// A report being written: DOS text, each LF written as CR LF, built whole
+/// in a buffer and handed to the file in one write, once its size is known
+/// and its room claimed. `ansi` tells which of the two reports it is.
+struct ReportWriter {
+  FileReplacement file;
+  bool ansi;
+  char separator;
+  size_t used;
+  std::array<char, kReportBufferSize> buffer;
+};
+
+/// A conference's two reports made ready ahead of taking their place: each
+/// opened, built, and written to its new file (one rewritten in place keeps
+/// its content until then). `opened` tells how many of the two opened: the
+/// first that did not ends the preparing, as it ends writing them.
+struct PreparedReports {
+  int16_t conference_number;
+  int opened;
+  std::array<ReportWriter, 2> writers;  // DIR<n>, DIR<n>G
+};
+
+/// How many conferences' reports the board-wide run makes ready at once.
+constexpr size_t kBoardWindow = 16;
+
+/// The three steps of write_reports, apart, so that the board-wide run can
+/// have the disk flush the new files of many conferences together, which
+/// it does several times faster than one after the other. Preparing shows
+/// nothing; finishing shows each report's line, or its failure, exactly as
+/// write_reports does, and returns what it returns.
+void prepare_reports(int16_t conference_number, const AreaTable& table,
+                     const ConferenceTotals& totals, const ReportRules& rules,
+                     PreparedReports* prepared);
+void sync_prepared_reports(PreparedReports* const* prepared, size_t count);
+int finish_reports(PreparedReports* prepared);
 
 /// Writes DIR<n> and then DIR<n>G for `table` and its `totals`, each
 /// replacing any earlier file of its name only once it is complete, and
