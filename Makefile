@@ -3,6 +3,7 @@
 #                      a sample board, then show the reports it wrote
 #   make test          install what is missing, build, and run every test
 #   make test-sanitize the tests again, built with AddressSanitizer and UBSan
+#   make test-thread   the tests of what runs on threads, with ThreadSanitizer
 #   make fuzz          run every fuzz target FUZZ_TIME seconds (default 60)
 #   make windows       cross-compile fylox.exe and the tests for Windows
 #   make test-windows  run the Windows tests under Wine
@@ -18,7 +19,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BOARD = $(BUILD)/demo-board
 
-.PHONY: all setup setup-test build test test-sanitize fuzz windows test-windows demo board package bench report-image clean
+.PHONY: all setup setup-test build test test-sanitize test-thread fuzz windows test-windows demo board package bench report-image clean
 
 all: build
 
@@ -43,6 +44,15 @@ test-sanitize: setup-test
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_FLAGS) -DFYLOX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The tests of what runs on several threads (the scan's shares, the reports
+# flushed together), built with ThreadSanitizer.
+THREAD_BUILD ?= build-tsan
+test-thread: setup-test
+	cmake -S . -B $(THREAD_BUILD) $(CMAKE_FLAGS) -DFYLOX_THREAD_SANITIZE=ON
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target fylox_unit_tests
+	cd $(THREAD_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./fylox_unit_tests \
+	  --gtest_filter='ScanFilebase*:ParallelScan*:BoardRun*:WriteReports*'
 
 # libFuzzer needs clang and its runtime.
 FUZZ_BUILD ?= build-fuzz
@@ -111,4 +121,4 @@ report-image: board
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(PACKAGE_BUILD)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,11 +23,15 @@ struct Outcome {
   std::string shown;
 };
 
-Outcome run_board_with_limit(const std::string& program, size_t limit) {
+// `shares` > 1 reads even a small filebase in that many shares.
+Outcome run_board_with_limit(const std::string& program, size_t limit,
+                             int shares = 1) {
   Outcome outcome{};
   OutputCapture output;
   recorder_attach();
   const auto run = std::make_unique<Run>();
+  run->scan.parallel_from = shares > 1 ? 1 : INT64_MAX;
+  run->scan.share_limit = shares;
   const auto storage = std::make_unique<BoardStorage>();
   storage->tallies.limit = limit;
   outcome.status = run_board(run.get(), storage.get(), program.c_str());
@@ -107,7 +112,17 @@ TEST(BoardRunTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
   char saved[4096];
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(::chdir(temp.path.c_str()), 0);
+  // Read by three threads, the filebase counts as by one.
+  const Outcome shared = run_board_with_limit(program, 0, 3);
+  std::vector<std::string> shared_reports;
+  for (int n = 0; n < kConferences; ++n) {
+    for (const char* suffix : {"", "G"}) {
+      shared_reports.push_back(
+          read_file(temp / ("DIR" + std::to_string(n) + suffix)));
+    }
+  }
   const Outcome all = run_board_with_limit(program, 0);
+  EXPECT_EQ(shared.shown, all.shown);
   std::vector<std::string> reports;
   for (int n = 0; n < kConferences; ++n) {
     for (const char* suffix : {"", "G"}) {
@@ -116,6 +131,7 @@ TEST(BoardRunTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
       ::unlink((temp / name).c_str());
     }
   }
+  EXPECT_EQ(shared_reports, reports);
   for (int n = 0; n < kConferences; ++n) {
     OutputCapture output;
     recorder_attach();

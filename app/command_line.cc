@@ -33,7 +33,10 @@ struct Arguments {
   const char* configuration;
 };
 
-// A run's record, with the configuration that --config named in place.
+// A run's record, with the configuration that --config named in place. The
+// record is static storage, zero-filled at start, not the stack's: the
+// scan's blocks for its threads make it a few megabytes, of which a run
+// touches only what it uses.
 void start_run(const Arguments& arguments, Run* run) {
   if (arguments.configuration != nullptr) {
     std::snprintf(run->files.configuration_path,
@@ -58,7 +61,7 @@ int start_version(const Arguments&) {
 int start_check(const Arguments& arguments) {
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  Run run{};
+  static Run run;
   start_run(arguments, &run);
   if (arguments.count == 1) return run_check_conferences(&run, own_path);
   static CodeTallies tallies;  // as the board-wide run's
@@ -76,7 +79,7 @@ int start_conference(const Arguments& arguments) {
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  Run run{};
+  static Run run;
   start_run(arguments, &run);
   return run_stages(&run, own_path,
                     parse_conference_number(arguments.values[0]));
@@ -91,7 +94,7 @@ int start_all(const Arguments& arguments) {
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
   static BoardStorage storage;
-  Run run{};
+  static Run run;
   start_run(arguments, &run);
   return run_board(&run, &storage, own_path);
 }

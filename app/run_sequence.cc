@@ -4,8 +4,6 @@
 #include "input/area_titles.h"
 #include "report/report_files.h"
 
-void run_reset(Run* run) { *run = Run{}; }
-
 int run_stages(Run* run, const char* program_path, int16_t conference_number) {
   run->conference_number = conference_number;
   if (open_inputs(&run->files, program_path) != 0) {

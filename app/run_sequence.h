@@ -12,8 +12,8 @@
 /// they share, in one record that the run owns and hands to each stage.
 
 /// Everything one run reads and writes. Zero-filled is a fresh run; it is
-/// large (mostly the scan's block), so it lives wherever the caller keeps
-/// big things, not in a register-sized copy.
+/// large (mostly the scan's blocks), so it lives in static storage or
+/// wherever the caller keeps big things, never on a thread's stack.
 struct Run {
   RunFiles files;
   int16_t conference_number;
@@ -24,8 +24,6 @@ struct Run {
   FilebaseScan scan;
 };
 
-/// Makes `run` a fresh one.
-void run_reset(Run* run);
 
 /// The stages of a run after the command line, in their fixed order: open
 /// the inputs beside `program_path`, measure the filebase, load conference

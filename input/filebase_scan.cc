@@ -1,5 +1,6 @@
 #include "input/filebase_scan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #endif
 
 #include "console/messages.h"
+#include "platform/parallel.h"
 
 namespace {
 
@@ -274,17 +276,27 @@ void finish_attribution(Attribution* attribution, AreaTable* table) {
 
 namespace {
 
-// Reads the filebase a block at a time to its end as it is while being
-// read, handing each block's whole records to `count`, with the progress
-// lines of a run. 1 after a failed read, which is reported.
-int scan_blocks(RunFiles* files, int64_t record_count, FilebaseScan* scan,
-                void (*count)(void* context, const unsigned char* records,
-                              size_t record_count),
-                void* context) {
+// What counts the records of a block: a function and what it counts into.
+using CountRecords = void (*)(void* context, const unsigned char* records,
+                              size_t record_count);
+
+// Shows the progress lines of every hundredth record from after `before`
+// up to `processed`, as if each were shown right after its record.
+void show_progress_between(int64_t before, int64_t processed,
+                           int64_t record_count) {
+  for (int64_t shown = before - before % kProgressEvery + kProgressEvery;
+       shown <= processed; shown += kProgressEvery) {
+    show_scan_progress(shown, record_count);
+  }
+}
+
+// Reads the filebase a block at a time from its current position to its
+// end as it is while being read, handing each block's whole records to
+// `count`, with the progress lines of a run; `processed` records were read
+// before. 1 after a failed read, which is reported.
+int scan_rest(RunFiles* files, int64_t record_count, int64_t processed,
+              unsigned char* block, CountRecords count, void* context) {
   File* filebase = &files->filebase;
-  show_scan_start(record_count);
-  unsigned char* const block = page_aligned(scan->block_storage);
-  int64_t processed = 0;
   // A short read is the file's end as it is now; its trailing part of a
   // record, if any, is not a record.
   size_t got;
@@ -292,14 +304,9 @@ int scan_blocks(RunFiles* files, int64_t record_count, FilebaseScan* scan,
     got = file_read(filebase, block, kScanBlockSize);
     const size_t records = got / kFilebaseRecordSize;
     count(context, block, records);
-    // The progress lines of every hundredth record in the block, as if
-    // each were shown right after its record.
     const int64_t before = processed;
     processed += static_cast<int64_t>(records);
-    for (int64_t shown = before - before % kProgressEvery + kProgressEvery;
-         shown <= processed; shown += kProgressEvery) {
-      show_scan_progress(shown, record_count);
-    }
+    show_progress_between(before, processed, record_count);
   } while (got == kScanBlockSize);
   // A failed read is not the file's end: what was counted is not the
   // filebase's total, and no report may show it.
@@ -309,6 +316,104 @@ int scan_blocks(RunFiles* files, int64_t record_count, FilebaseScan* scan,
   }
   show_scan_end(processed, record_count);
   return 0;
+}
+
+// One share of a parallel scan: its records, its block and its counters,
+// and what it read.
+struct Share {
+  int64_t first;  // record
+  int64_t end;
+  unsigned char* block;
+  size_t block_records;
+  CountRecords count;
+  void* context;  // what `count` counts into
+  int64_t read;   // records
+  int error;
+};
+
+struct ParallelScan {
+  const File* filebase;
+  Share shares[kMostShares];
+};
+
+void scan_share(void* context, size_t index) {
+  auto* scan = static_cast<ParallelScan*>(context);
+  Share& share = scan->shares[index];
+  int64_t at = share.first;
+  while (at < share.end) {
+    const int64_t wanted_records =
+        std::min<int64_t>(share.end - at, share.block_records);
+    const size_t wanted =
+        static_cast<size_t>(wanted_records) * kFilebaseRecordSize;
+    const size_t got = file_read_at(
+        scan->filebase, at * static_cast<int64_t>(kFilebaseRecordSize),
+        share.block, wanted, &share.error);
+    const size_t records = got / kFilebaseRecordSize;
+    share.count(share.context, share.block, records);
+    at += static_cast<int64_t>(records);
+    share.read += static_cast<int64_t>(records);
+    // A file that shrank, or a read that failed: this share ends here.
+    if (got < wanted) break;
+  }
+}
+
+// How many shares a scan of `record_count` records takes: 1 to read it on
+// this thread alone.
+int share_count_for(int64_t record_count, const FilebaseScan& scan) {
+  const int64_t from =
+      scan.parallel_from != 0 ? scan.parallel_from : kParallelScanRecords;
+  if (record_count < from) return 1;
+  int shares =
+      scan.share_limit != 0 ? scan.share_limit : parallel_processor_count();
+  if (shares > kMostShares) shares = kMostShares;
+  if (shares > record_count) shares = static_cast<int>(record_count);
+  return shares < 1 ? 1 : shares;
+}
+
+// Reads the measured records in `share_count` shares, then the rest as
+// scan_rest does: the first share, and the rest, with `count` into
+// `contexts[0]`, the scan's own counters; each other share with
+// `other_count` into `contexts[i]`.
+int scan_in_shares(RunFiles* files, int64_t record_count, FilebaseScan* scan,
+                   int share_count, CountRecords count, void* const* contexts,
+                   CountRecords other_count) {
+  ParallelScan parallel{&files->filebase, {}};
+  for (int i = 0; i < share_count; ++i) {
+    Share& share = parallel.shares[i];
+    share.first = record_count * i / share_count;
+    share.end = record_count * (i + 1) / share_count;
+    share.context = contexts[i];
+    share.count = i == 0 ? count : other_count;
+    if (i == 0) {
+      share.block = page_aligned(scan->block_storage);
+      share.block_records = kScanBlockRecords;
+    } else {
+      share.block = page_aligned(scan->shares[i - 1].block_storage);
+      share.block_records = kShareBlockRecords;
+    }
+  }
+  parallel_for(static_cast<size_t>(share_count), share_count, scan_share,
+               &parallel);
+  int64_t processed = 0;
+  bool whole = true;  // every share read all of its records
+  for (int i = 0; i < share_count; ++i) {
+    const Share& share = parallel.shares[i];
+    if (share.error != 0) {
+      report_filebase_read_error(*files, share.error);
+      return 1;
+    }
+    processed += share.read;
+    whole = whole && share.read == share.end - share.first;
+  }
+  show_progress_between(0, processed, record_count);
+  if (!whole) {
+    show_scan_end(processed, record_count);
+    return 0;
+  }
+  file_seek(&files->filebase,
+            record_count * static_cast<int64_t>(kFilebaseRecordSize));
+  return scan_rest(files, record_count, processed,
+                   page_aligned(scan->block_storage), count, contexts[0]);
 }
 
 void count_for_table(void* attribution, const unsigned char* records,
@@ -325,6 +430,26 @@ void count_by_code(void* tallies, const unsigned char* records, size_t count) {
     tally->bytes += read_u32(record + kFileSizeOffset);
     tally->files += 1;
     tally->downloads += read_i16(record + kDownloadCountOffset);
+  }
+}
+
+// A share of the board-wide scan but the first: it finds each record's
+// tally and counts into its own counters in that tally's place.
+struct CodeShare {
+  const CodeTallies* tallies;
+  Tally* counts;
+};
+
+void count_by_code_apart(void* share, const unsigned char* records,
+                         size_t count) {
+  auto* const apart = static_cast<CodeShare*>(share);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* record = records + i * kFilebaseRecordSize;
+    const CodeTally& tally =
+        apart->tallies
+            ->slots[code_tallies_slot(*apart->tallies, record_key(record))];
+    if (tally.mark == 0) continue;
+    add_record(apart->counts[tally.order], record);
   }
 }
 
@@ -348,7 +473,9 @@ int tally_every_code(RunFiles* files, CodeTallies* tallies,
                      FilebaseScan* scan) {
   file_seek(&files->filebase, 0);
   const int64_t records = filebase_record_count(&files->filebase);
-  return scan_blocks(files, records, scan, count_every_code, tallies);
+  show_scan_start(records);
+  return scan_rest(files, records, 0, page_aligned(scan->block_storage),
+                   count_every_code, tallies);
 }
 
 void code_tallies_claim(CodeTallies* tallies, const AreaTable& table) {
@@ -373,10 +500,37 @@ bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]) {
 
 int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
                   FilebaseScan* scan) {
+  show_scan_start(record_count);
   prepare_attribution(&scan->attribution, *table);
-  if (scan_blocks(files, record_count, scan, count_for_table,
-                  &scan->attribution) != 0) {
+  const int share_count = share_count_for(record_count, *scan);
+  if (share_count == 1) {
+    if (scan_rest(files, record_count, 0, page_aligned(scan->block_storage),
+                  count_for_table, &scan->attribution) != 0) {
+      return 1;
+    }
+    finish_attribution(&scan->attribution, table);
+    return 0;
+  }
+  // Each share counts into a copy of the prepared attribution: its buckets
+  // name their tallies by offset, so a copy counts into its own.
+  void* contexts[kMostShares] = {&scan->attribution};
+  for (int i = 1; i < share_count; ++i) {
+    Attribution& copy = scan->shares[static_cast<size_t>(i - 1)].attribution;
+    copy = scan->attribution;
+    contexts[i] = &copy;
+  }
+  if (scan_in_shares(files, record_count, scan, share_count, count_for_table,
+                     contexts, count_for_table) != 0) {
     return 1;
+  }
+  for (int i = 1; i < share_count; ++i) {
+    const Attribution& copy =
+        scan->shares[static_cast<size_t>(i - 1)].attribution;
+    for (size_t t = 0; t < kMaxAreas; ++t) {
+      scan->attribution.tallies[t].bytes += copy.tallies[t].bytes;
+      scan->attribution.tallies[t].files += copy.tallies[t].files;
+      scan->attribution.tallies[t].downloads += copy.tallies[t].downloads;
+    }
   }
   finish_attribution(&scan->attribution, table);
   return 0;
@@ -405,14 +559,45 @@ bool code_tallies_add_table(CodeTallies* tallies, const AreaTable& table) {
 
 int scan_filebase_by_code(RunFiles* files, int64_t record_count,
                           CodeTallies* tallies, FilebaseScan* scan) {
-  return scan_blocks(files, record_count, scan, count_by_code, tallies);
+  show_scan_start(record_count);
+  int share_count = share_count_for(record_count, *scan);
+  if (tallies->count > kParallelCodes) share_count = 1;
+  if (share_count == 1) {
+    return scan_rest(files, record_count, 0, page_aligned(scan->block_storage),
+                     count_by_code, tallies);
+  }
+  // The first share counts into the tallies; each other one into counters
+  // of its own, by the tallies' order, which it only reads.
+  CodeShare code_shares[kMostShares];
+  void* contexts[kMostShares] = {tallies};
+  for (int i = 1; i < share_count; ++i) {
+    auto& counts = scan->shares[static_cast<size_t>(i - 1)].code_counts;
+    std::fill(counts.begin(), counts.begin() + tallies->count, Tally{});
+    code_shares[i] = CodeShare{tallies, counts.data()};
+    contexts[i] = &code_shares[i];
+  }
+  if (scan_in_shares(files, record_count, scan, share_count, count_by_code,
+                     contexts, count_by_code_apart) != 0) {
+    return 1;
+  }
+  for (CodeTally& tally : tallies->slots) {
+    if (tally.mark == 0) continue;
+    for (int i = 1; i < share_count; ++i) {
+      const Tally& counted = code_shares[i].counts[tally.order];
+      tally.bytes += counted.bytes;
+      tally.files += counted.files;
+      tally.downloads += counted.downloads;
+    }
+  }
+  return 0;
 }
 
 void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
                            AreaTable* table) {
   // Marked with the conference as it is handed, a tally goes to the first
   // entry with its code only, as the scan of one conference counts.
-  const uint32_t mark = 2u + static_cast<uint16_t>(conference_number);
+  const auto mark =
+      static_cast<uint16_t>(2u + static_cast<uint16_t>(conference_number));
   for (size_t i = 0; i < table->count; ++i) {
     AreaEntry& entry = table->entries[i];
     CodeTally* tally = code_tallies_find(tallies, code_key(entry.code));

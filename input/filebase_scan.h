@@ -55,12 +55,39 @@ struct Attribution {
   const AreaTable* table;  // searched by the plain rule when not
 };
 
+/// A large filebase is read by several threads at once, each its own
+/// contiguous share of the records measured before, with positioned reads
+/// into a block of its own, counting into counters of its own, which are
+/// added up in share order when all are done: the page cache serves several
+/// readers several times faster than one. Records past the measured end
+/// (appended meanwhile) are read after the shares, in order. A smaller
+/// filebase, or one processor, reads it on one thread, as does a board-wide
+/// scan of more codes than kParallelCodes.
+constexpr int kMostShares = 8;
+constexpr int64_t kParallelScanRecords = 50000;
+constexpr size_t kParallelCodes = 4096;
+constexpr size_t kShareBlockRecords = 192;
+constexpr size_t kShareBlockSize = kShareBlockRecords * kFilebaseRecordSize;
+
+/// The working memory of one share but the first, which uses the scan's
+/// own. Only what a scan uses is ever touched.
+struct ScanShare {
+  Attribution attribution;
+  std::array<Attribution::Tally, kParallelCodes> code_counts;
+  unsigned char block_storage[kShareBlockSize + 4096];
+};
+
 /// The scan's working memory: its attribution and one block of records,
 /// kept page-aligned, as the kernel copies into an aligned buffer several
-/// times faster.
+/// times faster; and the other shares'.
 struct FilebaseScan {
   Attribution attribution;
   unsigned char block_storage[kScanBlockSize + 4096];
+  std::array<ScanShare, kMostShares - 1> shares;
+  // For tests, which need shares on small files: 0 for kParallelScanRecords
+  // and for as many shares as processors (at most kMostShares).
+  int64_t parallel_from;
+  int share_limit;
 };
 
 /// Reads the filebase of `files` from its current position to its end as

@@ -1,5 +1,6 @@
 #include "input/filebase_scan.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 #include "gtest/gtest.h"
 #include "input/conference.h"
 #include "input/record_layout.h"
+#include "platform/file.h"
+#include "platform/file_faults.h"
 #include "stats/area_table.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
@@ -41,8 +44,10 @@ std::vector<Counters> counters_of(const AreaTable& table) {
   return counters;
 }
 
+// Scans with `shares` shares from a file of a single record on (1: on one
+// thread, as small files are).
 Scanned scan(const std::vector<std::string>& slots, const std::string& filebase,
-             int64_t record_count) {
+             int64_t record_count, int shares = 1) {
   BoardFiles board;
   board.conference_data = conference_record("C", slots);
   board.filebase = filebase;
@@ -50,6 +55,8 @@ Scanned scan(const std::vector<std::string>& slots, const std::string& filebase,
   EXPECT_EQ(opened.status, 0);
   OutputCapture output;
   Run& run = *opened.run;
+  run.scan.parallel_from = shares > 1 ? 1 : INT64_MAX;
+  run.scan.share_limit = shares;
   load_conference(&run.files, 0, &run.conference, &run.areas);
   recorder_take();
   scan_filebase(&run.files, record_count, &run.areas, &run.scan);
@@ -242,6 +249,97 @@ TEST(ScanFilebaseTest, TheIndexAgreesWithTheFiveByteComparison) {
   int64_t counted = 0;
   for (const Counters& c : expected) counted += c.files;
   EXPECT_GT(counted, 50);  // the alphabet reaches many of the entries
+}
+
+// Records of many codes, some of no entry, some of an entry listed twice,
+// with sizes and downloads that differ from record to record.
+std::string mixed_records(int count) {
+  const char* const codes[] = {"A", "BB", "CCC", "DDDD", "EEEEE",
+                               "",  "A",  "ZZ",  "BB",   "D"};
+  std::string filebase;
+  for (int i = 0; i < count; ++i) {
+    filebase += filebase_record(static_cast<uint32_t>(1000 + 7 * i),
+                                static_cast<uint16_t>(i % 5), codes[i % 10]);
+  }
+  return filebase;
+}
+
+// Read in shares by several threads, a scan counts and shows exactly what
+// one thread does: for files of one record, around a block and a share's
+// boundaries, with a trailing part of a record, and grown or shrunk since
+// they were measured.
+TEST(ParallelScanTest, SharesCountAndShowWhatOneThreadDoes) {
+  const std::vector<std::string> slots = {"A", "BB", "CCC", "DDDD", "BB", "X"};
+  const struct {
+    int records;
+    int64_t measured;
+    std::string trailing;
+  } cases[] = {
+      {1, 1, ""},
+      {2, 2, ""},
+      {3, 3, ""},
+      {191, 191, ""},
+      {192, 192, ""},
+      {193, 193, ""},
+      {231, 231, ""},
+      {232, 232, ""},
+      {385, 385, "xyz"},
+      {1000, 1000, ""},
+      {1001, 1001, std::string(566, 'p')},
+      {2310, 2310, ""},  // grown since it was measured
+      {900, 500, ""},
+      {2000, 1000, "tail"},
+      // shrunk since: the shares past the end read nothing
+      {300, 700, ""},
+      {1, 9, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string filebase = mixed_records(c.records) + c.trailing;
+    const Scanned single = scan(slots, filebase, c.measured);
+    for (const int shares : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(c.records) + " records measured as " +
+                   std::to_string(c.measured) + ", " + std::to_string(shares) +
+                   " shares");
+      const Scanned parallel = scan(slots, filebase, c.measured, shares);
+      EXPECT_EQ(parallel.counters, single.counters);
+      EXPECT_EQ(parallel.console, single.console) << describe(parallel.console);
+    }
+  }
+}
+
+// A read that fails in any share fails the scan: it is reported as a run
+// reports it, and the table keeps its counters.
+TEST(ParallelScanTest, AFailedReadInAnyShareFailsTheScan) {
+  for (const int nth : {1, 3, 6}) {
+    BoardFiles board;
+    board.conference_data = conference_record("C", {"A", "BB"});
+    board.filebase = mixed_records(1500);
+    OpenBoard opened(board);
+    ASSERT_EQ(opened.status, 0);
+    OutputCapture output;
+    ::Run& run = *opened.run;
+    load_conference(&run.files, 0, &run.conference, &run.areas);
+    recorder_take();
+    run.scan.parallel_from = 1;
+    run.scan.share_limit = 4;
+    // The file seam counts every thread's reads together.
+    file_fault_plan(FileFault{"FILES.DAT", FileOperation::kRead, nth,
+                              kFileInputOutputError});
+    // Opened again, so that the file knows of the plan.
+    file_close(&run.files.filebase);
+    ASSERT_TRUE(file_open_read(&run.files.filebase,
+                               (opened.directory / "FILES.DAT").c_str()));
+    const int status = scan_filebase(&run.files, 1500, &run.areas, &run.scan);
+    file_faults_clear();
+    std::string shown;
+    for (const ConsoleOp& op : recorder_take()) shown += op.text;
+    EXPECT_EQ(status, 1) << nth;
+    EXPECT_NE(shown.find("? Error reading file - "), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("100% processed"), std::string::npos) << shown;
+    EXPECT_EQ(counters_of(run.areas),
+              (std::vector<Counters>{{0, 0, 0}, {0, 0, 0}}));
+  }
 }
 
 }  // namespace

@@ -70,6 +70,18 @@ size_t file_read(File* file, void* buffer, size_t size) {
   return n;
 }
 
+size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
+                    int* error) {
+  *error = 0;
+  if (!file->open || offset < 0) return 0;
+  const std::string& bytes = g_files.at(g_open.at(file->handle).path);
+  const auto from = static_cast<size_t>(offset);
+  if (from >= bytes.size()) return 0;
+  const size_t n = std::min(size, bytes.size() - from);
+  std::memcpy(buffer, bytes.data() + from, n);
+  return n;
+}
+
 void file_seek(File* file, int64_t offset) {
   if (!file->open) return;
   file->past_end = offset < 0;

@@ -237,6 +237,29 @@ size_t file_read(File* file, void* buffer, size_t size) {
   return done;
 }
 
+size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
+                    int* error) {
+  *error = 0;
+  if (!file->open || offset < 0) return 0;
+  char* at = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const int planned =
+        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
+    const ssize_t n =
+        planned != 0
+            ? -1
+            : ::pread(static_cast<int>(file->handle), at + done, size - done,
+                      static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (planned != 0) errno = planned;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *error = errno;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 void file_seek(File* file, int64_t offset) {
   if (!file->open) return;
   file->past_end = offset < 0;

@@ -76,6 +76,37 @@ size_t file_read(File* file, void* buffer, size_t size) {
   return done;
 }
 
+size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
+                    int* error) {
+  *error = 0;
+  if (!file->open || offset < 0) return 0;
+  char* at = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const size_t chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
+    const auto position = static_cast<uint64_t>(offset) + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD n = 0;
+    const int planned =
+        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
+    if (planned != 0) {
+      *error = planned;
+      break;
+    }
+    if (!::ReadFile(handle_of(file), at + done, static_cast<DWORD>(chunk), &n,
+                    &where)) {
+      const DWORD failure = ::GetLastError();
+      if (failure != ERROR_HANDLE_EOF) *error = static_cast<int>(failure);
+      break;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
 void file_seek(File* file, int64_t offset) {
   if (!file->open) return;
   file->past_end = offset < 0;

@@ -41,6 +41,14 @@ void file_found_path(const char* path, char* out, size_t size);
 /// error, which `error` then tells. Returns how many were read.
 size_t file_read(File* file, void* buffer, size_t size);
 
+/// Reads up to `size` bytes at `offset` without using or moving the reading
+/// position, so that several threads can read one file at once. Fewer only
+/// at the end of the file or on a read error, which `*error` then tells
+/// (the file's own `error` is left alone). Planned faults count its reads
+/// as reads.
+size_t file_read_at(const File* file, int64_t offset, void* buffer,
+                    size_t size, int* error);
+
 /// Moves the reading position to `offset` bytes from the start. Any offset
 /// is accepted: after one before the start or past the end, reads yield
 /// nothing.

@@ -1,22 +1,27 @@
 #include "platform/file_faults.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
 // The plan and how many of its operations were seen: the file seam's one
-// record, like the console's device.
+// record, like the console's device. The scan's threads count operations
+// at once; the plan itself is set while none runs.
 struct FaultPlan {
   FileFault fault;
-  int seen;
+  std::atomic<int> seen;
 };
 FaultPlan g_plan;
 
 }  // namespace
 
-void file_fault_plan(const FileFault& fault) { g_plan = FaultPlan{fault, 0}; }
+void file_fault_plan(const FileFault& fault) {
+  g_plan.fault = fault;
+  g_plan.seen = 0;
+}
 
-void file_faults_clear() { g_plan = FaultPlan{}; }
+void file_faults_clear() { file_fault_plan(FileFault{}); }
 
 bool file_fault_names(const char* path) {
   if (g_plan.fault.name == nullptr) return false;
@@ -31,5 +36,6 @@ int file_fault_take(FileOperation operation) {
   if (g_plan.fault.name == nullptr || g_plan.fault.operation != operation) {
     return 0;
   }
-  return ++g_plan.seen == g_plan.fault.nth ? g_plan.fault.error : 0;
+  return g_plan.seen.fetch_add(1) + 1 == g_plan.fault.nth ? g_plan.fault.error
+                                                          : 0;
 }

@@ -15,7 +15,8 @@
 
 struct CodeTally {
   uint32_t key;
-  uint32_t mark;  // 0: a free slot; 1: in use; 2 + n: handed to conference n
+  uint16_t mark;   // 0: a free slot; 1: in use; 2 + n: handed to conference n
+  uint16_t order;  // the how-manieth key it is, for counters kept apart
   int64_t bytes;
   int64_t files;
   int64_t downloads;
