@@ -7,8 +7,10 @@
 # pseudo-terminal; the same against cat on 100,000 records, also with the
 # reports on a tmpfs; the start-up on a board of no records against
 # /bin/true; the peak resident memory on 10,000 and 1,000,000 records; the
-# board-wide run on 50 conferences against a loop of single runs and one
-# single run; and the micro-benchmark of the scan's inner step.
+# scan on several threads (10,000,000 records, two processors, a cold
+# cache); the board-wide run on 50 conferences against a loop of single
+# runs and one single run; and the micro-benchmark of the scan's inner
+# step.
 #
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -108,6 +110,32 @@ done
 small_rss=$(column "$log.rss-small" 3)
 big_rss=$(column "$log.rss-big" 3)
 echo "peak resident memory, medians of 5: 10,000 records $small_rss KiB, 1,000,000 records $big_rss KiB, difference $((big_rss - small_rss)) KiB"
+
+# The scan on several threads: 10,000,000 records (5.7 GB, page-cached)
+# against cat; 1,000,000 records on two processors; and 1,000,000 on a cold
+# cache, the filebase evicted before each run of either.
+ten=$build/bench-board-10m
+lay_out "$ten" 10000000
+cat "$ten/FILES.DAT" >/dev/null
+for ((i = 0; i < 7; i++)); do
+  "$run_once" --log "$log" --dir "$ten" -- ./fylox 1 >>"$log.ten"
+  "$run_once" -- cat "$ten/FILES.DAT" >>"$log.tencat"
+done
+ratio "10,000,000 records: fylox / cat" "$log.ten" "$log.tencat"
+if command -v taskset >/dev/null; then
+  cat "$big/FILES.DAT" >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    taskset -c 0,1 "$run_once" --log "$log" --dir "$big" -- ./fylox 1 >>"$log.two"
+    taskset -c 0,1 "$run_once" -- cat "$big/FILES.DAT" >>"$log.twocat"
+  done
+  ratio "1,000,000 records, 2 processors" "$log.two" "$log.twocat"
+fi
+for ((i = 0; i < 7; i++)); do
+  "$run_once" --evict "$big/FILES.DAT" --log "$log" --dir "$big" -- ./fylox 1 >>"$log.cold"
+  "$run_once" --evict "$big/FILES.DAT" -- cat "$big/FILES.DAT" >>"$log.coldcat"
+done
+ratio "1,000,000 records, cold cache" "$log.cold" "$log.coldcat"
+rm -rf "$ten"  # 5.7 GB
 
 # The board-wide run: 50 conferences, 1,000,000 records. --all against the
 # loop of 50 single runs a sysop would write, and against one single run,

@@ -2,12 +2,13 @@
 // system, seconds) and peak resident memory (KiB), as the kernel accounts
 // them for the finished child:
 //
-//   run_once [--log FILE | --pty] [--dir DIR] -- COMMAND [ARG ...]
+//   run_once [--log FILE | --pty] [--dir DIR] [--evict FILE] -- COMMAND ...
 //
 // --log sends standard output and standard error to FILE with no
 // controlling terminal, as a scheduled job runs; --pty runs the command on a
 // new pseudo-terminal whose output is read and discarded, as a sysop's
 // terminal would draw it. Without either, output goes to /dev/null.
+// --evict drops FILE from the page cache before the run, for a cold one.
 
 #include <fcntl.h>
 #include <pty.h>
@@ -46,6 +47,15 @@ int main(int argc, char** argv) {
       log = argv[++i];
     } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
       directory = argv[++i];
+    } else if (std::strcmp(argv[i], "--evict") == 0 && i + 1 < argc) {
+      // Out of the page cache first, for a run on a cold cache.
+      const int file = ::open(argv[++i], O_RDONLY);
+      if (file < 0 || ::fdatasync(file) != 0 ||
+          ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+        std::perror(argv[i]);
+        return 1;
+      }
+      ::close(file);
     } else if (std::strcmp(argv[i], "--pty") == 0) {
       pty = true;
     } else {
@@ -54,7 +64,8 @@ int main(int argc, char** argv) {
   }
   if (i + 1 >= argc || std::strcmp(argv[i], "--") != 0) {
     std::fputs(
-        "usage: run_once [--log FILE | --pty] [--dir DIR] -- COMMAND...\n",
+        "usage: run_once [--log FILE | --pty] [--dir DIR] [--evict FILE] -- "
+        "COMMAND...\n",
         stderr);
     return 2;
   }
