@@ -7,11 +7,13 @@
 #   make fuzz          run every fuzz target FUZZ_TIME seconds (default 60)
 #   make windows       cross-compile fylox.exe and the tests for Windows
 #   make test-windows  run the Windows tests under Wine
-#   make package       build the Debian package and the Windows zip into
-#                      build-package/, then check them
+#   make deb           build the Debian package into build-package/, check it
+#   make package       the Debian package and the Windows zip, both checked
 #   make bench         time the program against reading its filebase once
 #   make report-image  render the sample board's ANSI report to docs/ (ansilove)
 BUILD ?= build
+# The recursive makes, cmake's too, say nothing of the directories they use.
+MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifneq ($(CI),)
 CMAKE_FLAGS += -DFYLOX_WERROR=ON
@@ -19,7 +21,7 @@ endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BOARD = $(BUILD)/demo-board
 
-.PHONY: all setup setup-test build test test-sanitize test-thread fuzz windows test-windows demo board package bench report-image clean
+.PHONY: all setup setup-test build test test-sanitize test-thread fuzz windows test-windows demo board deb package bench report-image clean
 
 all: build
 
@@ -78,22 +80,31 @@ test-windows: windows
 
 # The packages a sysop installs: a Debian package and a Windows zip, both
 # from Release builds of their own, then installed into scratch folders and
-# run on the sample board.
+# run on the sample board. `make deb` makes and checks the Debian package
+# alone, without the Windows tool chain and Wine.
 PACKAGE_BUILD ?= build-package
-package:
-	tools/setup.sh dpkg-dev file lintian g++-mingw-w64-x86-64 wine wine64 unzip man-db
+deb:
+	tools/setup.sh dpkg-dev file lintian man-db
 	cmake -S . -B $(PACKAGE_BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DFYLOX_TESTS=OFF $(filter -DFYLOX_WERROR=ON,$(CMAKE_FLAGS))
 	cmake --build $(PACKAGE_BUILD)/linux -j $(JOBS)
 	cd $(PACKAGE_BUILD)/linux && cpack
+	cp $(PACKAGE_BUILD)/linux/packages/*.deb $(PACKAGE_BUILD)/
+	tools/check_packages.sh $(PACKAGE_BUILD) deb
+
+package: deb
+	tools/setup.sh g++-mingw-w64-x86-64 wine wine64 unzip
 	cmake -S . -B $(PACKAGE_BUILD)/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DFYLOX_TESTS=OFF $(filter -DFYLOX_WERROR=ON,$(CMAKE_FLAGS))
 	cmake --build $(PACKAGE_BUILD)/windows -j $(JOBS)
 	cd $(PACKAGE_BUILD)/windows && cpack
-	cp $(PACKAGE_BUILD)/linux/packages/*.deb $(PACKAGE_BUILD)/windows/packages/*.zip $(PACKAGE_BUILD)/
-	tools/check_packages.sh $(PACKAGE_BUILD)
+	cp $(PACKAGE_BUILD)/windows/packages/*.zip $(PACKAGE_BUILD)/
+	tools/check_packages.sh $(PACKAGE_BUILD) zip
 
 # A board directory as a sysop lays it out: the program beside FYLOX.CFG and
 # FYLOX.ARE, and the board's data files.
-board: build
+# Only what the demo runs is built for it: the program and the board writer.
+board: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target fylox fylox-board
 	rm -rf $(BOARD)
 	$(BUILD)/fylox-board $(BOARD)
 	cp $(BUILD)/fylox $(BOARD)/fylox

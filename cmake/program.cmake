@@ -21,6 +21,16 @@ endif()
 
 add_executable(fylox app/main.cc)
 target_link_libraries(fylox PRIVATE fylox_core)
+# Hardened as Debian builds its packages: checked buffer functions, a stack
+# protector, and relocations read-only and bound at start. Not with a
+# sanitizer, which brings checks of its own, nor where no optimiser runs.
+if(NOT WIN32 AND NOT FYLOX_SANITIZE AND NOT FYLOX_THREAD_SANITIZE)
+  foreach(target fylox_core fylox)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong
+      "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  endforeach()
+  target_link_options(fylox PRIVATE -Wl,-z,relro,-z,now)
+endif()
 if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # The little the program takes from the C++ runtime is linked in: loading
   # its shared libraries took longer than a run on a small board does.
@@ -56,19 +66,27 @@ if(WIN32)
   # Renamed as it is copied, which CPack's stripping does not see.
   target_link_options(fylox PRIVATE $<$<CONFIG:Release>:-s>)
   install(PROGRAMS $<TARGET_FILE:fylox> DESTINATION . RENAME FYLOX.EXE)
-  foreach(name README.md LICENSE)
-    file(READ ${name} text)
+  # The Windows guide and the licence, as DOS text.
+  foreach(pair "docs/README-windows.txt;README" "LICENSE;LICENSE")
+    list(GET pair 0 source)
+    list(GET pair 1 stem)
+    file(READ ${source} text)
     string(REPLACE "\n" "\r\n" text "${text}")
-    get_filename_component(stem ${name} NAME_WE)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${stem}.txt "${text}")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${stem}.txt DESTINATION .)
   endforeach()
   install(FILES examples/windows/FYLOX.CFG examples/windows/FYLOX.ARE
           DESTINATION .)
   set(CPACK_GENERATOR ZIP)
+  # Unpacked straight into the board's folder, as README.txt says.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_PACKAGE_FILE_NAME fylox-${PROJECT_VERSION}-win64)
 else()
   install(TARGETS fylox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The compiler's notes are no part of a packaged program.
+  install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY}
+    --remove-section=.comment --remove-section=.note
+    \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/fylox)")
   # Compressed, as the manual and Debian's rules want it.
   add_custom_command(
     OUTPUT fylox.1.gz
@@ -87,6 +105,7 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   install(FILES examples/linux/FYLOX.CFG examples/linux/FYLOX.ARE
+                examples/linux/fylox.service examples/linux/fylox.timer
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

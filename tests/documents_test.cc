@@ -1,12 +1,20 @@
 // The operator's documents hold examples a sysop copies as they stand: each
-// crontab line in them must be one that crontab accepts.
+// crontab line in them must be one that crontab accepts, the README's quick
+// start must work as pasted, and the systemd units must verify.
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "gtest/gtest.h"
 #include "tests/board_files.h"
+#include "tests/child_process.h"
+#include "tests/e2e_board.h"
 
 namespace {
 
@@ -98,6 +106,61 @@ TEST(DocumentsTest, EveryCrontabLineIsOneThatCrontabAccepts) {
                    command.compare(command.size() - 2, 2, "\\e") == 0);
     }
   }
+}
+
+// The README's quick start, pasted into a shell in the sample board's
+// directory with the built program as `fylox`: every command does its job
+// (a check that warns exits 1, as the sample board's long titles make it).
+TEST(DocumentsTest, TheQuickStartWorksOnTheSampleBoard) {
+  const std::string readme = read_file(kSourceDirectory + "/README.md");
+  const size_t start = readme.find("\n## Quick start");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("\n## ", start + 1);
+  std::stringstream section(readme.substr(start, end - start));
+  TempDirectory board;
+  ASSERT_EQ(run_detached({FYLOX_BOARD_WRITER, board.path}).exit_code, 0);
+  TempDirectory bin;
+  ASSERT_EQ(::symlink(kBinary.c_str(), (bin / "fylox").c_str()), 0);
+  std::string line;
+  int commands = 0;
+  while (std::getline(section, line)) {
+    // The shell commands: indented, not a crontab entry, not the `cd` to a
+    // board of the sysop's own.
+    if (line.rfind("    ", 0) != 0 || !crontab_lines(line).empty()) continue;
+    const std::string command = line.substr(4);
+    if (command.rfind("cd ", 0) == 0) continue;
+    SCOPED_TRACE(command);
+    const ChildOutcome outcome = run_detached(
+        {"/bin/sh", "-c", "PATH=" + bin.path + ":$PATH; " + command},
+        board.path);
+    const bool check = command.find("--check") != std::string::npos;
+    EXPECT_TRUE(outcome.exit_code == 0 || (check && outcome.exit_code == 1))
+        << outcome.exit_code << outcome.standard_error;
+    ++commands;
+  }
+  EXPECT_GE(commands, 4);
+  EXPECT_EQ(read_file(board / "DIR1").substr(0, 4), "  # ");
+  EXPECT_FALSE(read_file(board / "DIR5G").empty()) << "--all ran";
+}
+
+// The systemd units shipped as examples verify, where systemd-analyze is
+// there to say so, with the built program in place of the installed one.
+TEST(DocumentsTest, TheSystemdUnitsVerify) {
+  if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no systemd-analyze here";
+  }
+  TempDirectory units;
+  for (const char* name : {"fylox.service", "fylox.timer"}) {
+    std::string text = read_file(kSourceDirectory + "/examples/linux/" + name);
+    const std::string installed = "/usr/bin/fylox";
+    const size_t at = text.find(installed);
+    if (at != std::string::npos) text.replace(at, installed.size(), kBinary);
+    write_file(units / name, text);
+  }
+  const ChildOutcome outcome = run_detached(
+      {"/bin/sh", "-c", "systemd-analyze verify --man=no \"$0\" \"$1\" 2>&1",
+       units / "fylox.service", units / "fylox.timer"});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_output;
 }
 
 }  // namespace

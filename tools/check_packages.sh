@@ -5,16 +5,18 @@
 # again, which CI asks for), the Windows zip unpacked and its FYLOX.EXE run
 # under Wine; both on the sample board, whose reports must be the same.
 #
-#   tools/check_packages.sh DIR
+#   tools/check_packages.sh DIR [deb|zip]   (both when neither is named)
 set -euo pipefail
 dir=$1
-deb=$(ls "$dir"/fylox_*.deb)
-zip=$(ls "$dir"/fylox-*-win64.zip)
+what=${2:-both}
 board_writer=$dir/linux/fylox-board
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_packages: $*" >&2; exit 1; }
 
+# The Windows zip's checks compare its reports with the Debian package's.
+check_deb() {
+deb=$(ls "$dir"/fylox_*.deb)
 echo "--- $deb"
 dpkg-deb --info "$deb"
 contents=$(dpkg-deb --contents "$deb")
@@ -28,7 +30,9 @@ for path in ./usr/bin/fylox ./usr/share/man/man1/fylox.1.gz \
 done
 dpkg-deb --field "$deb" Depends | grep -q libc6 || fail "no Depends on libc6"
 # Errors fail; warnings and notes are shown.
-lintian --fail-on error --tag-display-limit 0 "$deb"
+# Only the tag of a package that was never uploaded may remain.
+tags=$(lintian --tag-display-limit 0 "$deb" | grep -v 'initial-upload-closes-no-bugs' || true)
+[ -z "$tags" ] || fail "lintian: $tags"
 
 dpkg -x "$deb" "$work/root"
 kind=$(file "$work/root/usr/bin/fylox")
@@ -51,16 +55,25 @@ if [ "${PACKAGE_INSTALL_TEST:-0}" = 1 ] && [ "$(id -u)" = 0 ] &&
   dpkg -r fylox
   ! command -v fylox >/dev/null || fail "fylox is still installed"
 fi
+for unit in fylox.service fylox.timer; do
+  [ -f "$work/root/usr/share/doc/fylox/examples/$unit" ] || fail "$unit is missing"
+done
+}
+
+check_zip() {
+zip=$(ls "$dir"/fylox-*-win64.zip)
 
 echo "--- $zip"
 listing=$(unzip -l "$zip")
 echo "$listing"
-top=$(basename "$zip" .zip)
+# Unpacked into the board's folder, as its README.txt says: no folder of
+# its own inside.
 for name in FYLOX.EXE FYLOX.CFG FYLOX.ARE README.txt LICENSE.txt; do
-  grep -q " $top/$name\$" <<<"$listing" || fail "$name is missing"
+  grep -q " $name\$" <<<"$listing" || fail "$name is missing"
 done
-unzip -q "$zip" -d "$work/windows"
-folder=$work/windows/$top
+if grep -q '/' <<<"$(unzip -Z1 "$zip")"; then fail "the zip has folders"; fi
+folder=$work/windows
+unzip -q "$zip" -d "$folder"
 for name in FYLOX.CFG FYLOX.ARE README.txt LICENSE.txt; do
   if grep -q $'[^\r]$' "$folder/$name"; then fail "$name has a line without CR LF"; fi
 done
@@ -81,4 +94,19 @@ fi
   fail "FYLOX.EXE 1 failed under Wine"
 cmp "$folder/DIR1" "$work/board/DIR1" || fail "DIR1 differs between the systems"
 cmp "$folder/DIR1G" "$work/board/DIR1G" || fail "DIR1G differs between the systems"
-echo "check_packages: both packages install and run"
+}
+
+# The sample board's reports from the Linux build, for the zip's alone.
+reference_board() {
+  "$board_writer" "$work/board" >/dev/null
+  cp "$dir/linux/fylox" "$work/board/fylox"
+  (cd "$work/board" && ./fylox 1 </dev/null 2>/dev/null) || fail "the Linux fylox 1 failed"
+}
+
+case $what in
+  deb) check_deb ;;
+  zip) reference_board; check_zip ;;
+  both) check_deb; check_zip ;;
+  *) fail "unknown check: $what" ;;
+esac
+echo "check_packages: $what checked"
