@@ -436,20 +436,41 @@ void count_by_code(void* tallies, const unsigned char* records, size_t count) {
 // A share of the board-wide scan but the first: it finds each record's
 // tally and counts into its own counters in that tally's place.
 struct CodeShare {
-  const CodeTallies* tallies;
+  const CodeIndex* index;
   Tally* counts;
 };
+
+constexpr size_t kCodeIndexMask = (size_t{1} << kCodeIndexBits) - 1;
+static_assert(kParallelCodes * 2 <= kCodeIndexMask + 1,
+              "the index stays at most half full");
+
+size_t code_index_slot(const CodeIndex& index, uint32_t key) {
+  size_t slot = (key * 0x9E3779B1u) >> (32 - kCodeIndexBits);
+  while (index.keys[slot] != kNoCode && index.keys[slot] != key) {
+    slot = (slot + 1) & kCodeIndexMask;
+  }
+  return slot;
+}
+
+void build_code_index(const CodeTallies& tallies, CodeIndex* index) {
+  index->keys.fill(kNoCode);
+  for (const CodeTally& tally : tallies.slots) {
+    if (tally.mark == 0) continue;
+    const size_t slot = code_index_slot(*index, tally.key);
+    index->keys[slot] = tally.key;
+    index->orders[slot] = tally.order;
+  }
+}
 
 void count_by_code_apart(void* share, const unsigned char* records,
                          size_t count) {
   auto* const apart = static_cast<CodeShare*>(share);
+  const CodeIndex& index = *apart->index;
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
-    const CodeTally& tally =
-        apart->tallies
-            ->slots[code_tallies_slot(*apart->tallies, record_key(record))];
-    if (tally.mark == 0) continue;
-    add_record(apart->counts[tally.order], record);
+    const size_t slot = code_index_slot(index, record_key(record));
+    if (index.keys[slot] == kNoCode) continue;
+    add_record(apart->counts[index.orders[slot]], record);
   }
 }
 
@@ -566,23 +587,26 @@ int scan_filebase_by_code(RunFiles* files, int64_t record_count,
     return scan_rest(files, record_count, 0, page_aligned(scan->block_storage),
                      count_by_code, tallies);
   }
-  // The first share counts into the tallies; each other one into counters
-  // of its own, by the tallies' order, which it only reads.
+  // Each share counts into counters of its own, by each code's order,
+  // found through the index; the tallies are only read meanwhile.
+  build_code_index(*tallies, &scan->code_index);
   CodeShare code_shares[kMostShares];
-  void* contexts[kMostShares] = {tallies};
-  for (int i = 1; i < share_count; ++i) {
-    auto& counts = scan->shares[static_cast<size_t>(i - 1)].code_counts;
-    std::fill(counts.begin(), counts.begin() + tallies->count, Tally{});
-    code_shares[i] = CodeShare{tallies, counts.data()};
+  void* contexts[kMostShares];
+  for (int i = 0; i < share_count; ++i) {
+    Tally* counts =
+        i == 0 ? scan->code_counts.data()
+               : scan->shares[static_cast<size_t>(i - 1)].code_counts.data();
+    std::fill(counts, counts + tallies->count, Tally{});
+    code_shares[i] = CodeShare{&scan->code_index, counts};
     contexts[i] = &code_shares[i];
   }
-  if (scan_in_shares(files, record_count, scan, share_count, count_by_code,
-                     contexts, count_by_code_apart) != 0) {
+  if (scan_in_shares(files, record_count, scan, share_count,
+                     count_by_code_apart, contexts, count_by_code_apart) != 0) {
     return 1;
   }
   for (CodeTally& tally : tallies->slots) {
     if (tally.mark == 0) continue;
-    for (int i = 1; i < share_count; ++i) {
+    for (int i = 0; i < share_count; ++i) {
       const Tally& counted = code_shares[i].counts[tally.order];
       tally.bytes += counted.bytes;
       tally.files += counted.files;

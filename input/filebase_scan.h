@@ -80,10 +80,21 @@ struct ScanShare {
 /// The scan's working memory: its attribution and one block of records,
 /// kept page-aligned, as the kernel copies into an aligned buffer several
 /// times faster; and the other shares'.
+/// The board-wide scan on several threads looks a record's code up here
+/// rather than in the tallies: the codes' keys and orders in 48 KiB that
+/// stay in a processor's cache, where the tallies spread over 8 MiB.
+constexpr int kCodeIndexBits = 13;  // twice kParallelCodes
+struct CodeIndex {
+  std::array<uint32_t, size_t{1} << kCodeIndexBits> keys;
+  std::array<uint16_t, size_t{1} << kCodeIndexBits> orders;
+};
+
 struct FilebaseScan {
   Attribution attribution;
   unsigned char block_storage[kScanBlockSize + 4096];
   std::array<ScanShare, kMostShares - 1> shares;
+  CodeIndex code_index;
+  std::array<Attribution::Tally, kParallelCodes> code_counts;  // share 0's
   // For tests, which need shares on small files: 0 for kParallelScanRecords
   // and for as many shares as processors (at most kMostShares).
   int64_t parallel_from;

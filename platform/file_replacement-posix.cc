@@ -38,7 +38,7 @@ struct Unfinished {
   char name[NAME_MAX + 1];
   volatile sig_atomic_t registered;
 };
-constexpr int kMostUnfinished = 64;
+constexpr int kMostUnfinished = 160;
 Unfinished g_unfinished[kMostUnfinished];
 
 // Registers the temporary file `name` in `directory`; its slot, or -1 when

@@ -28,7 +28,7 @@ struct Unfinished {
   char path[kPathCapacity];
   volatile LONG registered;
 };
-constexpr int kMostUnfinished = 64;
+constexpr int kMostUnfinished = 160;
 Unfinished g_unfinished[kMostUnfinished];
 SRWLOCK g_unfinished_lock = SRWLOCK_INIT;
 

@@ -280,7 +280,7 @@ void sync_prepared_reports(PreparedReports* const* prepared, size_t count) {
   }
   // A flush mostly waits for the disk, so more of them than processors
   // pay; the disk takes them together.
-  constexpr int kMostFlushes = 16;
+  constexpr int kMostFlushes = 32;
   parallel_for(listed, kMostFlushes, sync_one, files);
 }
 

@@ -49,7 +49,7 @@ struct PreparedReports {
 };
 
 /// How many conferences' reports the board-wide run makes ready at once.
-constexpr size_t kBoardWindow = 16;
+constexpr size_t kBoardWindow = 64;
 
 /// The three steps of write_reports, apart, so that the board-wide run can
 /// have the disk flush the new files of many conferences together, which
