@@ -30,10 +30,12 @@ void report_conference_read_error(const Run& run) {
 bool is_listed(const AreaTable& areas) { return areas.count >= 2; }
 
 // The conferences from `first` whose codes fit the tallies together, into
-// `tallies`; the one after the last of them. Every conference fits alone.
+// `tallies`, sized for at most `codes` codes; the one after the last of
+// them. Every conference fits alone.
 int collect_codes(Run* run, CodeTallies* tallies, int first, int count,
-                  bool* failed) {
+                  size_t codes, bool* failed) {
   code_tallies_reset(tallies);
+  code_tallies_size_for(tallies, codes);
   int n = first;
   for (; n < count; ++n) {
     if (!read_conference(run, static_cast<int16_t>(n))) {
@@ -139,6 +141,7 @@ int run_board(Run* run, BoardStorage* storage, const char* program_path) {
   if (records > kMostConferences) records = kMostConferences;
   const int count = static_cast<int>(records);
   int listed = 0;
+  size_t codes = 0;  // of the listed conferences, each counted where listed
   for (int n = 0; n < count; ++n) {
     if (!read_conference(run, static_cast<int16_t>(n))) {
       report_conference_read_error(*run);
@@ -146,7 +149,10 @@ int run_board(Run* run, BoardStorage* storage, const char* program_path) {
       close_inputs(&run->files);
       return 1;
     }
-    if (is_listed(run->areas)) ++listed;
+    if (is_listed(run->areas)) {
+      ++listed;
+      codes += run->areas.count;
+    }
   }
   show_processing_all(listed, count);
   run->record_count = filebase_record_count(&run->files.filebase);
@@ -160,7 +166,7 @@ int run_board(Run* run, BoardStorage* storage, const char* program_path) {
   bool ended = false;  // by an input that failed
   CodeTallies* tallies = &storage->tallies;
   for (int first = 0; !ended && (first < count || first == 0);) {
-    const int end = collect_codes(run, tallies, first, count, &ended);
+    const int end = collect_codes(run, tallies, first, count, codes, &ended);
     if (ended) break;
     // A board whose codes take several passes rereads the filebase for
     // each, from its start.

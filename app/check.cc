@@ -386,7 +386,8 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies) {
   std::array<const CodeTally*, kShown> largest{};
   size_t kept = 0;
   size_t unclaimed = 0;
-  for (const CodeTally& tally : tallies->slots) {
+  for (size_t i = 0; i < tallies->count; ++i) {
+    const CodeTally& tally = code_tallies_used(*tallies, i);
     if (tally.mark != 1) continue;
     ++unclaimed;
     // Into the sorted list of the largest, if it is one of them.

@@ -454,8 +454,8 @@ size_t code_index_slot(const CodeIndex& index, uint32_t key) {
 
 void build_code_index(const CodeTallies& tallies, CodeIndex* index) {
   index->keys.fill(kNoCode);
-  for (const CodeTally& tally : tallies.slots) {
-    if (tally.mark == 0) continue;
+  for (size_t i = 0; i < tallies.count; ++i) {
+    const CodeTally& tally = code_tallies_used(tallies, i);
     const size_t slot = code_index_slot(*index, tally.key);
     index->keys[slot] = tally.key;
     index->orders[slot] = tally.order;
@@ -604,8 +604,8 @@ int scan_filebase_by_code(RunFiles* files, int64_t record_count,
                      count_by_code_apart, contexts, count_by_code_apart) != 0) {
     return 1;
   }
-  for (CodeTally& tally : tallies->slots) {
-    if (tally.mark == 0) continue;
+  for (size_t t = 0; t < tallies->count; ++t) {
+    CodeTally& tally = code_tallies_used(tallies, t);
     for (int i = 0; i < share_count; ++i) {
       const Tally& counted = code_shares[i].counts[tally.order];
       tally.bytes += counted.bytes;

@@ -36,13 +36,35 @@ static_assert(kCodeTallyLimit >= 300, "a whole conference always fits");
 
 struct CodeTallies {
   std::array<CodeTally, kCodeTallySlots> slots;
+  // Where the tallies in use are, in the order their keys came: what goes
+  // through all of them touches only their pages, not the table's 8 MiB.
+  std::array<uint32_t, kCodeTallyLimit> used;
   size_t count;
   size_t limit;  // the most keys taken: 0 for kCodeTallyLimit, fewer for a
                  // test that needs a board of several passes
+  int bits;      // the slots in use are the first 2^bits; 0 for all
 };
 
+/// The most keys `tallies` take now (see code_tallies_size_for).
 inline size_t code_tallies_limit(const CodeTallies& tallies) {
-  return tallies.limit != 0 ? tallies.limit : kCodeTallyLimit;
+  const size_t room =
+      tallies.bits != 0 ? (size_t{1} << tallies.bits) / 4 * 3 : kCodeTallyLimit;
+  const size_t limit = tallies.limit != 0 ? tallies.limit : kCodeTallyLimit;
+  return limit < room ? limit : room;
+}
+
+/// Uses only as many of the empty `tallies`' slots as `keys` keys need: a
+/// small board's codes then lie in a few pages of memory instead of being
+/// spread over 8 MiB, a page each.
+void code_tallies_size_for(CodeTallies* tallies, size_t keys);
+
+/// The `i`th tally in use, for `i` below `count`.
+inline CodeTally& code_tallies_used(CodeTallies* tallies, size_t i) {
+  return tallies->slots[tallies->used[i]];
+}
+inline const CodeTally& code_tallies_used(const CodeTallies& tallies,
+                                          size_t i) {
+  return tallies.slots[tallies.used[i]];
 }
 
 /// Empties `tallies`; zero-filled is empty too.
@@ -50,9 +72,11 @@ void code_tallies_reset(CodeTallies* tallies);
 
 /// The slot where `key` is, or where it would go.
 inline size_t code_tallies_slot(const CodeTallies& tallies, uint32_t key) {
-  size_t slot = (key * 0x9E3779B1u) >> (32 - kCodeTallyBits);
+  const int bits = tallies.bits != 0 ? tallies.bits : kCodeTallyBits;
+  const size_t mask = (size_t{1} << bits) - 1;
+  size_t slot = (key * 0x9E3779B1u) >> (32 - bits);
   while (tallies.slots[slot].mark != 0 && tallies.slots[slot].key != key) {
-    slot = (slot + 1) & (kCodeTallySlots - 1);
+    slot = (slot + 1) & mask;
   }
   return slot;
 }
@@ -64,7 +88,8 @@ inline CodeTally* code_tallies_find(CodeTallies* tallies, uint32_t key) {
 }
 
 /// Gives `key` a tally of zero counters unless it has one; false when the
-/// tallies are full (kCodeTallyLimit keys, whatever `limit` says).
+/// tallies are full (as many keys as their slots take, whatever `limit`
+/// says).
 bool code_tallies_insert(CodeTallies* tallies, uint32_t key);
 
 #endif  // FYLOX_STATS_CODE_TALLIES_H_
