@@ -125,10 +125,12 @@ TEST(DocumentsTest, TheQuickStartWorksOnTheSampleBoard) {
   int commands = 0;
   while (std::getline(section, line)) {
     // The shell commands: indented, not a crontab entry, not the `cd` to a
-    // board of the sysop's own.
+    // board of the sysop's own, nor an installing step as root.
     if (line.rfind("    ", 0) != 0 || !crontab_lines(line).empty()) continue;
     const std::string command = line.substr(4);
-    if (command.rfind("cd ", 0) == 0) continue;
+    if (command.rfind("cd ", 0) == 0 || command.rfind("sudo ", 0) == 0) {
+      continue;
+    }
     SCOPED_TRACE(command);
     const ChildOutcome outcome = run_detached(
         {"/bin/sh", "-c", "PATH=" + bin.path + ":$PATH; " + command},
