@@ -190,10 +190,21 @@ bool fill_buckets(Attribution* attribution, const AreaTable& table,
   return true;
 }
 
-void add_record(Tally& tally, const unsigned char* record) {
-  tally.bytes += read_u32(record + kFileSizeOffset);
-  tally.files += 1;
-  tally.downloads += read_i16(record + kDownloadCountOffset);
+// Counts `record` into `counters`: an entry's tally, a code's, or a
+// share's.
+template <typename Counters>
+void add_record(Counters& counters, const unsigned char* record) {
+  counters.bytes += read_u32(record + kFileSizeOffset);
+  counters.files += 1;
+  counters.downloads += read_i16(record + kDownloadCountOffset);
+}
+
+// Adds the counters of `from` to those of `to`.
+template <typename To, typename From>
+void add_counters(To& to, const From& from) {
+  to.bytes += from.bytes;
+  to.files += from.files;
+  to.downloads += from.downloads;
 }
 
 unsigned char* page_aligned(unsigned char* storage) {
@@ -265,11 +276,8 @@ void attribute_records(Attribution* attribution, const unsigned char* records,
 
 void finish_attribution(Attribution* attribution, AreaTable* table) {
   for (size_t i = 0; i < table->count; ++i) {
-    AreaEntry& entry = table->entries[i];
     Tally& tally = attribution->tallies[i];
-    entry.bytes += tally.bytes;
-    entry.files += tally.files;
-    entry.downloads += tally.downloads;
+    add_counters(table->entries[i], tally);
     tally = Tally{};
   }
 }
@@ -325,14 +333,14 @@ struct Share {
   int64_t end;
   unsigned char* block;
   size_t block_records;
-  CountRecords count;
-  void* context;  // what `count` counts into
+  void* context;  // what the scan's function counts into
   int64_t read;   // records
   int error;
 };
 
 struct ParallelScan {
   const File* filebase;
+  CountRecords count;
   Share shares[kMostShares];
 };
 
@@ -349,7 +357,7 @@ void scan_share(void* context, size_t index) {
         scan->filebase, at * static_cast<int64_t>(kFilebaseRecordSize),
         share.block, wanted, &share.error);
     const size_t records = got / kFilebaseRecordSize;
-    share.count(share.context, share.block, records);
+    scan->count(share.context, share.block, records);
     at += static_cast<int64_t>(records);
     share.read += static_cast<int64_t>(records);
     // A file that shrank, or a read that failed: this share ends here.
@@ -370,20 +378,16 @@ int share_count_for(int64_t record_count, const FilebaseScan& scan) {
   return shares < 1 ? 1 : shares;
 }
 
-// Reads the measured records in `share_count` shares, then the rest as
-// scan_rest does: the first share, and the rest, with `count` into
-// `contexts[0]`, the scan's own counters; each other share with
-// `other_count` into `contexts[i]`.
+// Reads the measured records in `share_count` shares, each with `count`
+// into `contexts[i]`, then the rest as scan_rest does, into `contexts[0]`.
 int scan_in_shares(RunFiles* files, int64_t record_count, FilebaseScan* scan,
-                   int share_count, CountRecords count, void* const* contexts,
-                   CountRecords other_count) {
-  ParallelScan parallel{&files->filebase, {}};
+                   int share_count, CountRecords count, void* const* contexts) {
+  ParallelScan parallel{&files->filebase, count, {}};
   for (int i = 0; i < share_count; ++i) {
     Share& share = parallel.shares[i];
     share.first = record_count * i / share_count;
     share.end = record_count * (i + 1) / share_count;
     share.context = contexts[i];
-    share.count = i == 0 ? count : other_count;
     if (i == 0) {
       share.block = page_aligned(scan->block_storage);
       share.block_records = kScanBlockRecords;
@@ -426,15 +430,13 @@ void count_by_code(void* tallies, const unsigned char* records, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
     CodeTally* tally = code_tallies_find(by_code, record_key(record));
-    if (tally == nullptr) continue;
-    tally->bytes += read_u32(record + kFileSizeOffset);
-    tally->files += 1;
-    tally->downloads += read_i16(record + kDownloadCountOffset);
+    if (tally != nullptr) add_record(*tally, record);
   }
 }
 
-// A share of the board-wide scan but the first: it finds each record's
-// tally and counts into its own counters in that tally's place.
+// A share of the board-wide scan on several threads: it finds each
+// record's code in the index and counts into its own counters in that
+// code's place.
 struct CodeShare {
   const CodeIndex* index;
   Tally* counts;
@@ -479,12 +481,8 @@ void count_every_code(void* tallies, const unsigned char* records,
   auto* const by_code = static_cast<CodeTallies*>(tallies);
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
-    const uint32_t key = record_key(record);
-    if (!code_tallies_insert(by_code, key)) continue;  // full
-    CodeTally* tally = code_tallies_find(by_code, key);
-    tally->bytes += read_u32(record + kFileSizeOffset);
-    tally->files += 1;
-    tally->downloads += read_i16(record + kDownloadCountOffset);
+    CodeTally* tally = code_tallies_insert(by_code, record_key(record));
+    if (tally != nullptr) add_record(*tally, record);  // else: full
   }
 }
 
@@ -541,16 +539,14 @@ int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
     contexts[i] = &copy;
   }
   if (scan_in_shares(files, record_count, scan, share_count, count_for_table,
-                     contexts, count_for_table) != 0) {
+                     contexts) != 0) {
     return 1;
   }
   for (int i = 1; i < share_count; ++i) {
     const Attribution& copy =
         scan->shares[static_cast<size_t>(i - 1)].attribution;
     for (size_t t = 0; t < kMaxAreas; ++t) {
-      scan->attribution.tallies[t].bytes += copy.tallies[t].bytes;
-      scan->attribution.tallies[t].files += copy.tallies[t].files;
-      scan->attribution.tallies[t].downloads += copy.tallies[t].downloads;
+      add_counters(scan->attribution.tallies[t], copy.tallies[t]);
     }
   }
   finish_attribution(&scan->attribution, table);
@@ -601,16 +597,13 @@ int scan_filebase_by_code(RunFiles* files, int64_t record_count,
     contexts[i] = &code_shares[i];
   }
   if (scan_in_shares(files, record_count, scan, share_count,
-                     count_by_code_apart, contexts, count_by_code_apart) != 0) {
+                     count_by_code_apart, contexts) != 0) {
     return 1;
   }
   for (size_t t = 0; t < tallies->count; ++t) {
     CodeTally& tally = code_tallies_used(tallies, t);
     for (int i = 0; i < share_count; ++i) {
-      const Tally& counted = code_shares[i].counts[tally.order];
-      tally.bytes += counted.bytes;
-      tally.files += counted.files;
-      tally.downloads += counted.downloads;
+      add_counters(tally, code_shares[i].counts[tally.order]);
     }
   }
   return 0;
@@ -627,8 +620,6 @@ void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
     CodeTally* tally = code_tallies_find(tallies, code_key(entry.code));
     if (tally == nullptr || tally->mark == mark) continue;
     tally->mark = mark;
-    entry.bytes += tally->bytes;
-    entry.files += tally->files;
-    entry.downloads += tally->downloads;
+    add_counters(entry, *tally);
   }
 }

@@ -11,18 +11,17 @@ void code_tallies_reset(CodeTallies* tallies) {
 
 void code_tallies_size_for(CodeTallies* tallies, size_t keys) {
   if (tallies->count != 0) return;
-  int bits = 10;
-  while (bits < kCodeTallyBits && (size_t{1} << bits) / 4 * 3 < keys) ++bits;
-  tallies->bits = bits;
+  tallies->bits = 10;
+  while (tallies->bits < kCodeTallyBits && code_tallies_room(*tallies) < keys) {
+    ++tallies->bits;
+  }
 }
 
-bool code_tallies_insert(CodeTallies* tallies, uint32_t key) {
+CodeTally* code_tallies_insert(CodeTallies* tallies, uint32_t key) {
   const size_t slot = code_tallies_slot(*tallies, key);
   CodeTally& tally = tallies->slots[slot];
-  if (tally.mark != 0) return true;
-  const size_t room = tallies->bits != 0 ? (size_t{1} << tallies->bits) / 4 * 3
-                                         : kCodeTallyLimit;
-  if (tallies->count >= room) return false;
+  if (tally.mark != 0) return &tally;
+  if (tallies->count >= code_tallies_room(*tallies)) return nullptr;
   // Past 65,535 keys the order is not kept: those tallies are counted by
   // one thread only (see filebase_scan.cc).
   const auto order = static_cast<uint16_t>(
@@ -30,5 +29,5 @@ bool code_tallies_insert(CodeTallies* tallies, uint32_t key) {
   tally = CodeTally{key, 1, order, 0, 0, 0};
   tallies->used[tallies->count] = static_cast<uint32_t>(slot);
   ++tallies->count;
-  return true;
+  return &tally;
 }

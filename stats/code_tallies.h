@@ -45,10 +45,15 @@ struct CodeTallies {
   int bits;      // the slots in use are the first 2^bits; 0 for all
 };
 
+/// How many keys the slots in use hold, three quarters of them.
+inline size_t code_tallies_room(const CodeTallies& tallies) {
+  return tallies.bits != 0 ? (size_t{1} << tallies.bits) / 4 * 3
+                           : kCodeTallyLimit;
+}
+
 /// The most keys `tallies` take now (see code_tallies_size_for).
 inline size_t code_tallies_limit(const CodeTallies& tallies) {
-  const size_t room =
-      tallies.bits != 0 ? (size_t{1} << tallies.bits) / 4 * 3 : kCodeTallyLimit;
+  const size_t room = code_tallies_room(tallies);
   const size_t limit = tallies.limit != 0 ? tallies.limit : kCodeTallyLimit;
   return limit < room ? limit : room;
 }
@@ -87,9 +92,8 @@ inline CodeTally* code_tallies_find(CodeTallies* tallies, uint32_t key) {
   return tally.mark != 0 ? &tally : nullptr;
 }
 
-/// Gives `key` a tally of zero counters unless it has one; false when the
-/// tallies are full (as many keys as their slots take, whatever `limit`
-/// says).
-bool code_tallies_insert(CodeTallies* tallies, uint32_t key);
+/// The tally of `key`, given zero counters when it had none; null when the
+/// tallies are full (code_tallies_room keys, whatever `limit` says).
+CodeTally* code_tallies_insert(CodeTallies* tallies, uint32_t key);
 
 #endif  // FYLOX_STATS_CODE_TALLIES_H_
