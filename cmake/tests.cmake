@@ -50,6 +50,7 @@ set(FYLOX_UNIT_TESTS
   input/filebase_scan_test.cc
   input/input_files_test.cc
   platform/cp437_test.cc
+  platform/parallel_test.cc
   report/grouped_number_test.cc
   report/report_files_test.cc
   stats/area_table_test.cc

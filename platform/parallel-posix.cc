@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/parallel.h"
+#include "platform/work_queue-impl.h"
 
 namespace {
 
@@ -55,4 +56,52 @@ void parallel_for(size_t count, int threads,
   }
   take_indexes(&shared);
   for (int i = 0; i < running; ++i) ::pthread_join(started[i], nullptr);
+}
+
+namespace {
+
+struct PosixThreads {
+  using Lock = pthread_mutex_t;
+  using Signal = pthread_cond_t;
+  using Thread = pthread_t;
+  using State = work_queue_impl::State<PosixThreads>;
+  static void init(Lock* lock) { ::pthread_mutex_init(lock, nullptr); }
+  static void destroy(Lock* lock) { ::pthread_mutex_destroy(lock); }
+  static void take(Lock* lock) { ::pthread_mutex_lock(lock); }
+  static void give(Lock* lock) { ::pthread_mutex_unlock(lock); }
+  static void init(Signal* signal) { ::pthread_cond_init(signal, nullptr); }
+  static void destroy(Signal* signal) { ::pthread_cond_destroy(signal); }
+  static void wait(Signal* signal, Lock* lock) {
+    ::pthread_cond_wait(signal, lock);
+  }
+  static void wake_one(Signal* signal) { ::pthread_cond_signal(signal); }
+  static void wake_all(Signal* signal) { ::pthread_cond_broadcast(signal); }
+  static void* serve(void* state) {
+    work_queue_impl::serve(static_cast<State*>(state));
+    return nullptr;
+  }
+  static bool start(Thread* thread, State* state) {
+    return ::pthread_create(thread, nullptr, serve, state) == 0;
+  }
+  static void join(Thread thread) { ::pthread_join(thread, nullptr); }
+};
+
+}  // namespace
+
+void work_queue_start(WorkQueue* queue, int threads,
+                      void (*work)(void* context, size_t piece),
+                      void* context) {
+  work_queue_impl::start<PosixThreads>(queue, threads, work, context);
+}
+
+void work_queue_publish(WorkQueue* queue, size_t count) {
+  work_queue_impl::publish<PosixThreads>(queue, count);
+}
+
+void work_queue_wait(WorkQueue* queue, size_t piece) {
+  work_queue_impl::wait<PosixThreads>(queue, piece);
+}
+
+void work_queue_stop(WorkQueue* queue) {
+  work_queue_impl::stop<PosixThreads>(queue);
 }

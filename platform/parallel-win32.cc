@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/parallel.h"
+#include "platform/work_queue-impl.h"
 
 namespace {
 
@@ -61,4 +62,56 @@ void parallel_for(size_t count, int threads,
     ::WaitForMultipleObjects(running, started, TRUE, INFINITE);
     for (DWORD i = 0; i < running; ++i) ::CloseHandle(started[i]);
   }
+}
+
+namespace {
+
+struct WindowsThreads {
+  using Lock = SRWLOCK;
+  using Signal = CONDITION_VARIABLE;
+  using Thread = HANDLE;
+  using State = work_queue_impl::State<WindowsThreads>;
+  static void init(Lock* lock) { ::InitializeSRWLock(lock); }
+  static void destroy(Lock*) {}
+  static void take(Lock* lock) { ::AcquireSRWLockExclusive(lock); }
+  static void give(Lock* lock) { ::ReleaseSRWLockExclusive(lock); }
+  static void init(Signal* signal) { ::InitializeConditionVariable(signal); }
+  static void destroy(Signal*) {}
+  static void wait(Signal* signal, Lock* lock) {
+    ::SleepConditionVariableSRW(signal, lock, INFINITE, 0);
+  }
+  static void wake_one(Signal* signal) { ::WakeConditionVariable(signal); }
+  static void wake_all(Signal* signal) { ::WakeAllConditionVariable(signal); }
+  static DWORD WINAPI serve(void* state) {
+    work_queue_impl::serve(static_cast<State*>(state));
+    return 0;
+  }
+  static bool start(Thread* thread, State* state) {
+    *thread = ::CreateThread(nullptr, 0, serve, state, 0, nullptr);
+    return *thread != nullptr;
+  }
+  static void join(Thread thread) {
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+  }
+};
+
+}  // namespace
+
+void work_queue_start(WorkQueue* queue, int threads,
+                      void (*work)(void* context, size_t piece),
+                      void* context) {
+  work_queue_impl::start<WindowsThreads>(queue, threads, work, context);
+}
+
+void work_queue_publish(WorkQueue* queue, size_t count) {
+  work_queue_impl::publish<WindowsThreads>(queue, count);
+}
+
+void work_queue_wait(WorkQueue* queue, size_t piece) {
+  work_queue_impl::wait<WindowsThreads>(queue, piece);
+}
+
+void work_queue_stop(WorkQueue* queue) {
+  work_queue_impl::stop<WindowsThreads>(queue);
 }

@@ -2,6 +2,7 @@
 #define FYLOX_PLATFORM_PARALLEL_H_
 
 #include <cstddef>
+#include <cstdint>
 
 /// Work spread over several processors: the page cache serves several
 /// readers at once, and a disk takes several flushes at once, far faster
@@ -19,5 +20,30 @@ int parallel_processor_count();
 /// can be started, the calling thread does them all in order.
 void parallel_for(size_t count, int threads,
                   void (*work)(void* context, size_t index), void* context);
+
+/// Work made one piece at a time, each piece done by a thread as soon as it
+/// is published while its maker goes on with the next: the board-wide run
+/// builds each conference's reports while threads have the disk take the
+/// reports built before. Pieces are numbered 0, 1, 2, ... in the order they
+/// are published. Threads are started as pieces wait for one, up to the
+/// number asked for; where none can be started, the maker does each piece
+/// when it waits for it.
+constexpr size_t kWorkQueueStateSize = 2048;
+struct WorkQueue {
+  alignas(64) unsigned char state[kWorkQueueStateSize];
+};
+
+/// The most pieces published and not yet done; publishing more waits.
+constexpr size_t kWorkQueueRing = 256;
+
+void work_queue_start(WorkQueue* queue, int threads,
+                      void (*work)(void* context, size_t piece), void* context);
+/// Every piece below `count` may be taken; `count` never goes down.
+void work_queue_publish(WorkQueue* queue, size_t count);
+/// Returns once `work(context, piece)` has returned for a published piece;
+/// its results are then the caller's to read.
+void work_queue_wait(WorkQueue* queue, size_t piece);
+/// Waits for every published piece and ends the threads.
+void work_queue_stop(WorkQueue* queue);
 
 #endif  // FYLOX_PLATFORM_PARALLEL_H_
