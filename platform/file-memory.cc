@@ -23,17 +23,25 @@ intptr_t g_next_handle = 1;
 
 }  // namespace
 
+std::recursive_mutex& memory_files_mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 void memory_files_clear() {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   g_files.clear();
   g_opened.clear();
   g_open.clear();
 }
 
 void memory_file_put(const std::string& path, const std::string& bytes) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   g_files[path] = bytes;
 }
 
 bool memory_file_get(const std::string& path, std::string* bytes) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   const auto found = g_files.find(path);
   if (found == g_files.end()) return false;
   *bytes = found->second;
@@ -47,6 +55,7 @@ void file_found_path(const char* path, char* out, size_t size) {
 }
 
 bool file_open_read(File* file, const char* path) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   *file = File{};
   g_opened.push_back(path);
   if (g_files.count(path) == 0) {
@@ -60,6 +69,7 @@ bool file_open_read(File* file, const char* path) {
 }
 
 size_t file_read(File* file, void* buffer, size_t size) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (!file->open || file->past_end) return 0;
   OpenFile& open = g_open.at(file->handle);
   const std::string& bytes = g_files[open.path];
@@ -72,6 +82,7 @@ size_t file_read(File* file, void* buffer, size_t size) {
 
 size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
                     int* error) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   *error = 0;
   if (!file->open || offset < 0) return 0;
   const std::string& bytes = g_files.at(g_open.at(file->handle).path);
@@ -83,6 +94,7 @@ size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
 }
 
 void file_seek(File* file, int64_t offset) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (!file->open) return;
   file->past_end = offset < 0;
   if (!file->past_end) {
@@ -91,11 +103,13 @@ void file_seek(File* file, int64_t offset) {
 }
 
 int64_t file_size(File* file) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (!file->open) return 0;
   return static_cast<int64_t>(g_files[g_open.at(file->handle).path].size());
 }
 
 bool file_close(File* file) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (!file->open) return false;
   g_open.erase(file->handle);
   *file = File{};
@@ -103,6 +117,7 @@ bool file_close(File* file) {
 }
 
 bool file_identity(const File* file, FileIdentity* identity) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (!file->open) return false;
   *identity =
       FileIdentity{1, std::hash<std::string>{}(g_open.at(file->handle).path)};

@@ -19,6 +19,7 @@ intptr_t g_next_handle = 1;
 
 bool replacement_open(FileReplacement* file, const char* path,
                       const FileIdentity* kept, size_t kept_count) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   *file = FileReplacement{};
   // Memory files are known by their path's hash, as file_identity gives it.
   const uint64_t number = std::hash<std::string>{}(path);
@@ -36,12 +37,14 @@ bool replacement_open(FileReplacement* file, const char* path,
 }
 
 bool replacement_write(FileReplacement* file, const void* data, size_t size) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (!file->open || file->failed) return false;
   g_pending[file->handle].append(static_cast<const char*>(data), size);
   return true;
 }
 
 bool replacement_commit(FileReplacement* file) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (!file->open) return false;
   file->open = false;
   const std::string bytes = g_pending[file->handle];
@@ -55,6 +58,7 @@ bool replacement_commit(FileReplacement* file) {
 void replacement_on_interrupt() {}
 
 void replacement_abandon(FileReplacement* file) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   if (file->open) g_pending.erase(file->handle);
   file->open = false;
 }

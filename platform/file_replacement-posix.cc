@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -36,8 +38,12 @@ namespace {
 struct Unfinished {
   int directory;
   char name[NAME_MAX + 1];
-  volatile sig_atomic_t registered;
+  // Set by the thread that opens the file, cleared by the one that puts it
+  // in place, read by a signal handler on any thread.
+  std::atomic<int> registered;
 };
+static_assert(std::atomic<int>::is_always_lock_free,
+              "a signal handler may read it");
 constexpr int kMostUnfinished = 160;
 Unfinished g_unfinished[kMostUnfinished];
 
@@ -46,24 +52,36 @@ Unfinished g_unfinished[kMostUnfinished];
 int set_unfinished(int directory, const char* name) {
   for (int slot = 0; slot < kMostUnfinished; ++slot) {
     Unfinished& entry = g_unfinished[slot];
-    if (entry.registered) continue;
+    if (entry.registered.load(std::memory_order_acquire) != 0) continue;
     entry.directory = directory;
     const size_t length = std::strlen(name);  // a name, so within NAME_MAX
     std::memcpy(entry.name, name, length + 1);
-    entry.registered = 1;
+    entry.registered.store(1, std::memory_order_release);
     return slot;
   }
   return -1;
 }
 
 void clear_unfinished(FileReplacement* file) {
-  if (file->unfinished >= 0) g_unfinished[file->unfinished].registered = 0;
+  if (file->unfinished >= 0) {
+    g_unfinished[file->unfinished].registered.store(0,
+                                                    std::memory_order_release);
+  }
   file->unfinished = -1;
 }
 
+// Threads amid a change to the registered files, and whether a signal
+// handler is removing them: the handler runs on whichever thread the
+// signal reaches, so holding the signals back on one thread alone would
+// not keep it from removing the files while another creates one.
+std::atomic<int> g_changing{0};
+std::atomic<int> g_interrupted{0};
+
 // Holds back the signals that end the program while a temporary file comes
 // into being or goes away, so that it exists exactly while it is
-// registered for removal; a signal held back arrives at the end.
+// registered for removal; a signal held back arrives at the end. A handler
+// on another thread waits until the change is done; once one has begun,
+// `may_begin` is false and no file may be created.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -72,11 +90,17 @@ class SignalsHeld {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       sigaddset(&held, signal_number);
     }
-    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    g_changing.fetch_add(1);
   }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() {
+    g_changing.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  static bool may_begin() { return g_interrupted.load() == 0; }
 
  private:
   sigset_t previous_;
@@ -320,6 +344,10 @@ constexpr size_t kTemporaryTail = 6;
 // never writes through a link or into a file someone else made.
 int create_temporary(FileReplacement* file) {
   const SignalsHeld held;
+  if (!SignalsHeld::may_begin()) {
+    errno = EINTR;
+    return -1;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kTemporaryTail];
     if (::getentropy(random, sizeof random) != 0) return -1;
@@ -554,7 +582,11 @@ void replacement_remove_stale(const char* directory,
 }
 
 void replacement_on_interrupt() {
+  g_interrupted.store(1);
+  while (g_changing.load() != 0) {
+  }
   for (const Unfinished& entry : g_unfinished) {
-    if (entry.registered) ::unlinkat(entry.directory, entry.name, 0);
+    if (entry.registered.load(std::memory_order_acquire) != 0)
+      ::unlinkat(entry.directory, entry.name, 0);
   }
 }
