@@ -6,6 +6,7 @@
 
 #include "app/run_sequence.h"
 #include "input/record_layout.h"
+#include "platform/parallel.h"
 #include "report/report_files.h"
 #include "stats/code_tallies.h"
 
@@ -22,21 +23,31 @@
 /// more than the tallies hold, they are taken a run of conferences at a
 /// time, each with a scan of its own.
 
-/// A conference whose lines wait until its reports, made ready with those
-/// of the conferences around it, have reached the disk together.
+/// A conference whose lines wait until its reports, put in place by other
+/// threads together with those of the conferences around it, have reached
+/// the disk.
 struct PendingConference {
   int16_t number;
-  PreparedReports* reports;  // null: a conference of a single area
+  bool listed;   // false: a conference of a single area
+  size_t piece;  // where listed: its reports' piece of the queue
   ConferenceTotals totals;
   char name[kConferenceRecordSize + 1];
 };
 
 /// What the board-wide run keeps besides its Run, too large for a stack:
-/// the code tallies, and the conferences made ready together.
+/// the code tallies, the conferences on their way and the queue that puts
+/// their reports in place.
 struct BoardStorage {
   CodeTallies tallies;
   std::array<PreparedReports, kBoardWindow> prepared;
   std::array<PendingConference, 4 * kBoardWindow> pending;
+  WorkQueue commits;
+  // The first listed conferences of a scan, whose reports are opened while
+  // it runs, into the first slots.
+  WorkQueue openers;
+  const ReportRules* rules;
+  std::array<int16_t, kBoardWindow> early;
+  size_t early_count;
 };
 
 /// 0 when every listed conference's reports were written; 1 when any was

@@ -239,9 +239,8 @@ void sync_one(void* reports, size_t index) {
 
 }  // namespace
 
-void prepare_reports(int16_t conference_number, const AreaTable& table,
-                     const ConferenceTotals& totals, const ReportRules& rules,
-                     PreparedReports* prepared) {
+void open_reports(int16_t conference_number, const ReportRules& rules,
+                  PreparedReports* prepared) {
   prepared->conference_number = conference_number;
   prepared->opened = 0;
   for (int which = 0; which < 2; ++which) {
@@ -251,12 +250,19 @@ void prepare_reports(int16_t conference_number, const AreaTable& table,
     writer->used = 0;
     char name[kReportNameSize];
     name_report(name, conference_number, which);
-    // The first that cannot be opened ends it: finish_reports reports it.
+    // The first that cannot be opened ends it: show_reports reports it.
     if (!replacement_open(&writer->file, name, rules.inputs,
                           rules.input_count)) {
       return;
     }
     ++prepared->opened;
+  }
+}
+
+void fill_reports(const AreaTable& table, const ConferenceTotals& totals,
+                  PreparedReports* prepared) {
+  for (int which = 0; which < prepared->opened; ++which) {
+    ReportWriter* writer = &prepared->writers[which];
     write_table(writer, table, totals);
     // The old file rewritten in place is not touched before the report
     // before it is in place.
@@ -267,48 +273,55 @@ void prepare_reports(int16_t conference_number, const AreaTable& table,
   }
 }
 
-void sync_prepared_reports(PreparedReports* const* prepared, size_t count) {
-  FileReplacement* files[2 * kBoardWindow];
-  size_t listed = 0;
-  for (size_t i = 0; i < count && listed + 2 <= 2 * kBoardWindow; ++i) {
-    for (int which = 0; which < prepared[i]->opened; ++which) {
-      FileReplacement* file = &prepared[i]->writers[which].file;
-      if (file->open && !file->in_place && !file->failed) {
-        files[listed++] = file;
-      }
-    }
-  }
-  // A flush mostly waits for the disk, so more of them than processors
-  // pay; the disk takes them together.
-  constexpr int kMostFlushes = 32;
-  parallel_for(listed, kMostFlushes, sync_one, files);
+void prepare_reports(int16_t conference_number, const AreaTable& table,
+                     const ConferenceTotals& totals, const ReportRules& rules,
+                     PreparedReports* prepared) {
+  open_reports(conference_number, rules, prepared);
+  fill_reports(table, totals, prepared);
 }
 
-int finish_reports(PreparedReports* prepared) {
-  for (int which = 0; which < 2; ++which) {
-    char name[kReportNameSize];
-    name_report(name, prepared->conference_number, which);
+void abandon_reports(PreparedReports* prepared) {
+  for (int which = 0; which < prepared->opened; ++which) {
+    replacement_abandon(&prepared->writers[which].file);
+  }
+}
+
+void put_reports_in_place(PreparedReports* prepared) {
+  prepared->placed = 0;
+  for (int which = 0; which < prepared->opened; ++which) {
+    FileReplacement* file = &prepared->writers[which].file;
+    if (file->open && !file->in_place && !file->synced) replacement_sync(file);
+  }
+  for (int which = 0; which < prepared->opened; ++which) {
     ReportWriter* writer = &prepared->writers[which];
-    if (which >= prepared->opened) {
-      report_open_error(name);
-      report_failure_reason(writer->file);
-      return 1;
-    }
     if (writer->file.in_place) write_in_place(writer);
     if (!replacement_commit(&writer->file)) {
-      if (writer->file.refused) {
-        report_open_error(name);
-      } else {
-        report_write_error(name);
-      }
-      report_failure_reason(writer->file);
       // The other report stays as it was, as when it is never opened.
       if (which == 0 && prepared->opened == 2) {
         replacement_abandon(&prepared->writers[1].file);
       }
-      return 1;
+      return;
     }
-    show_file_written(name);
+    ++prepared->placed;
+  }
+}
+
+int show_reports(const PreparedReports& prepared) {
+  for (int which = 0; which < 2; ++which) {
+    char name[kReportNameSize];
+    name_report(name, prepared.conference_number, which);
+    const FileReplacement& file = prepared.writers[which].file;
+    if (which < prepared.placed) {
+      show_file_written(name);
+      continue;
+    }
+    if (which >= prepared.opened || file.refused) {
+      report_open_error(name);
+    } else {
+      report_write_error(name);
+    }
+    report_failure_reason(file);
+    return 1;
   }
   return 0;
 }
@@ -335,7 +348,14 @@ int write_reports(int16_t conference_number, const AreaTable& table,
                   const ConferenceTotals& totals, const ReportRules& rules) {
   PreparedReports prepared;
   prepare_reports(conference_number, table, totals, rules, &prepared);
-  PreparedReports* const list[] = {&prepared};
-  sync_prepared_reports(list, 1);
-  return finish_reports(&prepared);
+  // The disk takes the two new files together.
+  FileReplacement* files[2];
+  size_t count = 0;
+  for (int which = 0; which < prepared.opened; ++which) {
+    FileReplacement* file = &prepared.writers[which].file;
+    if (file->open && !file->in_place && !file->failed) files[count++] = file;
+  }
+  parallel_for(count, 2, sync_one, files);
+  put_reports_in_place(&prepared);
+  return show_reports(prepared);
 }

@@ -42,25 +42,41 @@ struct ReportWriter {
 /// opened, built, and written to its new file (one rewritten in place keeps
 /// its content until then). `opened` tells how many of the two opened: the
 /// first that did not ends the preparing, as it ends writing them.
+/// `placed` tells how many then took their place: the first that did not
+/// ends it.
 struct PreparedReports {
   int16_t conference_number;
   int opened;
+  int placed;
   std::array<ReportWriter, 2> writers;  // DIR<n>, DIR<n>G
 };
 
-/// How many conferences' reports the board-wide run makes ready at once.
+/// How many conferences' reports the board-wide run has on their way at
+/// once.
 constexpr size_t kBoardWindow = 64;
 
 /// The three steps of write_reports, apart, so that the board-wide run can
-/// have the disk flush the new files of many conferences together, which
-/// it does several times faster than one after the other. Preparing shows
-/// nothing; finishing shows each report's line, or its failure, exactly as
-/// write_reports does, and returns what it returns.
+/// build each conference's reports while other threads have the disk take
+/// those built before, many at once, which it does several times faster
+/// than one after the other. Preparing and putting in place show nothing,
+/// and the second may run on any thread; showing shows each report's line,
+/// or its failure, exactly as write_reports does, and returns what it
+/// returns.
 void prepare_reports(int16_t conference_number, const AreaTable& table,
                      const ConferenceTotals& totals, const ReportRules& rules,
                      PreparedReports* prepared);
-void sync_prepared_reports(PreparedReports* const* prepared, size_t count);
-int finish_reports(PreparedReports* prepared);
+void put_reports_in_place(PreparedReports* prepared);
+int show_reports(const PreparedReports& prepared);
+
+/// Preparing in two steps, for a run that opens the new files while it
+/// counts what goes into them: opening shows nothing and may run on any
+/// thread; a report opened and never filled is abandoned, its old file
+/// kept as it was.
+void open_reports(int16_t conference_number, const ReportRules& rules,
+                  PreparedReports* prepared);
+void fill_reports(const AreaTable& table, const ConferenceTotals& totals,
+                  PreparedReports* prepared);
+void abandon_reports(PreparedReports* prepared);
 
 /// Writes DIR<n> and then DIR<n>G for `table` and its `totals`, each
 /// replacing any earlier file of its name only once it is complete, and

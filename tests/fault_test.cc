@@ -111,6 +111,38 @@ TEST(FaultTest, AFilebaseCutShortDuringTheScanEndsTheScanThere) {
   EXPECT_TRUE(contains(outcome.terminal, "Fylox completed"));
 }
 
+// The board-wide run opens its first conferences' reports while it scans;
+// a conference data file rewritten meanwhile, so that another conference
+// is listed first, still gives each report its own conference's table.
+TEST(FaultTest, AConferenceListedDuringABoardScanGetsItsOwnReports) {
+  FaultBoard board(kParkedRecords);
+  const auto conferences = [](const std::vector<std::string>& main) {
+    return conference_record("Main", main) +
+           conference_record("Other", {"OTHR", "X"}) +
+           conference_record("Third", {"AB", "NEW"});
+  };
+  write_file(board.dir / "CONF.DAT", conferences({"GAME"}));
+  RunningChild child =
+      start_on_terminal({board.program, "--all"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, "processed..."));
+  write_file(board.dir / "CONF.DAT", conferences({"GAME", "AB"}));
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
+  const std::string other = read_file(board.dir / "DIR1");
+  const std::string third = read_file(board.dir / "DIR2G");
+  for (const char* number : {"1", "2"}) {
+    ASSERT_EQ(run_detached({board.program, number}, board.dir.path).exit_code,
+              0);
+  }
+  EXPECT_EQ(other, read_file(board.dir / "DIR1"));
+  EXPECT_EQ(third, read_file(board.dir / "DIR2G"));
+  std::vector<std::string> names = file_names_in(board.dir.path);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"CONF.DAT", "DIR0", "DIR0G", "DIR1",
+                                      "DIR1G", "DIR2", "DIR2G", "FILES.DAT",
+                                      "FYLOX.ARE", "FYLOX.CFG", "fylox"}));
+}
+
 TEST(FaultTest, AnInterruptDuringTheScanLeavesTheOldReports) {
   // SIGQUIT would otherwise leave a core file beside the reports.
   const rlimit no_core{0, 0};
@@ -174,6 +206,84 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
       EXPECT_EQ(now_ansi, ansi);
     }
     board.expect_no_stray_file();
+  }
+  EXPECT_GT(interrupted, 0);
+}
+
+// The same for the board-wide run, whose reports are opened while it scans
+// and put in place by several threads while later ones are written: each
+// conference's reports are old or whole new ones, and no temporary file is
+// left, wherever the signal lands.
+TEST(FaultTest, ATerminationAtAnyMomentOfABoardRunLeavesEachReportWholeOrOld) {
+  constexpr int kConferences = 12;
+  const auto lay_out = [](const TempDirectory& dir) {
+    write_file(dir / "fylox", read_file(kBinary));
+    ::chmod((dir / "fylox").c_str(), 0755);
+    BoardFiles files;
+    files.configuration =
+        configuration_text(dir / "files.dat", dir / "conf.dat", ",\n");
+    files.areas = "";
+    for (int n = 0; n < kConferences; ++n) {
+      const std::string a = "A" + std::to_string(n);
+      const std::string b = "B" + std::to_string(n);
+      files.areas += a + std::string(5 - a.size(), ' ') + "First\r\n";
+      files.areas += b + std::string(5 - b.size(), ' ') + "Second\r\n";
+      files.conference_data +=
+          conference_record("Conference " + std::to_string(n), {a, b});
+    }
+    for (int i = 0; i < 3000; ++i) {
+      const std::string code =
+          (i % 2 == 0 ? "A" : "B") + std::to_string(i % kConferences);
+      files.filebase += filebase_record(1000 + i, i % 7, code);
+    }
+    lay_out_board(dir.path, files);
+  };
+  const auto report_names = [] {
+    std::vector<std::string> names;
+    for (int n = 0; n < kConferences; ++n) {
+      names.push_back("DIR" + std::to_string(n));
+      names.push_back("DIR" + std::to_string(n) + "G");
+    }
+    return names;
+  };
+  const TempDirectory reference;
+  lay_out(reference);
+  ASSERT_EQ(
+      run_detached({reference / "fylox", "--all"}, reference.path).exit_code,
+      0);
+
+  const TempDirectory board;
+  lay_out(board);
+  std::vector<std::string> expected_names = report_names();
+  for (const char* name :
+       {"CONF.DAT", "FILES.DAT", "FYLOX.ARE", "FYLOX.CFG", "fylox"}) {
+    expected_names.push_back(name);
+  }
+  std::sort(expected_names.begin(), expected_names.end());
+  int interrupted = 0;
+  for (int delay_us = 0; delay_us < 15000; delay_us += 250) {
+    for (const std::string& name : report_names()) {
+      write_file(board / name, "old " + name);
+    }
+    RunningChild child = start_detached({board / "fylox", "--all"}, board.path);
+    ::usleep(static_cast<useconds_t>(delay_us));
+    ::kill(child.pid, SIGTERM);
+    const ChildOutcome outcome = finish(child);
+    if (outcome.signal_number == SIGTERM) {
+      ++interrupted;
+    } else {
+      EXPECT_EQ(outcome.exit_code, 0);
+    }
+    for (const std::string& name : report_names()) {
+      const std::string now = read_file(board / name);
+      if (outcome.signal_number == SIGTERM) {
+        EXPECT_TRUE(now == "old " + name || now == read_file(reference / name))
+            << name << " after " << delay_us << " us";
+      } else {
+        EXPECT_EQ(now, read_file(reference / name)) << name;
+      }
+    }
+    EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
   }
   EXPECT_GT(interrupted, 0);
 }
