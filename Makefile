@@ -122,7 +122,7 @@ BENCH_BUILD ?= build-bench
 bench:
 	tools/setup.sh libbenchmark-dev
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fylox fylox-board fylox_run_once fylox_attribution_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fylox fylox-board fylox_run_once fylox_read_floor fylox_attribution_bench
 	bench/run.sh $(BENCH_BUILD)
 
 report-image: board

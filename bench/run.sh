@@ -129,6 +129,13 @@ if command -v taskset >/dev/null; then
     taskset -c 0,1 "$run_once" -- cat "$big/FILES.DAT" >>"$log.twocat"
   done
   ratio "1,000,000 records, 2 processors" "$log.two" "$log.twocat"
+  # What two threads reading the file, and doing nothing else, take on
+  # the same two processors: the floor the scan cannot go below there.
+  for ((i = 0; i < runs; i++)); do
+    taskset -c 0,1 "$run_once" -- "$build/fylox_read_floor" "$big/FILES.DAT" 2 >>"$log.twofloor"
+    taskset -c 0,1 "$run_once" -- cat "$big/FILES.DAT" >>"$log.twofloorcat"
+  done
+  ratio "  2 threads only reading it" "$log.twofloor" "$log.twofloorcat"
 fi
 for ((i = 0; i < 7; i++)); do
   "$run_once" --evict "$big/FILES.DAT" --log "$log" --dir "$big" -- ./fylox 1 >>"$log.cold"
