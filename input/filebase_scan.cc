@@ -371,8 +371,9 @@ int share_count_for(int64_t record_count, const FilebaseScan& scan) {
   const int64_t from =
       scan.parallel_from != 0 ? scan.parallel_from : kParallelScanRecords;
   if (record_count < from) return 1;
-  int shares =
-      scan.share_limit != 0 ? scan.share_limit : parallel_processor_count();
+  int shares = scan.share_limit != 0            ? scan.share_limit
+               : parallel_processor_count() > 1 ? kMostShares
+                                                : 1;
   if (shares > kMostShares) shares = kMostShares;
   if (shares > record_count) shares = static_cast<int>(record_count);
   return shares < 1 ? 1 : shares;

@@ -62,7 +62,11 @@ struct Attribution {
 /// readers several times faster than one. Records past the measured end
 /// (appended meanwhile) are read after the shares, in order. A smaller
 /// filebase, or one processor, reads it on one thread, as does a board-wide
-/// scan of more codes than kParallelCodes.
+/// scan of more codes than kParallelCodes. Two processors or more take all
+/// kMostShares shares, not one a processor: on two virtual processors two
+/// threads were measured reading no faster than one, eight in 0.6 of its
+/// time; where the processors are real, the extra threads cost little more
+/// than their blocks.
 constexpr int kMostShares = 8;
 constexpr int64_t kParallelScanRecords = 50000;
 constexpr size_t kParallelCodes = 4096;
@@ -96,7 +100,7 @@ struct FilebaseScan {
   CodeIndex code_index;
   std::array<Attribution::Tally, kParallelCodes> code_counts;  // share 0's
   // For tests, which need shares on small files: 0 for kParallelScanRecords
-  // and for as many shares as processors (at most kMostShares).
+  // and for kMostShares shares (one on one processor).
   int64_t parallel_from;
   int share_limit;
 };
