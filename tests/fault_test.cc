@@ -98,16 +98,24 @@ TEST(FaultTest, AFilebaseThatGrowsDuringTheScanIsReadToItsNewEnd) {
                        "  1,000 \xB3    1,000,000 \xB3  1,000\r\n"));
 }
 
+// The records measured at the start are read in shares at once, and their
+// progress lines shown after; what was appended since is read after them,
+// one block at a time, each block's lines shown before the next is read.
+// There the scan is parked, and a cut ends it where the file now ends.
 TEST(FaultTest, AFilebaseCutShortDuringTheScanEndsTheScanThere) {
   const FaultBoard board(kParkedRecords);
   RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
   ASSERT_TRUE(read_console_until(child, kScanStarted));
-  ASSERT_EQ(::truncate((board.dir / "FILES.DAT").c_str(), 80000 * 567 + 100),
+  std::ofstream(board.dir / "FILES.DAT", std::ios::binary | std::ios::app)
+      << filebase_records(kParkedRecords, "NEW");
+  ASSERT_TRUE(read_console_until(child, "# 100100/100000 files"));
+  ASSERT_EQ(::truncate((board.dir / "FILES.DAT").c_str(), 180000 * 567 + 100),
             0);
   const ChildOutcome outcome = finish(child);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
   EXPECT_TRUE(
-      contains(outcome.terminal, "# 80000/100000 files - 100% processed..."));
+      contains(outcome.terminal, "# 180000/100000 files - 100% processed..."));
+  EXPECT_FALSE(contains(outcome.terminal, "# 180100/100000 files"));
   EXPECT_TRUE(contains(outcome.terminal, "Fylox completed"));
 }
 
