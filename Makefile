@@ -76,6 +76,9 @@ windows:
 test-windows: windows
 	tools/setup.sh wine wine64
 	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_unit_tests.exe
+	# A Wine server that is going away as the next program starts drops
+	# it ("recvmsg: Connection reset by peer"): wait until it is gone.
+	wineserver -w
 	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_end_to_end_tests.exe
 
 # The packages a sysop installs: a Debian package and a Windows zip, both
