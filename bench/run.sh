@@ -7,10 +7,10 @@
 # pseudo-terminal; the same against cat on 100,000 records, also with the
 # reports on a tmpfs; the start-up on a board of no records against
 # /bin/true; the peak resident memory on 10,000 and 1,000,000 records; the
-# scan on several threads (10,000,000 records, two processors, a cold
-# cache); the board-wide run on 50 conferences against a loop of single
-# runs and one single run; and the micro-benchmark of the scan's inner
-# step.
+# scan on several threads (10,000,000 records, two processors beside the
+# floor of only reading the file there, a cold cache); the board-wide run
+# on 50 conferences against a loop of single runs and one single run; and
+# the micro-benchmark of the scan's inner step.
 #
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -129,13 +129,16 @@ if command -v taskset >/dev/null; then
     taskset -c 0,1 "$run_once" -- cat "$big/FILES.DAT" >>"$log.twocat"
   done
   ratio "1,000,000 records, 2 processors" "$log.two" "$log.twocat"
-  # What two threads reading the file, and doing nothing else, take on
-  # the same two processors: the floor the scan cannot go below there.
+  # What the scan's eight threads take on the same two processors when they
+  # only read the file, and what two take: the floor the scan cannot go
+  # below there, and why it takes eight shares rather than two.
   for ((i = 0; i < runs; i++)); do
+    taskset -c 0,1 "$run_once" -- "$build/fylox_read_floor" "$big/FILES.DAT" 8 >>"$log.eightfloor"
+    taskset -c 0,1 "$run_once" -- cat "$big/FILES.DAT" >>"$log.floorcat"
     taskset -c 0,1 "$run_once" -- "$build/fylox_read_floor" "$big/FILES.DAT" 2 >>"$log.twofloor"
-    taskset -c 0,1 "$run_once" -- cat "$big/FILES.DAT" >>"$log.twofloorcat"
   done
-  ratio "  2 threads only reading it" "$log.twofloor" "$log.twofloorcat"
+  ratio "  8 threads only reading it" "$log.eightfloor" "$log.floorcat"
+  ratio "  2 threads only reading it" "$log.twofloor" "$log.floorcat"
 fi
 for ((i = 0; i < 7; i++)); do
   "$run_once" --evict "$big/FILES.DAT" --log "$log" --dir "$big" -- ./fylox 1 >>"$log.cold"
