@@ -60,8 +60,8 @@ void open_early(void* storage, size_t piece) {
 }
 
 // Opens the reports of the pass's first listed conferences on another
-// thread, while this one scans: creating a file costs about as much as
-// filling it, and the scan leaves processors free.
+// thread, while this one scans: creating the files took as long as filling
+// them, and the scan leaves processors free.
 void start_opening(BoardStorage* storage, const ReportRules& rules) {
   storage->rules = &rules;
   work_queue_start(&storage->openers, 1, open_early, storage);
@@ -81,7 +81,7 @@ void end_opening(BoardStorage* storage, size_t used) {
 // The conferences on their way: each prepared conference's reports are a
 // piece of the storage's queue, put in place by its threads while this one
 // prepares the next, in the storage's slot of the piece's number. Counts
-// run over the whole run; the arrays hold them round.
+// run over the whole pass; the arrays hold them round.
 struct Listing {
   size_t pending;  // conferences with areas, met so far
   size_t shown;    // of them, those shown
