@@ -49,6 +49,34 @@ TEST(DosTextTest, ReadsLinesAsDosWritesThem) {
   }
 }
 
+// Lines read in pieces of the file's buffer come out as the plain rule
+// says, whatever falls at a piece's edge: every CR goes, a Ctrl-Z ends the
+// text, and a line ends after its LF or when the line's room is full.
+TEST(DosTextTest, LinesAcrossTheBuffersRefillsFollowTheRule) {
+  std::string bytes;
+  uint32_t seed = 7;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t pick = (seed >> 16) % 23;
+    bytes += pick == 0 ? '\r' : pick < 3 ? '\n' : static_cast<char>('a' + pick);
+  }
+  const std::string with_end = bytes + "\x1A" + "after\n";
+  for (const size_t size : {2, 7, 80, 256}) {
+    std::vector<std::string> expected;
+    std::string current;
+    for (const char c : bytes) {
+      if (c == '\r') continue;
+      current += c;
+      if (c == '\n' || current.size() + 1 == size) {
+        expected.push_back(current);
+        current.clear();
+      }
+    }
+    if (!current.empty()) expected.push_back(current);
+    EXPECT_EQ(lines_of(with_end, size), expected) << size;
+  }
+}
+
 TEST(DosTextTest, KeepsNulBytesInTheBuffer) {
   TempDirectory temp;
   write_file(temp / "text", std::string("ab\0cd\nx\n", 8));
