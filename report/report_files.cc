@@ -233,8 +233,14 @@ void write_in_place(ReportWriter* writer) {
   flush(writer);
 }
 
-void sync_one(void* reports, size_t index) {
-  replacement_sync(static_cast<FileReplacement**>(reports)[index]);
+// Has the disk take a new file's content, once; a file rewritten in place
+// takes it when it is put in place.
+void sync_new_file(FileReplacement* file) {
+  if (file->open && !file->in_place && !file->synced) replacement_sync(file);
+}
+
+void sync_writer(void* prepared, size_t which) {
+  sync_new_file(&static_cast<PreparedReports*>(prepared)->writers[which].file);
 }
 
 }  // namespace
@@ -289,8 +295,7 @@ void abandon_reports(PreparedReports* prepared) {
 void put_reports_in_place(PreparedReports* prepared) {
   prepared->placed = 0;
   for (int which = 0; which < prepared->opened; ++which) {
-    FileReplacement* file = &prepared->writers[which].file;
-    if (file->open && !file->in_place && !file->synced) replacement_sync(file);
+    sync_new_file(&prepared->writers[which].file);
   }
   for (int which = 0; which < prepared->opened; ++which) {
     ReportWriter* writer = &prepared->writers[which];
@@ -349,13 +354,7 @@ int write_reports(int16_t conference_number, const AreaTable& table,
   PreparedReports prepared;
   prepare_reports(conference_number, table, totals, rules, &prepared);
   // The disk takes the two new files together.
-  FileReplacement* files[2];
-  size_t count = 0;
-  for (int which = 0; which < prepared.opened; ++which) {
-    FileReplacement* file = &prepared.writers[which].file;
-    if (file->open && !file->in_place && !file->failed) files[count++] = file;
-  }
-  parallel_for(count, 2, sync_one, files);
+  parallel_for(static_cast<size_t>(prepared.opened), 2, sync_writer, &prepared);
   put_reports_in_place(&prepared);
   return show_reports(prepared);
 }
