@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "gtest/gtest.h"
 #include "platform/file.h"
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
 #include "tests/output_capture.h"

@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "input/area_titles.h"
 #include "input/record_layout.h"
-#include "platform/ascii.h"
-#include "platform/cp437.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp437.h"
 #include "platform/standard_output.h"
 
 namespace {

@@ -6,14 +6,14 @@ set(FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined
 add_library(fylox_core_fuzz STATIC
   ${FYLOX_LOGIC_SOURCES}
   ${FYLOX_PORTABLE_PLATFORM_SOURCES}
-  platform/file-memory.cc
-  platform/file_replacement-memory.cc
-  platform/interrupt-posix.cc
-  platform/parallel-posix.cc
-  platform/process-posix.cc
-  platform/program_path-posix.cc
-  platform/standard_output-memory.cc
-  platform/terminal-posix.cc
+  platform/testing/file-memory.cc
+  platform/testing/file_replacement-memory.cc
+  platform/posix/interrupt-posix.cc
+  platform/linux/parallel-linux.cc
+  platform/posix/process-posix.cc
+  platform/linux/program_path-linux.cc
+  platform/testing/standard_output-memory.cc
+  platform/posix/terminal-posix.cc
   tools/board_records.cc
 )
 target_include_directories(fylox_core_fuzz PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -4,14 +4,8 @@
 add_library(fylox_core STATIC
   ${FYLOX_LOGIC_SOURCES}
   ${FYLOX_PORTABLE_PLATFORM_SOURCES}
-  platform/file-${FYLOX_PLATFORM}.cc
-  platform/file_replacement-${FYLOX_PLATFORM}.cc
-  platform/interrupt-${FYLOX_PLATFORM}.cc
-  platform/parallel-${FYLOX_PLATFORM}.cc
-  platform/process-${FYLOX_PLATFORM}.cc
-  platform/program_path-${FYLOX_PLATFORM}.cc
+  ${FYLOX_SYSTEM_SOURCES}
   platform/standard_output.cc
-  platform/terminal-${FYLOX_PLATFORM}.cc
 )
 target_include_directories(fylox_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 if(NOT WIN32)

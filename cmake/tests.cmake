@@ -49,14 +49,14 @@ set(FYLOX_UNIT_TESTS
   input/dos_text_test.cc
   input/filebase_scan_test.cc
   input/input_files_test.cc
-  platform/cp437_test.cc
+  platform/text/cp437_test.cc
   platform/parallel_test.cc
   report/grouped_number_test.cc
   report/report_files_test.cc
   stats/area_table_test.cc
 )
 if(WIN32)
-  list(APPEND FYLOX_UNIT_TESTS platform/platform_win32_test.cc)
+  list(APPEND FYLOX_UNIT_TESTS platform/win32/platform_win32_test.cc)
 else()
   list(APPEND FYLOX_UNIT_TESTS
     platform/file_replacement_test.cc

@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_support.h"
 #include "input/area_titles.h"
 #include "input/dos_text.h"
-#include "platform/file-memory.h"
+#include "platform/testing/file-memory.h"
 #include "stats/area_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_support.h"
 #include "input/conference.h"
 #include "input/record_layout.h"
-#include "platform/file-memory.h"
+#include "platform/testing/file-memory.h"
 #include "stats/area_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "input/input_files.h"
-#include "platform/ascii.h"
-#include "platform/file-memory.h"
+#include "platform/text/ascii.h"
+#include "platform/testing/file-memory.h"
 
 namespace {
 

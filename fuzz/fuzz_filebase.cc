@@ -14,7 +14,7 @@
 
 #include "app/run_sequence.h"
 #include "input/record_layout.h"
-#include "platform/file-memory.h"
+#include "platform/testing/file-memory.h"
 #include "stats/area_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

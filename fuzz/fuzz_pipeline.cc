@@ -18,7 +18,7 @@
 #include "app/run_sequence.h"
 #include "fuzz/fuzz_support.h"
 #include "input/conference.h"
-#include "platform/file-memory.h"
+#include "platform/testing/file-memory.h"
 #include "stats/area_table.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "platform/file-memory.h"
+#include "platform/testing/file-memory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "input/conference.h"
 #include "input/record_layout.h"
 #include "platform/file.h"
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 #include "stats/area_table.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "console/messages.h"
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 
 namespace {
 

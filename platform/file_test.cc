@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/file-posix.h"
+#include "platform/linux/file-linux.h"
 #include "tests/board_files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/program_path-posix.h"
+#include "platform/linux/program_path-linux.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 /// screen taken into account. NO_COLOR (set and not empty) keeps the drawing
 /// but sends no colour at all. Anywhere else (a file, a pipe, a scheduled
 /// job, TERM=dumb) the console is a plain log of UTF-8 lines without
-/// progress counters or escape sequences (see platform/log_text.h). A
+/// progress counters or escape sequences (see platform/text/log_text.h). A
 /// console that cannot be written is given up silently.
 
 /// Chooses the device once at start, and makes sure the terminal's colours

@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "platform/interrupt.h"
 #include "platform/standard_output.h"
-#include "platform/terminal-posix.h"
+#include "platform/posix/terminal-posix.h"
 #include "tests/child_process.h"
 #include "tests/screen.h"
 

@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "gtest/gtest.h"
 #include "platform/file.h"
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 #include "stats/area_table.h"
 #include "tests/area_rows.h"
 #include "tests/board_files.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "input/record_layout.h"
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 #include "tools/board_records.h"
 
 std::string conference_record(const std::string& name,

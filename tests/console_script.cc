@@ -1,7 +1,7 @@
 #include "tests/console_script.h"
 
 #include "console/console.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_TERMINAL_POSIX_H_
-#define FYLOX_PLATFORM_TERMINAL_POSIX_H_
+#ifndef FYLOX_PLATFORM_POSIX_TERMINAL_POSIX_H_
+#define FYLOX_PLATFORM_POSIX_TERMINAL_POSIX_H_
 
 /// How the console is written to its descriptor.
 enum class TerminalMode {
@@ -16,4 +16,4 @@ TerminalMode terminal_mode_for(int fd);
 /// this with standard error; tests call it with a pseudo-terminal or pipe.
 void terminal_open_descriptor(int fd, TerminalMode mode);
 
-#endif  // FYLOX_PLATFORM_TERMINAL_POSIX_H_
+#endif  // FYLOX_PLATFORM_POSIX_TERMINAL_POSIX_H_

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ascii.h"
-#include "platform/file-posix.h"
+#include "platform/text/ascii.h"
+#include "platform/linux/file-linux.h"
 #include "platform/file.h"
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 
 namespace {
 

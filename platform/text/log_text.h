@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_LOG_TEXT_H_
-#define FYLOX_PLATFORM_LOG_TEXT_H_
+#ifndef FYLOX_PLATFORM_TEXT_LOG_TEXT_H_
+#define FYLOX_PLATFORM_TEXT_LOG_TEXT_H_
 
 #include <cstddef>
 
@@ -29,4 +29,4 @@ constexpr size_t kLogBytesPerByte = 3;
 size_t log_text_convert(LogText* log, const char* text, size_t length,
                         char* out);
 
-#endif  // FYLOX_PLATFORM_LOG_TEXT_H_
+#endif  // FYLOX_PLATFORM_TEXT_LOG_TEXT_H_

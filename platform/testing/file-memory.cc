@@ -1,4 +1,4 @@
-#include "platform/file-memory.h"
+#include "platform/testing/file-memory.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "platform/log_text.h"
+#include "platform/text/log_text.h"
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 size_t log_text_convert(LogText* log, const char* text, size_t length,
                         char* out) {

@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_FILE_POSIX_H_
-#define FYLOX_PLATFORM_FILE_POSIX_H_
+#ifndef FYLOX_PLATFORM_LINUX_FILE_LINUX_H_
+#define FYLOX_PLATFORM_LINUX_FILE_LINUX_H_
 
 #include <cstddef>
 
@@ -15,4 +15,4 @@
 /// not fit.
 bool resolve_path_ignoring_case(const char* path, char* out, size_t size);
 
-#endif  // FYLOX_PLATFORM_FILE_POSIX_H_
+#endif  // FYLOX_PLATFORM_LINUX_FILE_LINUX_H_

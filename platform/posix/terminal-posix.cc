@@ -14,7 +14,7 @@
 //  - The screen shows code page 437; the terminal wants UTF-8.
 //
 // Anywhere else (a file, a pipe, a dumb terminal) the console is a plain
-// log, in the form platform/log_text.h describes.
+// log, in the form platform/text/log_text.h describes.
 //
 // Output is gathered and handed to the system at most every 20 ms, and at
 // once when a line ends: a progress counter rewritten a hundred times a
@@ -34,10 +34,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "platform/interrupt.h"
-#include "platform/log_text.h"
-#include "platform/terminal-posix.h"
+#include "platform/text/log_text.h"
+#include "platform/posix/terminal-posix.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_CP437_H_
-#define FYLOX_PLATFORM_CP437_H_
+#ifndef FYLOX_PLATFORM_TEXT_CP437_H_
+#define FYLOX_PLATFORM_TEXT_CP437_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -27,4 +27,4 @@ inline size_t cp437_to_utf8(uint8_t byte, char* out) {
   return utf8_encode(cp437_code_point(byte), out);
 }
 
-#endif  // FYLOX_PLATFORM_CP437_H_
+#endif  // FYLOX_PLATFORM_TEXT_CP437_H_

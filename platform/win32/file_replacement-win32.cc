@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 #include "platform/file.h"
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 
 namespace {
 

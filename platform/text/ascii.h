@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_ASCII_H_
-#define FYLOX_PLATFORM_ASCII_H_
+#ifndef FYLOX_PLATFORM_TEXT_ASCII_H_
+#define FYLOX_PLATFORM_TEXT_ASCII_H_
 
 /// Letter case as DOS knew it: only the ASCII letters have a case, so every
 /// other byte of a code page 437 text is left alone whatever the locale.
@@ -12,4 +12,4 @@ constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-#endif  // FYLOX_PLATFORM_ASCII_H_
+#endif  // FYLOX_PLATFORM_TEXT_ASCII_H_

@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_FILE_MEMORY_H_
-#define FYLOX_PLATFORM_FILE_MEMORY_H_
+#ifndef FYLOX_PLATFORM_TESTING_FILE_MEMORY_H_
+#define FYLOX_PLATFORM_TESTING_FILE_MEMORY_H_
 
 #include <mutex>
 #include <string>
@@ -23,4 +23,4 @@ bool memory_file_get(const std::string& path, std::string* bytes);
 /// the open succeeded or not.
 const std::vector<std::string>& memory_files_opened();
 
-#endif  // FYLOX_PLATFORM_FILE_MEMORY_H_
+#endif  // FYLOX_PLATFORM_TESTING_FILE_MEMORY_H_

@@ -5,16 +5,16 @@
 // Its cursor moves as the PC's did, to the next line at once after the last
 // column; only LF, which the console would take as a new line, is moved
 // here by hand, one line down in the same column. Anywhere else (a file, a
-// pipe, a scheduled task) it is the plain log of platform/log_text.h, byte
+// pipe, a scheduled task) it is the plain log of platform/text/log_text.h, byte
 // for byte as on POSIX.
 
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "platform/interrupt.h"
-#include "platform/log_text.h"
+#include "platform/text/log_text.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_FILE_FAULTS_H_
-#define FYLOX_PLATFORM_FILE_FAULTS_H_
+#ifndef FYLOX_PLATFORM_TESTING_FILE_FAULTS_H_
+#define FYLOX_PLATFORM_TESTING_FILE_FAULTS_H_
 
 /// Faults planned in the file layer, so that a test can show what a read or
 /// a write error does without root, a full disk or a failing drive: the Nth
@@ -30,4 +30,4 @@ bool file_fault_names(const char* path);
 /// this one fails, or 0 when it goes ahead.
 int file_fault_take(FileOperation operation);
 
-#endif  // FYLOX_PLATFORM_FILE_FAULTS_H_
+#endif  // FYLOX_PLATFORM_TESTING_FILE_FAULTS_H_

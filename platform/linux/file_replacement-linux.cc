@@ -25,7 +25,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 

@@ -1,4 +1,4 @@
-#include "platform/file_faults.h"
+#include "platform/testing/file_faults.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,5 +1,5 @@
-#ifndef FYLOX_PLATFORM_PROGRAM_PATH_POSIX_H_
-#define FYLOX_PLATFORM_PROGRAM_PATH_POSIX_H_
+#ifndef FYLOX_PLATFORM_LINUX_PROGRAM_PATH_LINUX_H_
+#define FYLOX_PLATFORM_LINUX_PROGRAM_PATH_LINUX_H_
 
 #include <cstddef>
 
@@ -10,4 +10,4 @@
 bool program_path_from_argv0(char* out, size_t size, const char* argv0,
                              const char* search_path);
 
-#endif  // FYLOX_PLATFORM_PROGRAM_PATH_POSIX_H_
+#endif  // FYLOX_PLATFORM_LINUX_PROGRAM_PATH_LINUX_H_

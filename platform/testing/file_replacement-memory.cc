@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/file-memory.h"
+#include "platform/testing/file-memory.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 

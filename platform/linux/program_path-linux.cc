@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/program_path-posix.h"
+#include "platform/linux/program_path-linux.h"
 #include "platform/program_path.h"
 
 namespace {
