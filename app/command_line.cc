@@ -13,11 +13,6 @@
 
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
 // Where the system cannot say, the command's own name stands in, and the
 // companion files are then looked for where it points.
 void find_own_path(const char* argv0, char* out, size_t size) {
@@ -58,31 +53,44 @@ int start_version(const Arguments&) {
   return standard_output_failed() ? 1 : 0;
 }
 
+// The conference number of `text`, or false with the refusal shown.
+bool take_conference_number(const char* text, int16_t* number) {
+  if (parse_conference_number(text, number)) return true;
+  show_not_a_conference_number(text);
+  return false;
+}
+
 int start_check(const Arguments& arguments) {
+  int16_t number = 0;
+  if (arguments.count == 2 &&
+      !take_conference_number(arguments.values[1], &number)) {
+    return 1;
+  }
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
   static Run run;
   start_run(arguments, &run);
   if (arguments.count == 1) return run_check_conferences(&run, own_path);
   static CodeTallies tallies;  // as the board-wide run's
-  return run_check_conference(&run, &tallies, own_path,
-                              parse_conference_number(arguments.values[1]));
+  return run_check_conference(&run, &tallies, own_path, number);
 }
 
 // The classic run: the banner, then one argument, the conference number.
 int start_conference(const Arguments& arguments) {
-  show_banner();
   if (arguments.count != 1) {
+    show_banner();
     show_usage();
     return 1;
   }
+  int16_t number = 0;
+  if (!take_conference_number(arguments.values[0], &number)) return 1;
+  show_banner();
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
   static Run run;
   start_run(arguments, &run);
-  return run_stages(&run, own_path,
-                    parse_conference_number(arguments.values[0]));
+  return run_stages(&run, own_path, number);
 }
 
 // Every conference at once. Its storage (the 8 MiB of code tallies, see
@@ -118,8 +126,8 @@ constexpr Mode kModes[] = {
 };
 
 // What reads as an option: "--" and anything, or "-" and a letter (or "?").
-// A number such as "-3" stays a conference number, as does anything else
-// the C library's conversion reads.
+// Anything else is taken for a conference number, which "-3" is and which
+// the number's own rules refuse otherwise.
 bool looks_like_option(const char* text) {
   if (text[0] != '-') return false;
   if (text[1] == '-') return true;
@@ -127,24 +135,38 @@ bool looks_like_option(const char* text) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '?';
 }
 
+const Mode* find_mode(const char* option) {
+  for (const Mode& mode : kModes) {
+    if (std::strcmp(option, mode.option) == 0) return &mode;
+  }
+  return nullptr;
+}
+
+constexpr char kConfigurationOption[] = "--config";
+constexpr size_t kConfigurationOptionLength = sizeof kConfigurationOption - 1;
+
+// "--config" or "--config=...".
+bool is_configuration_option(const char* text) {
+  return std::strncmp(text, kConfigurationOption, kConfigurationOptionLength) ==
+             0 &&
+         (text[kConfigurationOptionLength] == '\0' ||
+          text[kConfigurationOptionLength] == '=');
+}
+
 // Takes "--config FILE" or "--config=FILE" off the front of `arguments`;
 // false, with the reason shown, when it names no file that can be used.
 bool take_configuration(Arguments* arguments) {
   if (arguments->count < 1) return true;
   const char* first = arguments->values[0];
-  constexpr char kOption[] = "--config";
-  constexpr size_t kLength = sizeof kOption - 1;
+  if (!is_configuration_option(first)) return true;
   const char* name = nullptr;
   int taken = 0;
-  if (std::strcmp(first, kOption) == 0) {
+  if (first[kConfigurationOptionLength] == '\0') {
     name = arguments->count >= 2 ? arguments->values[1] : "";
     taken = 2;
-  } else if (std::strncmp(first, kOption, kLength) == 0 &&
-             first[kLength] == '=') {
-    name = first + kLength + 1;
-    taken = 1;
   } else {
-    return true;
+    name = first + kConfigurationOptionLength + 1;
+    taken = 1;
   }
   if (name[0] == '\0') {
     show_option_problem("--config needs a file name");
@@ -162,48 +184,47 @@ bool take_configuration(Arguments* arguments) {
 
 }  // namespace
 
-int16_t parse_conference_number(const char* text) {
-  while (is_space(*text)) ++text;
+bool parse_conference_number(const char* text, int16_t* number) {
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
-  // Unsigned so that overflow wraps, as the 32-bit accumulator did.
-  uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10u + static_cast<uint32_t>(*text - '0');
+  if (*text == '\0') return false;
+  // Past the range the value stops growing, so that any count of digits
+  // is refused without overflow.
+  constexpr int32_t kBeyond = 32769;
+  int32_t value = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+    value = value * 10 + (*text - '0');
+    if (value > kBeyond) value = kBeyond;
   }
-  if (negative) value = 0u - value;
-  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+  if (negative) value = -value;
+  if (value < -32768 || value > 32767) return false;
+  *number = static_cast<int16_t>(value);
+  return true;
 }
 
 int run(int argc, const char* const* argv) {
   Arguments arguments{argv[0], argc - 1, argv + 1, nullptr};
   if (!take_configuration(&arguments)) return 1;
-  if (arguments.count >= 1) {
-    for (const Mode& mode : kModes) {
-      if (std::strcmp(arguments.values[0], mode.option) == 0 &&
-          arguments.count - 1 <= mode.most_after) {
-        return mode.start(arguments);
-      }
-    }
-  }
-  // A mistyped option would otherwise be read as conference 0 and write
-  // DIR0 into the current directory: it is refused before anything else.
   for (int i = 0; i < arguments.count; ++i) {
-    const char* argument = arguments.values[i];
-    bool known = false;
-    for (const Mode& mode : kModes) {
-      known = known || std::strcmp(argument, mode.option) == 0;
-    }
-    const bool config = std::strcmp(argument, "--config") == 0 ||
-                        std::strncmp(argument, "--config=", 9) == 0;
-    if (config) {
+    if (is_configuration_option(arguments.values[i])) {
       show_option_problem("--config must come first");
       return 1;
     }
-    if (!known && looks_like_option(argument)) {
+  }
+  // A mistyped option would otherwise be read as a conference number: it
+  // is refused before anything else, wherever it stands.
+  for (int i = 0; i < arguments.count; ++i) {
+    const char* argument = arguments.values[i];
+    if (looks_like_option(argument) && find_mode(argument) == nullptr) {
       show_unknown_option(argument);
       return 1;
     }
+  }
+  const Mode* mode =
+      arguments.count >= 1 ? find_mode(arguments.values[0]) : nullptr;
+  if (mode != nullptr && arguments.count - 1 <= mode->most_after) {
+    return mode->start(arguments);
   }
   return start_conference(arguments);
 }

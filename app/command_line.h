@@ -16,10 +16,11 @@
 /// shows the banner and the usage text.
 int run(int argc, const char* const* argv);
 
-/// The conference number from its command-line text, as the C library's atoi
-/// reads it (leading white space, one optional sign, decimal digits up to the
-/// first other character, accumulated in 32 bits that wrap; no digits give
-/// 0), keeping the low 16 bits as a signed value: "70000" gives 4464.
-int16_t parse_conference_number(const char* text);
+/// The conference number from its command-line text, which must be a
+/// decimal integer (an optional sign, then one or more digits, nothing else)
+/// within -32768..32767. False for any other text: a word, a blank, a
+/// trailing letter or a number out of range would otherwise name some other
+/// conference and write its reports.
+bool parse_conference_number(const char* text, int16_t* number);
 
 #endif  // FYLOX_APP_COMMAND_LINE_H_

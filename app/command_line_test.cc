@@ -12,33 +12,46 @@
 
 namespace {
 
-TEST(ParseConferenceNumberTest, ReadsLikeAtoiKeepingSixteenBits) {
+TEST(ParseConferenceNumberTest, TakesOnlyADecimalIntegerInSixteenBits) {
   const struct {
     const char* text;
     int16_t number;
-  } cases[] = {
-      {"12", 12},
-      {"12abc", 12},
-      {"abc", 0},
-      {"", 0},
-      {"-3", -3},
-      {"+5", 5},
-      {" 7", 7},
-      {"\t\n 8", 8},
-      {"+-5", 0},
-      {"- 5", 0},
-      {"70000", 4464},
-      {"32767", 32767},
-      {"32768", -32768},
-      {"-32769", 32767},
-      {"65535", -1},
-      // Past 32 bits the accumulator wraps: 4294967297 is 2^32 + 1.
-      {"4294967297", 1},
-      {"99999999999", static_cast<int16_t>(99999999999LL & 0xFFFF)},
+  } numbers[] = {
+      {"12", 12},       {"-3", -3},         {"+5", 5},
+      {"0", 0},         {"-0", 0},          {"007", 7},
+      {"32767", 32767}, {"-32768", -32768}, {"0000000000032767", 32767},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(parse_conference_number(c.text), c.number)
-        << '"' << c.text << '"';
+  for (const auto& c : numbers) {
+    int16_t number = 1234;
+    EXPECT_TRUE(parse_conference_number(c.text, &number)) << c.text;
+    EXPECT_EQ(number, c.number) << c.text;
+  }
+  // Each of these once named some conference (12, 0, 4464, ...).
+  for (const char* text : {"",
+                           "+",
+                           "-",
+                           "12abc",
+                           "abc",
+                           " 7",
+                           "7 ",
+                           "\t8",
+                           "+-5",
+                           "- 5",
+                           "1.5",
+                           "1e3",
+                           "0x10",
+                           "32768",
+                           "-32769",
+                           "70000",
+                           "65535",
+                           "4294967297",
+                           "99999999999999999999",
+                           "\xE2\x80\x94"
+                           "all",
+                           "/?"}) {
+    int16_t number = 1234;
+    EXPECT_FALSE(parse_conference_number(text, &number)) << '"' << text << '"';
+    EXPECT_EQ(number, 1234) << text;
   }
 }
 
@@ -113,7 +126,7 @@ TEST(RunTest, HelpAndVersionAnswerOnStandardOutputOnly) {
 // The companion files of this test program do not exist, so a run stops
 // when it opens its inputs.
 TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
-  const RunResult result = run_captured({"fylox", "7"});
+  const RunResult result = run_captured({"fylox", "-7"});
   char own[kPathCapacity];
   ASSERT_TRUE(program_path(own, sizeof own, "fylox"));
   std::vector<ConsoleOp> expected = banner_script();
@@ -131,27 +144,47 @@ TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
   EXPECT_EQ(result.status, 1);
 }
 
-// A mistyped option is refused before anything is drawn or written, so it
-// can never be taken for conference 0; what does not read as an option
-// keeps the number's conversion.
-TEST(RunTest, AnUnknownOptionIsRefusedBeforeAnythingElse) {
-  for (const char* option :
-       {"--chek", "--check=1", "-v", "-x", "--", "--all1", "-h2"}) {
-    for (const std::vector<const char*>& argv :
-         {std::vector<const char*>{"fylox", option},
-          std::vector<const char*>{"fylox", "1", option}}) {
-      const RunResult result = run_captured(argv);
-      EXPECT_EQ(result.status, 1) << option;
-      EXPECT_EQ(result.console, std::vector<ConsoleOp>{}) << option;
-      EXPECT_EQ(result.standard_output, "") << option;
-    }
-  }
-  // A negative number, a leading blank and a word are conference numbers.
-  for (const char* number : {"-3", " -h", "help", "abc"}) {
-    const RunResult result = run_captured({"fylox", number});
-    ASSERT_FALSE(result.console.empty()) << number;
-    EXPECT_EQ(result.console.front(), (ConsoleOp{OpKind::kClear, 0, ""}))
-        << number;
+// A mistyped option or a text that is not a conference number is refused
+// on standard error before anything is drawn or written, so that it can
+// never be taken for some conference.
+TEST(RunTest, WhatIsNeitherAnOptionNorANumberIsRefusedBeforeAnythingElse) {
+  const auto unknown = [](const std::string& option) {
+    return "fylox: unknown option '" + option + "'; see 'fylox --help'\n";
+  };
+  const auto not_a_number = [](const std::string& text) {
+    return "fylox: '" + text + "' is not a conference number; see 'fylox " +
+           "--help'\n";
+  };
+  const struct {
+    std::vector<const char*> argv;
+    std::string standard_error;
+  } cases[] = {
+      {{"fylox", "--chek"}, unknown("--chek")},
+      {{"fylox", "--check=1"}, unknown("--check=1")},
+      {{"fylox", "-x"}, unknown("-x")},
+      {{"fylox", "--"}, unknown("--")},
+      {{"fylox", "-h2"}, unknown("-h2")},
+      {{"fylox", "1", "--all1"}, unknown("--all1")},
+      {{"fylox", "--check", "--chek"}, unknown("--chek")},
+      {{"fylox", "abc"}, not_a_number("abc")},
+      {{"fylox", "help"}, not_a_number("help")},
+      {{"fylox", "-"}, not_a_number("-")},
+      {{"fylox", " -h"}, not_a_number(" -h")},
+      {{"fylox", "12abc"}, not_a_number("12abc")},
+      {{"fylox", "70000"}, not_a_number("70000")},
+      {{"fylox", "--check", "abc"}, not_a_number("abc")},
+      {{"fylox", "--check", "-32769"}, not_a_number("-32769")},
+  };
+  for (const auto& c : cases) {
+    OutputCapture error(OutputCapture::kStandardError);
+    const RunResult result = run_captured(c.argv);
+    const std::string shown = error.take();
+    const std::string line =
+        c.argv[1] + std::string(" ") + (c.argv.size() > 2 ? c.argv[2] : "");
+    EXPECT_EQ(result.status, 1) << line;
+    EXPECT_EQ(result.console, std::vector<ConsoleOp>{}) << line;
+    EXPECT_EQ(result.standard_output, "") << line;
+    EXPECT_EQ(shown, c.standard_error) << line;
   }
 }
 

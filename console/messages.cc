@@ -349,6 +349,14 @@ void show_unknown_option(const char* option) {
   standard_error_write(line);
 }
 
+void show_not_a_conference_number(const char* text) {
+  char line[kPathCapacity + 64];
+  std::snprintf(line, sizeof line,
+                "fylox: '%s' is not a conference number; see 'fylox --help'\n",
+                text);
+  standard_error_write(line);
+}
+
 void show_version() {
   standard_output_write(kProgramVersion);
   standard_output_write("\n");

@@ -94,11 +94,15 @@ void show_help();
 /// The program's name and version on a line of its own, on standard output.
 void show_version();
 
-/// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error.
 /// "fylox: <problem>; see 'fylox --help'" on standard error, for a
 /// command line the program cannot take.
 void show_option_problem(const char* problem);
 
+/// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error.
 void show_unknown_option(const char* option);
+
+/// "fylox: '<text>' is not a conference number; see 'fylox --help'" on
+/// standard error.
+void show_not_a_conference_number(const char* text);
 
 #endif  // FYLOX_CONSOLE_MESSAGES_H_

@@ -2,18 +2,20 @@
 
 #include <unistd.h>
 
-OutputCapture::OutputCapture() {
-  std::fflush(stdout);
+OutputCapture::OutputCapture(Stream stream)
+    : stream_(stream == kStandardOutput ? stdout : stderr),
+      descriptor_(stream == kStandardOutput ? STDOUT_FILENO : STDERR_FILENO) {
+  std::fflush(stream_);
   file_ = std::tmpfile();
-  saved_ = ::dup(STDOUT_FILENO);
-  ::dup2(::fileno(file_), STDOUT_FILENO);
+  saved_ = ::dup(descriptor_);
+  ::dup2(::fileno(file_), descriptor_);
 }
 
 std::string OutputCapture::take() {
   std::string text;
   if (file_ == nullptr) return text;
-  std::fflush(stdout);
-  ::dup2(saved_, STDOUT_FILENO);
+  std::fflush(stream_);
+  ::dup2(saved_, descriptor_);
   ::close(saved_);
   std::rewind(file_);
   char buffer[4096];

@@ -4,17 +4,20 @@
 #include <cstdio>
 #include <string>
 
-/// Sends this process's standard output to a temporary file from
-/// construction until `take`, which returns what was written.
+/// Sends this process's standard output (or standard error) to a temporary
+/// file from construction until `take`, which returns what was written.
 class OutputCapture {
  public:
-  OutputCapture();
+  enum Stream { kStandardOutput, kStandardError };
+  explicit OutputCapture(Stream stream = kStandardOutput);
   ~OutputCapture();
   OutputCapture(const OutputCapture&) = delete;
   OutputCapture& operator=(const OutputCapture&) = delete;
   std::string take();
 
  private:
+  std::FILE* stream_;
+  int descriptor_;
   std::FILE* file_;
   int saved_;
 };

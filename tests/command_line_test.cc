@@ -1,0 +1,84 @@
+// The built program given command lines a sysop gets wrong, on a board
+// whose conference 0 could be listed: a command line taken for some
+// conference would write its reports. None may write anything.
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/child_process.h"
+#include "tests/e2e_board.h"
+
+namespace {
+
+// The board of the other end-to-end tests, but with a conference 0 of two
+// titled areas, which a run would list.
+struct ListableBoard : Board {
+  ListableBoard() {
+    write_file(dir / "CONF.DAT",
+               conference_record("Main board", {"GEN", "GAME"}) +
+                   conference_record("Games and fun", {"GAME", "AB"}));
+  }
+};
+
+struct Case {
+  std::vector<std::string> arguments;
+  int status;
+  std::string in_error;   // words standard error must hold
+  std::string in_output;  // words standard output must hold; else empty
+};
+
+void expect_case(const ListableBoard& board, const Case& c) {
+  std::vector<std::string> argv = c.arguments;
+  argv.insert(argv.begin(), board.program);
+  const TempDirectory display;
+  const ChildOutcome outcome = run_detached(argv, display.path);
+  std::string line;
+  for (const std::string& argument : c.arguments) line += " " + argument;
+  SCOPED_TRACE("fylox" + line);
+  EXPECT_EQ(outcome.exit_code, c.status);
+  EXPECT_TRUE(contains(outcome.standard_error, c.in_error))
+      << outcome.standard_error;
+  if (c.in_output.empty()) {
+    EXPECT_EQ(outcome.standard_output, "");
+  } else {
+    EXPECT_TRUE(contains(outcome.standard_output, c.in_output))
+        << outcome.standard_output;
+  }
+  EXPECT_EQ(file_names_in(display.path), std::vector<std::string>{});
+  EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+}
+
+TEST(CommandLineTest, WhatIsNotAConferenceNumberIsRefused) {
+  const ListableBoard board;
+  const std::string not_a_number = "is not a conference number; see 'fylox";
+  const std::vector<Case> cases = {
+    {{"check"}, 1, "fylox: 'check' " + not_a_number, ""},
+    {{"all"}, 1, "fylox: 'all' " + not_a_number, ""},
+    {{"help"}, 1, "fylox: 'help' " + not_a_number, ""},
+    {{"-"}, 1, "fylox: '-' " + not_a_number, ""},
+    // A pasted em dash; a system may pass its bytes on in its own way.
+    {{"\xE2\x80\x94"
+      "all"},
+     1,
+     not_a_number,
+     ""},
+    {{"70000"}, 1, "fylox: '70000' " + not_a_number, ""},
+    {{"12abc"}, 1, "fylox: '12abc' " + not_a_number, ""},
+    {{"--check", "abc"}, 1, "fylox: 'abc' " + not_a_number, ""},
+    {{"--check", "--chek"}, 1, "fylox: unknown option '--chek'", ""},
+    {{"--chek", "1"}, 1, "fylox: unknown option '--chek'", ""},
+#if defined(_WIN32)
+    {{"/h"}, 1, "fylox: '/h' " + not_a_number, ""},
+    {{"/all"}, 1, "fylox: '/all' " + not_a_number, ""},
+#else
+    {{"/?"}, 1, "fylox: '/?' " + not_a_number, ""},
+#endif
+    // A number in range that the board lacks is its own message.
+    {{"32767"}, 1, "! Conference 32767 has no record", ""},
+  };
+  for (const Case& c : cases) expect_case(board, c);
+}
+
+}  // namespace
