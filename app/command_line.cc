@@ -107,22 +107,32 @@ int start_all(const Arguments& arguments) {
   return run_board(&run, &storage, own_path);
 }
 
-// The options, each with how many arguments may follow it. A command line
-// that is none of them is a conference's run.
+// The one mode that takes an argument says what it takes.
+void show_check_count(const char*) {
+  show_option_problem("--check takes one conference number or none");
+}
+
+// The options, each with how many arguments may follow it and what a
+// command line with more is told, given the option as written. A command
+// line that begins with none of them is a conference's run.
 struct Mode {
   const char* option;
   int most_after;
   int (*start)(const Arguments& arguments);
+  void (*show_too_many)(const char* option);
 };
 
 constexpr Mode kModes[] = {
-    {"--help", 0, start_help},       {"-h", 0, start_help},
-    {"-?", 0, start_help},
+    {"--help", 0, start_help, show_option_takes_nothing},
+    {"-h", 0, start_help, show_option_takes_nothing},
+    {"-?", 0, start_help, show_option_takes_nothing},
 #if defined(_WIN32)
-    {"/?", 0, start_help},
+    {"/?", 0, start_help, show_option_takes_nothing},
 #endif
-    {"--version", 0, start_version}, {"-V", 0, start_version},
-    {"--check", 1, start_check},     {"--all", 0, start_all},
+    {"--version", 0, start_version, show_option_takes_nothing},
+    {"-V", 0, start_version, show_option_takes_nothing},
+    {"--check", 1, start_check, show_check_count},
+    {"--all", 0, start_all, show_option_takes_nothing},
 };
 
 // What reads as an option: "--" and anything, or "-" and a letter (or "?").
@@ -208,7 +218,9 @@ int run(int argc, const char* const* argv) {
   if (!take_configuration(&arguments)) return 1;
   for (int i = 0; i < arguments.count; ++i) {
     if (is_configuration_option(arguments.values[i])) {
-      show_option_problem("--config must come first");
+      show_option_problem(arguments.configuration != nullptr
+                              ? "--config given twice"
+                              : "--config must come first");
       return 1;
     }
   }
@@ -223,8 +235,10 @@ int run(int argc, const char* const* argv) {
   }
   const Mode* mode =
       arguments.count >= 1 ? find_mode(arguments.values[0]) : nullptr;
-  if (mode != nullptr && arguments.count - 1 <= mode->most_after) {
-    return mode->start(arguments);
+  if (mode == nullptr) return start_conference(arguments);
+  if (arguments.count - 1 > mode->most_after) {
+    mode->show_too_many(mode->option);
+    return 1;
   }
-  return start_conference(arguments);
+  return mode->start(arguments);
 }

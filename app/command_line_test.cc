@@ -115,12 +115,6 @@ TEST(RunTest, HelpAndVersionAnswerOnStandardOutputOnly) {
             help.standard_output);
 #endif
   EXPECT_EQ(run_captured({"fylox", "-V"}).standard_output, "Fylox v1.1\n");
-
-  // Beside another argument "--help" is one of two.
-  const RunResult two = run_captured({"fylox", "--help", "1"});
-  EXPECT_EQ(two.status, 1);
-  EXPECT_EQ(two.standard_output, kUsageText);
-  EXPECT_EQ(two.console, banner_script());
 }
 
 // The companion files of this test program do not exist, so a run stops
@@ -144,10 +138,12 @@ TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
   EXPECT_EQ(result.status, 1);
 }
 
-// A mistyped option or a text that is not a conference number is refused
-// on standard error before anything is drawn or written, so that it can
-// never be taken for some conference.
-TEST(RunTest, WhatIsNeitherAnOptionNorANumberIsRefusedBeforeAnythingElse) {
+// A mistyped option, a mode given too much, or a text that is not a
+// conference number is refused on standard error before anything is drawn
+// or written, so that it can never be taken for some conference. The
+// checks go in this order: --config, unknown options, the mode's count,
+// the number.
+TEST(RunTest, ACommandLineItCannotTakeIsRefusedBeforeAnythingElse) {
   const auto unknown = [](const std::string& option) {
     return "fylox: unknown option '" + option + "'; see 'fylox --help'\n";
   };
@@ -155,10 +151,32 @@ TEST(RunTest, WhatIsNeitherAnOptionNorANumberIsRefusedBeforeAnythingElse) {
     return "fylox: '" + text + "' is not a conference number; see 'fylox " +
            "--help'\n";
   };
+  const auto problem = [](const std::string& text) {
+    return "fylox: " + text + "; see 'fylox --help'\n";
+  };
   const struct {
     std::vector<const char*> argv;
     std::string standard_error;
   } cases[] = {
+      {{"fylox", "--config", "a", "--config", "b", "1"},
+       problem("--config given twice")},
+      {{"fylox", "--config=a", "1", "--config=b"},
+       problem("--config given twice")},
+      {{"fylox", "1", "--config", "a"}, problem("--config must come first")},
+      {{"fylox", "--chek", "--config", "a"},
+       problem("--config must come first")},
+      {{"fylox", "--all", "--chek"}, unknown("--chek")},
+      {{"fylox", "--help", "1"}, problem("--help takes no other argument")},
+      {{"fylox", "-h", "x"}, problem("-h takes no other argument")},
+      {{"fylox", "-?", "x"}, problem("-? takes no other argument")},
+      {{"fylox", "-V", "-V"}, problem("-V takes no other argument")},
+      {{"fylox", "--version", "--all"},
+       problem("--version takes no other argument")},
+      {{"fylox", "--all", "3"}, problem("--all takes no other argument")},
+      {{"fylox", "--check", "1", "2"},
+       problem("--check takes one conference number or none")},
+      {{"fylox", "--check", "abc", "def"},
+       problem("--check takes one conference number or none")},
       {{"fylox", "--chek"}, unknown("--chek")},
       {{"fylox", "--check=1"}, unknown("--check=1")},
       {{"fylox", "-x"}, unknown("-x")},

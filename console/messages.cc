@@ -235,6 +235,8 @@ void show_usage() {
   standard_output_write(
       "in the same directory for proper  operation. See  documents\n");
   standard_output_write("for details.\n");
+  standard_output_write(
+      "See 'fylox --help' for --all, --check and --config.\n");
 }
 
 void show_help() {
@@ -340,6 +342,12 @@ void show_option_problem(const char* problem) {
   char line[256];
   std::snprintf(line, sizeof line, "fylox: %s; see 'fylox --help'\n", problem);
   standard_error_write(line);
+}
+
+void show_option_takes_nothing(const char* option) {
+  char problem[64];
+  std::snprintf(problem, sizeof problem, "%s takes no other argument", option);
+  show_option_problem(problem);
 }
 
 void show_unknown_option(const char* option) {

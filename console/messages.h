@@ -84,7 +84,9 @@ void show_no_record(int conference_number, int64_t count);
 /// "! Too few areas!" on standard output.
 void show_too_few_areas();
 
-/// The usage text shown for a wrong command line, on standard output.
+/// The usage text shown for a wrong command line, on standard output, as
+/// DOS showed it, and under it a line that points to the options it does
+/// not know.
 void show_usage();
 
 /// The help text, on standard output: the command lines, what the program
@@ -97,6 +99,10 @@ void show_version();
 /// "fylox: <problem>; see 'fylox --help'" on standard error, for a
 /// command line the program cannot take.
 void show_option_problem(const char* problem);
+
+/// "fylox: <option> takes no other argument; see 'fylox --help'" on
+/// standard error.
+void show_option_takes_nothing(const char* option);
 
 /// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error.
 void show_unknown_option(const char* option);

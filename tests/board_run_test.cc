@@ -124,17 +124,29 @@ TEST(BoardRunTest, ABoardWithNothingToListFails) {
   EXPECT_EQ(file_names_in(all.path), std::vector<std::string>{});
 }
 
-// Beside anything else, --all is a wrong command line, as a second number
-// is.
+// --all takes nothing after it; after a number it makes two arguments,
+// which is the usage text's case.
 TEST(BoardRunTest, AllWithAnythingBesideItIsAWrongCommandLine) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--all", "1"},
-        std::vector<std::string>{"1", "--all"}}) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string standard_output;
+    std::string standard_error;
+  } cases[] = {
+      {{"--all", "1"},
+       "",
+       as_standard_output(
+           "fylox: --all takes no other argument; see 'fylox --help'\n")},
+      {{"1", "--all"},
+       as_standard_output(kUsageText),
+       plain_log(banner_script())},
+  };
+  for (const auto& c : cases) {
     const Board board;
     const ChildOutcome outcome =
-        run_detached(command(arguments), board.dir.path);
+        run_detached(command(c.arguments), board.dir.path);
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.standard_error, plain_log(banner_script()));
+    EXPECT_EQ(outcome.standard_output, c.standard_output);
+    EXPECT_EQ(outcome.standard_error, c.standard_error);
     EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
   }
 }

@@ -81,4 +81,42 @@ TEST(CommandLineTest, WhatIsNotAConferenceNumberIsRefused) {
   for (const Case& c : cases) expect_case(board, c);
 }
 
+// The program's own modes given too much, and --config twice, are told so;
+// a wrong count for a run keeps its usage text, with a pointer to the
+// options under it.
+TEST(CommandLineTest, AModeGivenTooMuchSaysWhatItTakes) {
+  const ListableBoard board;
+  const std::string see = "; see 'fylox --help'";
+  const std::string usage_end =
+      "for details.\nSee 'fylox --help' for --all, --check and --config.\n";
+  const std::vector<Case> cases = {
+      {{"--check", "--all"},
+       1,
+       "fylox: '--all' is not a conference number",
+       ""},
+      {{"--all", "3"}, 1, "fylox: --all takes no other argument" + see, ""},
+      {{"--check", "1", "2"},
+       1,
+       "fylox: --check takes one conference number or none" + see,
+       ""},
+      {{"--version", "--all"},
+       1,
+       "fylox: --version takes no other argument" + see,
+       ""},
+      {{"--help", "0"}, 1, "fylox: --help takes no other argument" + see, ""},
+      {{"--config", board.dir / "FYLOX.CFG", "--config",
+        board.dir / "FYLOX.CFG", "0"},
+       1,
+       "fylox: --config given twice" + see,
+       ""},
+      {{"0", "--config", board.dir / "FYLOX.CFG"},
+       1,
+       "fylox: --config must come first" + see,
+       ""},
+      {{}, 1, "", as_standard_output(usage_end)},
+      {{"0", "1"}, 1, "", as_standard_output(usage_end)},
+  };
+  for (const Case& c : cases) expect_case(board, c);
+}
+
 }  // namespace

@@ -144,7 +144,8 @@ const char kUsageText[] =
     "where confnumber is the number of conference to be  listed.\n"
     "FYLOX.ARE,  FYLOX.CFG files are also required\n"
     "in the same directory for proper  operation. See  documents\n"
-    "for details.\n";
+    "for details.\n"
+    "See 'fylox --help' for --all, --check and --config.\n";
 
 void apply_to_screen(Screen& screen, const std::vector<ConsoleOp>& ops) {
   for (const ConsoleOp& op : ops) {
