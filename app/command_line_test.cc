@@ -130,7 +130,9 @@ TEST(RunTest, OneArgumentShowsTheIdentificationLineThenOpensTheInputs) {
   ASSERT_TRUE(companion_path(own, "CFG", configuration, sizeof configuration));
   expected.push_back({OpKind::kText, 0,
                       "? Error opening file - " + std::string(configuration) +
-                          "\n\r  no such file\n\r"});
+                          "\n\r  no such file\n\r  name the board's "
+                          "configuration with --config FILE (see 'fylox "
+                          "--help')\n\r"});
   expected.push_back({OpKind::kForeground, 4, ""});
   expected.push_back({OpKind::kText, 0, "\xFE Exiting\n\r"});
   EXPECT_EQ(result.console, merged(expected)) << describe(result.console);

@@ -297,6 +297,12 @@ void report_reason(const char* reason) {
   console_print("  %s\n\r", reason);
 }
 
+void report_configuration_hint() {
+  console_print(
+      "  name the board's configuration with --config FILE (see 'fylox "
+      "--help')\n\r");
+}
+
 void report_data_reason(const char* path, int line,
                         const char* configuration_name, const char* reason) {
   console_print("  \"");

@@ -77,6 +77,10 @@ void report_data_reason(const char* path, int line,
 void report_data_reason_of(const char* path, int line,
                            const char* configuration_name, int error);
 
+/// The line under the reason when the configuration beside the program
+/// cannot be opened: that --config names the board's.
+void report_configuration_hint();
+
 /// In red, that conference `conference_number` has no record among the
 /// `count` of the conference data file.
 void show_no_record(int conference_number, int64_t count);

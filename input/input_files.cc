@@ -116,7 +116,8 @@ bool companion_path(const char* program_path, const char* letters, char* out,
 int open_inputs(RunFiles* files, const char* program_path) {
   // The configuration that --config named, or the one beside the program;
   // the areas file is the configuration's companion either way.
-  if (files->configuration_path[0] == '\0') {
+  const bool named = files->configuration_path[0] != '\0';
+  if (!named) {
     companion_path(program_path, "CFG", files->configuration_path,
                    sizeof files->configuration_path);
   }
@@ -125,6 +126,8 @@ int open_inputs(RunFiles* files, const char* program_path) {
   if (!dos_text_open(&configuration, configuration_path)) {
     report_open_error(configuration_path);
     report_reason_of(configuration.file.error);
+    // An installed program has no configuration beside it.
+    if (!named) report_configuration_hint();
     return 1;
   }
   files->configuration_known =

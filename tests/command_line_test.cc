@@ -2,6 +2,7 @@
 // whose conference 0 could be listed: a command line taken for some
 // conference would write its reports. None may write anything.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,37 @@ TEST(CommandLineTest, AModeGivenTooMuchSaysWhatItTakes) {
       {{"0", "1"}, 1, "", as_standard_output(usage_end)},
   };
   for (const Case& c : cases) expect_case(board, c);
+}
+
+// Without the configuration beside the program, the failure points to
+// --config; a configuration that --config names is not pointed away from.
+TEST(CommandLineTest, AMissingConfigurationBesideTheProgramPointsToConfig) {
+  const ListableBoard board;
+  const std::string configuration = board.dir / "FYLOX.CFG";
+  const std::string moved = board.dir / "board.cfg";
+  write_file(moved, read_file(configuration));
+  ASSERT_EQ(std::remove(configuration.c_str()), 0);
+  const std::string hint =
+      "  name the board's configuration with --config FILE (see 'fylox "
+      "--help')\n\r";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"0"}, std::vector<std::string>{"--check"}}) {
+    std::vector<std::string> argv = arguments;
+    argv.insert(argv.begin(), board.program);
+    const ChildOutcome outcome = run_detached(argv, board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    // The path as the system gives the program's own.
+    EXPECT_TRUE(contains(outcome.standard_error, "fylox.CFG"));
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         cp437_log("  no such file\n\r" + hint)))
+        << outcome.standard_error;
+  }
+  const ChildOutcome named = run_detached(
+      {board.program, "--config", board.dir / "none.cfg", "0"}, board.dir.path);
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_TRUE(contains(named.standard_error, cp437_log("  no such file\n\r")));
+  EXPECT_FALSE(contains(named.standard_error, "--config FILE"));
+  EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{"board.cfg"});
 }
 
 }  // namespace
