@@ -1,17 +1,24 @@
 # The program, the board writer, the benchmarks, and installing and packaging
 # them. Included by CMakeLists.txt unless FYLOX_FUZZ is on.
 
-add_library(fylox_core STATIC
-  ${FYLOX_LOGIC_SOURCES}
+# The program's logic, and the platform layer under it as it ships; the
+# tests link the same logic over the platform layer with its test hooks
+# (cmake/tests.cmake), so that nothing only a test needs is in the program.
+set(FYLOX_PLATFORM_SOURCES
   ${FYLOX_PORTABLE_PLATFORM_SOURCES}
   ${FYLOX_SYSTEM_SOURCES}
   platform/standard_output.cc
 )
-target_include_directories(fylox_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_library(fylox_logic STATIC ${FYLOX_LOGIC_SOURCES})
+target_include_directories(fylox_logic PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_library(fylox_platform STATIC ${FYLOX_PLATFORM_SOURCES})
+target_include_directories(fylox_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 if(NOT WIN32)
   find_package(Threads REQUIRED)
-  target_link_libraries(fylox_core PUBLIC Threads::Threads)
+  target_link_libraries(fylox_platform PUBLIC Threads::Threads)
 endif()
+add_library(fylox_core INTERFACE)
+target_link_libraries(fylox_core INTERFACE fylox_logic fylox_platform)
 
 add_executable(fylox app/main.cc)
 target_link_libraries(fylox PRIVATE fylox_core)
@@ -19,7 +26,7 @@ target_link_libraries(fylox PRIVATE fylox_core)
 # protector, and relocations read-only and bound at start. Not with a
 # sanitizer, which brings checks of its own, nor where no optimiser runs.
 if(NOT WIN32 AND NOT FYLOX_SANITIZE AND NOT FYLOX_THREAD_SANITIZE)
-  foreach(target fylox_core fylox)
+  foreach(target fylox_logic fylox_platform fylox)
     target_compile_options(${target} PRIVATE -fstack-protector-strong
       "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
   endforeach()

@@ -19,6 +19,21 @@ else()
 enable_testing()
 include(GoogleTest)
 
+# The platform layer again, with the hooks through which a test plans file
+# faults (platform/testing/file_faults.h), built as the shipped one is.
+add_library(fylox_platform_hooked STATIC
+  ${FYLOX_PLATFORM_SOURCES}
+  platform/testing/file_faults.cc
+)
+target_compile_definitions(fylox_platform_hooked PRIVATE FYLOX_TEST_HOOKS)
+target_compile_options(fylox_platform_hooked
+  PRIVATE $<TARGET_PROPERTY:fylox_platform,COMPILE_OPTIONS>)
+if(NOT WIN32)
+  target_link_libraries(fylox_platform_hooked PUBLIC Threads::Threads)
+endif()
+target_include_directories(fylox_platform_hooked
+  PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
 # Test helpers: a model of the PC screen and of a terminal, expected console
 # scripts, board fixtures and child processes.
 add_library(fylox_testkit STATIC
@@ -31,7 +46,7 @@ add_library(fylox_testkit STATIC
   tests/screen.cc
 )
 target_link_libraries(fylox_testkit
-  PUBLIC fylox_core fylox_board_records GTest::gtest)
+  PUBLIC fylox_logic fylox_platform_hooked fylox_board_records GTest::gtest)
 if(NOT WIN32)
   target_link_libraries(fylox_testkit PUBLIC util)
 endif()
@@ -115,5 +130,8 @@ else()
   gtest_discover_tests(fylox_portable_scan_tests
     TEST_PREFIX portable. PROPERTIES TIMEOUT 120)
   gtest_discover_tests(fylox_end_to_end_tests PROPERTIES TIMEOUT 300)
+  # The program as shipped carries none of the file fault plan.
+  add_test(NAME program_has_no_fault_plan
+    COMMAND sh -c "! nm -C \"$1\" | grep -i file_fault" sh $<TARGET_FILE:fylox>)
 endif()
 endif()

@@ -14,10 +14,9 @@ constexpr size_t kPathCapacity = 4096;
 /// An open file, or none when `open` is false. Zero-filled is closed.
 struct File {
   bool open;
-  bool past_end;        // set by a seek before the start: reads yield nothing
-  bool planned_faults;  // a test planned faults for files of this name
-  int error;            // why the open, the first read that failed or the close
-              // failed: the system's number (or kFileNotRegular); or 0
+  bool past_end;  // set by a seek before the start: reads yield nothing
+  int error;      // why the open, the first read that failed or the close
+                  // failed: the system's number (or kFileNotRegular); or 0
   intptr_t handle;
 };
 
@@ -46,8 +45,8 @@ size_t file_read(File* file, void* buffer, size_t size);
 /// at the end of the file or on a read error, which `*error` then tells
 /// (the file's own `error` is left alone). Planned faults count its reads
 /// as reads.
-size_t file_read_at(const File* file, int64_t offset, void* buffer,
-                    size_t size, int* error);
+size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
+                    int* error);
 
 /// Moves the reading position to `offset` bytes from the start. Any offset
 /// is accepted: after one before the start or past the end, reads yield

@@ -15,12 +15,11 @@
 
 struct FileReplacement {
   bool open;
-  bool failed;    // a write failed; committing is refused
-  bool in_place;  // the old file itself is rewritten (see replacement_open)
-  bool refused;   // set by a commit that could not open the target at all
-  bool planned_faults;  // a test planned faults for files of this name
-  bool synced;          // the new content is on the disk already
-  int unfinished;       // where the system keeps it for an interrupt
+  bool failed;     // a write failed; committing is refused
+  bool in_place;   // the old file itself is rewritten (see replacement_open)
+  bool refused;    // set by a commit that could not open the target at all
+  bool synced;     // the new content is on the disk already
+  int unfinished;  // where the system keeps it for an interrupt
   const char* refusal;  // why replacement_open refused, where it can say
   int error;            // of the write that failed, the system's number; or 0
   intptr_t handle;

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text/ascii.h"
-#include "platform/linux/file-linux.h"
 #include "platform/file.h"
+#include "platform/linux/file-linux.h"
 #include "platform/testing/file_faults.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
@@ -213,8 +213,8 @@ bool file_open_read(File* file, const char* path) {
     return false;
   }
   file->open = true;
-  file->planned_faults = file_fault_names(path);
   file->handle = descriptor;
+  FYLOX_FILE_OPENED(file->handle, path);
   return true;
 }
 
@@ -224,7 +224,8 @@ size_t file_read(File* file, void* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
     const int planned =
-        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
+        FYLOX_FILE_FAULT(file->handle, FileOperation::kRead, -1);
+    if (planned == kFileFaultEnd) break;
     const ssize_t n = planned != 0 ? -1
                                    : ::read(static_cast<int>(file->handle),
                                             at + done, size - done);
@@ -244,13 +245,14 @@ size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
   char* at = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
+    const int64_t position = offset + static_cast<int64_t>(done);
     const int planned =
-        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
-    const ssize_t n =
-        planned != 0
-            ? -1
-            : ::pread(static_cast<int>(file->handle), at + done, size - done,
-                      static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        FYLOX_FILE_FAULT(file->handle, FileOperation::kRead, position);
+    if (planned == kFileFaultEnd) break;
+    const ssize_t n = planned != 0
+                          ? -1
+                          : ::pread(static_cast<int>(file->handle), at + done,
+                                    size - done, static_cast<off_t>(position));
     if (planned != 0) errno = planned;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) *error = errno;
@@ -332,6 +334,7 @@ void file_error_reason(int error, char* out, size_t size) {
 
 bool file_close(File* file) {
   if (!file->open) return false;
+  FYLOX_FILE_CLOSED(file->handle);
   const int result = ::close(static_cast<int>(file->handle));
   const int error = errno;
   *file = File{};

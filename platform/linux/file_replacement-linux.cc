@@ -25,9 +25,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/testing/file_faults.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
+#include "platform/testing/file_faults.h"
 
 namespace {
 
@@ -387,7 +387,6 @@ bool replacement_open(FileReplacement* file, const char* path,
   *file = FileReplacement{};
   file->directory = -1;
   file->unfinished = -1;
-  file->planned_faults = file_fault_names(path);
   if (!walk(file, path)) return false;
   const int directory = static_cast<int>(file->directory);
 
@@ -494,7 +493,7 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
     const int planned =
-        file->planned_faults ? file_fault_take(FileOperation::kWrite) : 0;
+        FYLOX_NAMED_FILE_FAULT(file->target_path, FileOperation::kWrite);
     const ssize_t n =
         planned != 0 ? -1 : ::write(static_cast<int>(file->handle), at, size);
     if (planned != 0) errno = planned;

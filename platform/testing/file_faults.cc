@@ -2,28 +2,25 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
-// The plan and how many of its operations were seen: the file seam's one
-// record, like the console's device. The scan's threads count operations
-// at once; the plan itself is set while none runs.
+// The plan, how many of its operations were seen, and the open files it
+// names. Files are opened on the opener thread while the scan's threads
+// read, so the handles are held under a lock; the plan itself is set while
+// no file is in use.
+constexpr int kMostNamedFiles = 64;
 struct FaultPlan {
   FileFault fault;
   std::atomic<int> seen;
+  std::mutex lock;
+  intptr_t handles[kMostNamedFiles];
+  int handle_count;
 };
 FaultPlan g_plan;
 
-}  // namespace
-
-void file_fault_plan(const FileFault& fault) {
-  g_plan.fault = fault;
-  g_plan.seen = 0;
-}
-
-void file_faults_clear() { file_fault_plan(FileFault{}); }
-
-bool file_fault_names(const char* path) {
+bool plan_names(const char* path) {
   if (g_plan.fault.name == nullptr) return false;
   const char* name = path;
   for (const char* at = path; *at != '\0'; ++at) {
@@ -32,10 +29,54 @@ bool file_fault_names(const char* path) {
   return std::strcmp(name, g_plan.fault.name) == 0;
 }
 
-int file_fault_take(FileOperation operation) {
-  if (g_plan.fault.name == nullptr || g_plan.fault.operation != operation) {
-    return 0;
-  }
+int take(FileOperation operation, int64_t at) {
+  if (g_plan.fault.operation != operation) return 0;
+  if (g_plan.fault.at >= 0 && g_plan.fault.at != at) return 0;
   return g_plan.seen.fetch_add(1) + 1 == g_plan.fault.nth ? g_plan.fault.error
                                                           : 0;
+}
+
+}  // namespace
+
+void file_fault_plan(const FileFault& fault) {
+  const std::lock_guard<std::mutex> held(g_plan.lock);
+  g_plan.fault = fault;
+  g_plan.seen = 0;
+  g_plan.handle_count = 0;
+}
+
+void file_faults_clear() { file_fault_plan(FileFault{}); }
+
+void file_fault_opened(intptr_t handle, const char* path) {
+  if (!plan_names(path)) return;
+  const std::lock_guard<std::mutex> held(g_plan.lock);
+  if (g_plan.handle_count < kMostNamedFiles) {
+    g_plan.handles[g_plan.handle_count++] = handle;
+  }
+}
+
+void file_fault_closed(intptr_t handle) {
+  const std::lock_guard<std::mutex> held(g_plan.lock);
+  for (int i = 0; i < g_plan.handle_count; ++i) {
+    if (g_plan.handles[i] == handle) {
+      g_plan.handles[i] = g_plan.handles[--g_plan.handle_count];
+      return;
+    }
+  }
+}
+
+int file_fault_take(intptr_t handle, FileOperation operation, int64_t at) {
+  if (g_plan.fault.name == nullptr) return 0;
+  bool named = false;
+  {
+    const std::lock_guard<std::mutex> held(g_plan.lock);
+    for (int i = 0; i < g_plan.handle_count && !named; ++i) {
+      named = g_plan.handles[i] == handle;
+    }
+  }
+  return named ? take(operation, at) : 0;
+}
+
+int file_fault_take_named(const char* path, FileOperation operation) {
+  return plan_names(path) ? take(operation, -1) : 0;
 }

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "platform/text/ascii.h"
 #include "platform/file.h"
 #include "platform/testing/file_faults.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ bool file_open_read(File* file, const char* path) {
     return false;
   }
   file->open = true;
-  file->planned_faults = file_fault_names(path);
   file->handle = reinterpret_cast<intptr_t>(handle);
+  FYLOX_FILE_OPENED(file->handle, path);
   return true;
 }
 
@@ -61,7 +61,8 @@ size_t file_read(File* file, void* buffer, size_t size) {
     const size_t chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
     DWORD n = 0;
     const int planned =
-        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
+        FYLOX_FILE_FAULT(file->handle, FileOperation::kRead, -1);
+    if (planned == kFileFaultEnd) break;
     if (planned != 0 || !::ReadFile(handle_of(file), at + done,
                                     static_cast<DWORD>(chunk), &n, nullptr)) {
       if (file->error == 0) {
@@ -89,8 +90,9 @@ size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
     where.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
     where.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD n = 0;
-    const int planned =
-        file->planned_faults ? file_fault_take(FileOperation::kRead) : 0;
+    const int planned = FYLOX_FILE_FAULT(file->handle, FileOperation::kRead,
+                                         static_cast<int64_t>(position));
+    if (planned == kFileFaultEnd) break;
     if (planned != 0) {
       *error = planned;
       break;
@@ -206,6 +208,7 @@ void file_error_reason(int error, char* out, size_t size) {
 
 bool file_close(File* file) {
   if (!file->open) return false;
+  FYLOX_FILE_CLOSED(file->handle);
   const bool closed = ::CloseHandle(handle_of(file)) != 0;
   const DWORD error = ::GetLastError();
   *file = File{};

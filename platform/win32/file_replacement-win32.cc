@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/testing/file_faults.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
+#include "platform/testing/file_faults.h"
 
 namespace {
 
@@ -149,7 +149,6 @@ bool replacement_open(FileReplacement* file, const char* path,
                       const FileIdentity* kept, size_t kept_count) {
   *file = FileReplacement{};
   file->unfinished = -1;
-  file->planned_faults = file_fault_names(path);
   if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
       static_cast<int>(sizeof file->target_path)) {
     return false;
@@ -274,7 +273,7 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
     const DWORD chunk =
         size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     const int planned =
-        file->planned_faults ? file_fault_take(FileOperation::kWrite) : 0;
+        FYLOX_NAMED_FILE_FAULT(file->target_path, FileOperation::kWrite);
     if (planned != 0 || !::WriteFile(handle_of(file), at, chunk, &n, nullptr) ||
         n == 0) {
       file->error = planned != 0 ? planned : static_cast<int>(::GetLastError());
