@@ -312,6 +312,74 @@ TEST(FileReplacementTest, AnotherUsersLinkLeadsOnlyToTheirOwnFile) {
   EXPECT_EQ(stat_of(temp / "theirs").st_uid, 65534u);
 }
 
+// Another user who owns the display directory swaps two of their links in a
+// loop, one to a file of theirs and one to root's, while root's runs go on:
+// whichever link a run meets, it follows the text it read of that link to
+// the link owner's own file, or refuses. A link to a directory alike.
+TEST(FileReplacementTest, LinksSwappedMeanwhileNeverLeadToAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  TempDirectory temp;
+  ::chmod(temp.path.c_str(), 0755);
+  ::mkdir((temp / "victim").c_str(), 0700);
+  write_file(temp / "victim/secret", "root's");
+  write_file(temp / "victim/DIR1", "root's");
+  ::mkdir((temp / "shown").c_str(), 0755);
+  ::mkdir((temp / "shown/mine").c_str(), 0755);
+  write_file(temp / "shown/theirs", "theirs");
+  write_file(temp / "shown/mine/DIR1", "theirs");
+  for (const char* name :
+       {"shown", "shown/mine", "shown/theirs", "shown/mine/DIR1"}) {
+    ASSERT_EQ(::chown((temp / name).c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* path;  // what the run writes
+    const char* link;  // swapped with "shown/decoy"
+    const char* theirs;
+    const char* roots;
+  } cases[] = {
+      {"shown/DIR1", "shown/DIR1", "theirs", "../victim/secret"},
+      {"shown/www/DIR1", "shown/www", "mine", "../victim"},
+  };
+  for (const auto& c : cases) {
+    const std::string link = temp / c.link;
+    const std::string decoy = temp / "shown/decoy";
+    std::fflush(nullptr);
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+          ::setuid(65534) != 0 || ::symlink(c.theirs, link.c_str()) != 0 ||
+          ::symlink(c.roots, decoy.c_str()) != 0) {
+        ::_exit(2);
+      }
+      for (;;) {
+        ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, decoy.c_str(),
+                    RENAME_EXCHANGE);
+      }
+    }
+    ASSERT_GT(swapper, 0);
+    while (::access(decoy.c_str(), F_OK) != 0) ::usleep(1000);
+    int written = 0;
+    for (int run = 0; run < 300; ++run) {
+      FileReplacement file;
+      if (replacement_open(&file, (temp / c.path).c_str())) {
+        replacement_write(&file, "new", 3);
+        written += replacement_commit(&file) ? 1 : 0;
+      } else {
+        EXPECT_STREQ(file.refusal, "symbolic link not followed") << c.path;
+      }
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(read_file(temp / "victim/secret"), "root's") << c.path;
+    EXPECT_EQ(read_file(temp / "victim/DIR1"), "root's") << c.path;
+    EXPECT_EQ(file_names_in(temp / "victim"),
+              (std::vector<std::string>{"DIR1", "secret"}));
+    EXPECT_GT(written, 0) << "the link to their own file is still followed";
+    ::unlink(link.c_str());
+    ::unlink(decoy.c_str());
+  }
+}
+
 // Runs `body` in a child process as user and group 65534; its result.
 bool as_other_user(bool (*body)(const std::string&), const std::string& path) {
   std::fflush(nullptr);
@@ -466,6 +534,29 @@ TEST(FileReplacementTest, ALinkToAPathNearTheSystemsLimitIsFollowed) {
   ASSERT_EQ(::symlink(target.c_str(), (temp / "DIR1").c_str()), 0);
   ASSERT_TRUE(replace(temp / "DIR1", "new"));
   EXPECT_EQ(read_file(target), "new");
+}
+
+// Out of descriptors, the walk says so rather than "no such file".
+TEST(FileReplacementTest, AFailureOnTheWayCarriesItsOwnError) {
+  TempDirectory temp;
+  ::mkdir((temp / "shown").c_str(), 0755);
+  const std::string path = temp / "shown/DIR1";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    const rlimit limit{static_cast<rlim_t>(lowest_free),
+                       static_cast<rlim_t>(lowest_free)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    FileReplacement file;
+    const bool opened = replacement_open(&file, path.c_str());
+    ::_exit(!opened && file.error == EMFILE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(file_names_in(temp / "shown"), std::vector<std::string>{});
 }
 
 TEST(FileReplacementTest, AnUnwritableDirectoryIsRefused) {

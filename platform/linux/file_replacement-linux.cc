@@ -106,52 +106,126 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// A link is followed when it is ours. One of someone else's is followed
-// only where the system's protected-link rule would follow it (in a
-// directory that is both sticky and world-writable, only a link of the
-// directory's owner), and only to a file of the link's own owner: otherwise
-// whoever may make a link where a report is written (a shared /tmp, a
-// display directory another user owns) could point a job run by the
-// superuser at any file and have it overwritten. `link` describes the link
-// `name` in `directory`.
-bool may_follow(int directory, const char* name, const struct stat& link,
-                FileReplacement* file) {
-  if (link.st_uid == ::geteuid()) return true;
-  struct stat holder {};
-  struct stat target {};
-  if (::fstat(directory, &holder) != 0) {
-    file->error = errno;
-    return false;
-  }
-  const bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
-  if ((shared && link.st_uid != holder.st_uid) ||
-      (::fstatat(directory, name, &target, 0) == 0 &&
-       target.st_uid != link.st_uid)) {
-    file->refusal = "symbolic link not followed";
-    return false;
+// What the walk reached: the report's file, if it exists, opened as a path
+// only, and what fstat says of that descriptor. Every later step checks
+// against this, never against a second lookup of the name.
+struct Reached {
+  bool exists;
+  int target;  // O_PATH descriptor of the file, or -1
+  struct stat info;
+};
+
+// A link of someone else's that the walk follows: whatever its text leads
+// to must be that user's. `tail` is the length of the path still to walk
+// once the link's text has been walked, which is where its end is reached.
+struct Pledge {
+  size_t tail;
+  uid_t owner;
+};
+constexpr int kMostLinks = 40;
+
+// Whether the object at descriptor `reached` keeps the pledges of the links
+// whose text ends where `remaining` bytes of the path are left. A link of
+// another user's is followed only to that user's own file or directory:
+// otherwise whoever may make a link where a report is written (a display
+// directory another user owns) could point a job run by the superuser at
+// any file and have it overwritten.
+bool keeps_pledges(Pledge* pledges, int* count, size_t remaining,
+                   const struct stat& reached, FileReplacement* file) {
+  for (; *count > 0 && pledges[*count - 1].tail == remaining; --*count) {
+    if (reached.st_uid != pledges[*count - 1].owner) {
+      file->refusal = "symbolic link not followed";
+      return false;
+    }
   }
   return true;
 }
 
-// Walks `path` one name at a time, each directory opened relative to the
-// one before and no link followed by the system, so that every link met on
-// the way (a directory's as much as the report's own) is followed only under
-// may_follow, and a path longer than the system takes whole still works. On
-// success `file->directory` is the directory that holds the target and
-// `file->target_path` the target's name there. A name that does not exist
-// is fine as the last one (the report is new), unless a link named it.
-bool walk(FileReplacement* file, const char* path) {
+// Reads the text of the link `link` (described by `info`) in `directory`
+// into `target`, once its owner was judged: a pledge is added for another
+// user's link, whose text ends where `rest` is left of the path. Its
+// length, or -1 with the refusal or error in `file`.
+ssize_t read_link(int directory, int link, const struct stat& info,
+                  const char* rest, int links, Pledge* pledges,
+                  int* pledge_count, char (&target)[kPathCapacity],
+                  FileReplacement* file) {
+  if (links > kMostLinks) {
+    file->error = ELOOP;
+    return -1;
+  }
+  if (info.st_uid != ::geteuid()) {
+    struct stat holder {};
+    if (::fstat(directory, &holder) != 0) {
+      file->error = errno;
+      return -1;
+    }
+    const bool shared =
+        (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
+    if (shared && info.st_uid != holder.st_uid) {
+      file->refusal = "symbolic link not followed";
+      return -1;
+    }
+    pledges[(*pledge_count)++] = Pledge{std::strlen(rest), info.st_uid};
+  }
+  const ssize_t n = ::readlinkat(link, "", target, sizeof target);
+  if (n < 0) {
+    file->error = errno;
+    return -1;
+  }
+  if (n == 0 || n >= static_cast<ssize_t>(sizeof target)) {
+    file->error = ENAMETOOLONG;
+    return -1;
+  }
+  target[n] = '\0';
+  return n;
+}
+
+// Walks `path` one name at a time, each opened as a path relative to the
+// directory before and none through a link, so that every link met on the
+// way (a directory's as much as the report's own) is judged by its own
+// owner and followed only as its text was read at that moment: the link's
+// owner and text are both read from one descriptor of the link itself, and
+// what its text leads to is checked by fstat of what was opened. A link
+// swapped meanwhile therefore cannot lead anywhere its owner's rule would
+// not. A path longer than the system takes whole still works.
+//
+// A link is followed when it is ours. One of someone else's is followed
+// only where the system's protected-link rule would follow it (in a
+// directory that is both sticky and world-writable, only a link of the
+// directory's owner), and only to what is that user's own.
+//
+// On success `file->directory` is the directory that holds the target,
+// `file->target_path` the target's name there and `reached` what it is. A
+// name that does not exist is fine as the last one (the report is new),
+// unless a link named it.
+bool walk(FileReplacement* file, const char* path, Reached* reached) {
+  reached->exists = false;
+  reached->target = -1;
   char pending[kPathCapacity];  // what is left of the path
   if (std::snprintf(pending, sizeof pending, "%s", path) >=
       static_cast<int>(sizeof pending)) {
+    file->error = ENAMETOOLONG;
     return false;
   }
   int directory =
       ::open(pending[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) file->error = errno;
   bool named_by_link = false;
+  Pledge pledges[kMostLinks + 1];
+  int pledge_count = 0;
   size_t at = 0;
   for (int links = 0; directory >= 0;) {
     while (pending[at] == '/') ++at;
+    struct stat info {};
+    // A link whose text ends here led to this directory.
+    if (pledge_count > 0 &&
+        pledges[pledge_count - 1].tail == std::strlen(pending + at) &&
+        (::fstat(directory, &info) != 0 ||
+         !keeps_pledges(pledges, &pledge_count, std::strlen(pending + at), info,
+                        file))) {
+      if (file->refusal == nullptr) file->error = errno;
+      break;
+    }
     size_t end = at;
     while (pending[end] != '\0' && pending[end] != '/') ++end;
     size_t rest = end;
@@ -171,26 +245,28 @@ bool walk(FileReplacement* file, const char* path) {
     name[length] = '\0';
     const bool last = pending[rest] == '\0';
 
-    struct stat info {};
-    if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int opened =
+        ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
       file->error = errno;
       if (errno != ENOENT || !last || named_by_link) break;
       file->error = 0;
-      info.st_mode = S_IFREG;  // to be created
+      file->directory = directory;
+      std::memcpy(file->target_path, name, length + 1);
+      return true;  // to be created
+    }
+    if (::fstat(opened, &info) != 0) {
+      file->error = errno;
+      ::close(opened);
+      break;
     }
     if (S_ISLNK(info.st_mode)) {
-      if (++links > 40) {
-        file->error = ELOOP;
-        break;
-      }
-      if (!may_follow(directory, name, info, file)) break;
       char target[kPathCapacity];
-      const ssize_t n = ::readlinkat(directory, name, target, sizeof target);
-      if (n <= 0 || n >= static_cast<ssize_t>(sizeof target)) {
-        file->error = n < 0 ? errno : ENAMETOOLONG;
-        break;
-      }
-      target[n] = '\0';
+      const ssize_t n =
+          read_link(directory, opened, info, pending + rest, ++links, pledges,
+                    &pledge_count, target, file);
+      ::close(opened);
+      if (n < 0) break;
       // The link's text takes its name's place in what is left to walk.
       char next[kPathCapacity];
       if (std::snprintf(next, sizeof next, "%s%s%s", target, last ? "" : "/",
@@ -204,24 +280,60 @@ bool walk(FileReplacement* file, const char* path) {
       if (target[0] == '/') {
         ::close(directory);
         directory = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (directory < 0) file->error = errno;
       }
       continue;
+    }
+    if (!keeps_pledges(pledges, &pledge_count, std::strlen(pending + rest),
+                       info, file)) {
+      ::close(opened);
+      break;
     }
     if (last) {
       file->directory = directory;
       std::memcpy(file->target_path, name, length + 1);
+      reached->exists = true;
+      reached->target = opened;
+      reached->info = info;
       return true;
     }
-    const int inner = ::openat(directory, name,
-                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0) file->error = errno;
     ::close(directory);
-    directory = inner;
+    directory = opened;
+    if (!S_ISDIR(info.st_mode)) {
+      file->error = ENOTDIR;
+      break;
+    }
     at = rest;
   }
   if (directory >= 0) ::close(directory);
   if (file->error == 0 && file->refusal == nullptr) file->error = ENOENT;
   return false;
+}
+
+// Closes the descriptor of what the walk reached when its user is done.
+class ReachedClosed {
+ public:
+  explicit ReachedClosed(Reached* reached) : reached_(reached) {}
+  ~ReachedClosed() {
+    if (reached_->target >= 0) ::close(reached_->target);
+    reached_->target = -1;
+  }
+  ReachedClosed(const ReachedClosed&) = delete;
+  ReachedClosed& operator=(const ReachedClosed&) = delete;
+
+ private:
+  Reached* reached_;
+};
+
+// Whether the running user may write the file reached, asked of its
+// descriptor; a kernel that cannot be asked so is asked of its name in the
+// directory the walk ended in, where an open checks what it finds anyway.
+bool may_write(const Reached& reached, int directory, const char* name) {
+  if (::faccessat(reached.target, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return false;
+  return ::faccessat(directory, name, W_OK, AT_EACCESS) == 0;
 }
 
 bool in_group(gid_t group) {
@@ -298,40 +410,96 @@ bool open_in_place(FileReplacement* file, const struct stat& info) {
   return true;
 }
 
+// Room for one attribute's value, the old file's and the new one's: off the
+// stack, which a small limit (or a thread's) may not hold, and shared under
+// a lock, as reports may be opened on two threads at once.
+char g_old_value[XATTR_SIZE_MAX];
+char g_new_value[XATTR_SIZE_MAX];
+pthread_mutex_t g_values_lock = PTHREAD_MUTEX_INITIALIZER;
+
+class ValuesLocked {
+ public:
+  ValuesLocked() { ::pthread_mutex_lock(&g_values_lock); }
+  ~ValuesLocked() { ::pthread_mutex_unlock(&g_values_lock); }
+  ValuesLocked(const ValuesLocked&) = delete;
+  ValuesLocked& operator=(const ValuesLocked&) = delete;
+};
+
+// The old file's extended attributes, read through a descriptor that opens
+// its content: `name` in `directory`, checked to be the file the walk
+// reached. A file we may write but not read is read through its O_PATH
+// descriptor's entry in /proc instead, the one way to ask a descriptor
+// that opens no content; only then does a system without /proc leave the
+// attributes unknown.
+class OldAttributes {
+ public:
+  OldAttributes(const Reached& reached, int directory, const char* name) {
+    descriptor_ =
+        ::openat(directory, name,
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (descriptor_ >= 0) {
+      known_ = ::fstat(descriptor_, &opened) == 0 &&
+               opened.st_dev == reached.info.st_dev &&
+               opened.st_ino == reached.info.st_ino;
+    } else if (errno == EACCES) {
+      std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d",
+                    reached.target);
+      known_ = true;
+    }
+  }
+  ~OldAttributes() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  OldAttributes(const OldAttributes&) = delete;
+  OldAttributes& operator=(const OldAttributes&) = delete;
+
+  bool known() const { return known_; }
+  ssize_t list(char* names, size_t size) const {
+    return descriptor_ >= 0 ? ::flistxattr(descriptor_, names, size)
+                            : ::listxattr(proc_path_, names, size);
+  }
+  ssize_t get(const char* attribute, void* value, size_t size) const {
+    return descriptor_ >= 0 ? ::fgetxattr(descriptor_, attribute, value, size)
+                            : ::getxattr(proc_path_, attribute, value, size);
+  }
+
+ private:
+  int descriptor_ = -1;
+  bool known_ = false;
+  char proc_path_[64] = {};
+};
+
 // Gives the new file `descriptor` every extended attribute of the old one
-// (`name` in `directory`): its access control list among them, which the
-// system keeps as one. An attribute the new file already has with the same
-// value (a security label given to every new file) needs no copy. False when
-// one could not be copied.
-bool copy_attributes(int directory, const char* name, int descriptor) {
-  // The attributes are read through the old file's entry in /proc: a
-  // descriptor that opens no content cannot be asked for them directly, and
-  // one that does would need a right to read that writing does not.
-  const int old_file =
-      ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (old_file < 0) return false;
-  char source[64];
-  std::snprintf(source, sizeof source, "/proc/self/fd/%d", old_file);
+// (`name` in `directory`, which the walk reached): its access control list
+// among them, which the system keeps as one. An attribute the new file
+// already has with the same value (a security label given to every new
+// file) needs no copy. False when one could not be read or copied.
+bool copy_attributes(const Reached& reached, int directory, const char* name,
+                     int descriptor) {
+  const OldAttributes old_file(reached, directory, name);
+  if (!old_file.known()) return false;
   char names[4096];
-  const ssize_t listed = ::listxattr(source, names, sizeof names);
-  bool copied = listed >= 0 || errno == ENOTSUP;
-  for (ssize_t at = 0; copied && at < listed;
+  const ssize_t listed = old_file.list(names, sizeof names);
+  if (listed < 0) return errno == ENOTSUP;
+  if (listed == 0) return true;
+  const ValuesLocked locked;
+  for (ssize_t at = 0; at < listed;
        at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
     const char* attribute = names + at;
-    char value[XATTR_SIZE_MAX];
-    char present[XATTR_SIZE_MAX];
-    const ssize_t size = ::getxattr(source, attribute, value, sizeof value);
-    if (size < 0) {
-      copied = false;
-      break;
-    }
+    const ssize_t size =
+        old_file.get(attribute, g_old_value, sizeof g_old_value);
+    if (size < 0) return false;
     const ssize_t has =
-        ::fgetxattr(descriptor, attribute, present, sizeof present);
-    if (has == size && std::memcmp(present, value, size) == 0) continue;
-    copied = ::fsetxattr(descriptor, attribute, value, size, 0) == 0;
+        ::fgetxattr(descriptor, attribute, g_new_value, sizeof g_new_value);
+    if (has == size && std::memcmp(g_new_value, g_old_value, size) == 0) {
+      continue;
+    }
+    if (::fsetxattr(descriptor, attribute, g_old_value, size, 0) != 0) {
+      return false;
+    }
   }
-  ::close(old_file);
-  return copied;
+  return true;
 }
 
 // The hidden name of a temporary file for `name`: its pattern is what
@@ -387,13 +555,14 @@ bool replacement_open(FileReplacement* file, const char* path,
   *file = FileReplacement{};
   file->directory = -1;
   file->unfinished = -1;
-  if (!walk(file, path)) return false;
+  Reached reached;
+  if (!walk(file, path, &reached)) return false;
+  const ReachedClosed closing(&reached);
   const int directory = static_cast<int>(file->directory);
 
   mode_t mode = default_mode();
-  struct stat info {};
-  const bool exists =
-      ::fstatat(directory, file->target_path, &info, AT_SYMLINK_NOFOLLOW) == 0;
+  const struct stat& info = reached.info;
+  const bool exists = reached.exists;
   if (exists) {
     for (size_t i = 0; i < kept_count; ++i) {
       if (kept[i].device == static_cast<uint64_t>(info.st_dev) &&
@@ -410,7 +579,7 @@ bool replacement_open(FileReplacement* file, const char* path,
       file->error = EACCES;
       return give_up(file);
     }
-    if (::faccessat(directory, file->target_path, W_OK, AT_EACCESS) != 0) {
+    if (!may_write(reached, directory, file->target_path)) {
       file->error = errno;
       return give_up(file);
     }
@@ -447,7 +616,7 @@ bool replacement_open(FileReplacement* file, const char* path,
       ((created.st_uid == info.st_uid && created.st_gid == info.st_gid) ||
        ::fchown(descriptor, info.st_uid, info.st_gid) == 0);
   if (owned && ::fchmod(descriptor, mode) == 0 &&
-      copy_attributes(directory, file->target_path, descriptor)) {
+      copy_attributes(reached, directory, file->target_path, descriptor)) {
     return true;
   }
   // What the old file had that a new one cannot be given is kept by
