@@ -571,17 +571,32 @@ TEST(FaultTest, AFileSizeLimitIsAWriteFailure) {
 }
 
 // Temporary files that a run killed outright left behind are cleared by
-// the next run: the runner's own, of a report's name, more than a day old.
+// the next run: its own, of a report's name, the runner's, with no other
+// link, more than a day old, in the current directory and where a link
+// leads a report. A sysop's copies of a report, however named, stay.
 TEST(FaultTest, StaleTemporaryFilesOfReportsAreRemoved) {
   const FaultBoard board(300);
+  ::mkdir((board.dir / "shown").c_str(), 0755);
+  write_file(board.dir / "shown/DIR0G", "old ansi");
+  ::unlink((board.dir / "DIR0G").c_str());
+  ASSERT_EQ(::symlink("shown/DIR0G", (board.dir / "DIR0G").c_str()), 0);
   const struct {
     const char* name;
     bool stale;
     bool removed;
   } cases[] = {
-      {".DIR0.Ab3XyZ", true, true},    {".DIR12G.q9Q9q9", true, true},
-      {".DIR0G.Fresh1", false, false}, {".NOTES.Ab3XyZ", true, false},
-      {".DIR0.short", true, false},    {"DIR7.Ab3XyZ", true, false},
+      {".DIR0.fylox-Ab3XyZ", true, true},
+      {".DIR12G.fylox-q9Q9q9", true, true},
+      {"shown/.DIR0G.fylox-Ab3XyZ", true, true},
+      {".DIR0G.fylox-Fresh1", false, false},
+      {".NOTES.fylox-Ab3XyZ", true, false},
+      {".DIR0.fylox-short", true, false},
+      {"DIR7.fylox-Ab3XyZ", true, false},
+      {".DIR0.backup", true, false},
+      {".DIR0G.orig01", true, false},
+      {".DIR0.abcdef", true, false},
+      {".DIR0.fylox-linked", true, false},        // hard-linked below
+      {"shown/.DIR1.fylox-Ab3XyZ", true, false},  // no report of ours there
   };
   for (const auto& c : cases) {
     write_file(board.dir / c.name, "left");
@@ -592,6 +607,12 @@ TEST(FaultTest, StaleTemporaryFilesOfReportsAreRemoved) {
                 0);
     }
   }
+  ASSERT_EQ(::link((board.dir / ".DIR0.fylox-linked").c_str(),
+                   (board.dir / "shown/kept").c_str()),
+            0);
+  ASSERT_EQ(::link((board.dir / ".DIR0.abcdef").c_str(),
+                   (board.dir / "shown/kept too").c_str()),
+            0);
   const ChildOutcome outcome =
       run_detached({board.program, "0"}, board.dir.path);
   EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
@@ -599,6 +620,31 @@ TEST(FaultTest, StaleTemporaryFilesOfReportsAreRemoved) {
     EXPECT_EQ(::access((board.dir / c.name).c_str(), F_OK) != 0, c.removed)
         << c.name;
   }
+}
+
+// Another user's file of a temporary's name is theirs, and a link of that
+// name is no temporary file: both stay.
+TEST(FaultTest, StaleTemporaryNamesOfAnotherUserOrALinkStay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  const FaultBoard board(300);
+  write_file(board.dir / ".DIR0.fylox-Theirs", "theirs");
+  ASSERT_EQ(::chown((board.dir / ".DIR0.fylox-Theirs").c_str(), 65534, 65534),
+            0);
+  write_file(board.dir / "target", "kept");
+  ASSERT_EQ(::symlink("target", (board.dir / ".DIR0G.fylox-ALink1").c_str()),
+            0);
+  const timespec times[2] = {{::time(nullptr) - 2 * 86400, 0},
+                             {::time(nullptr) - 2 * 86400, 0}};
+  for (const char* name : {".DIR0.fylox-Theirs", ".DIR0G.fylox-ALink1"}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, (board.dir / name).c_str(), times,
+                          AT_SYMLINK_NOFOLLOW),
+              0);
+  }
+  const ChildOutcome outcome =
+      run_detached({board.program, "0"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_EQ(read_file(board.dir / ".DIR0.fylox-Theirs"), "theirs");
+  EXPECT_EQ(read_file(board.dir / ".DIR0G.fylox-ALink1"), "kept");
 }
 
 // --help and --version do nothing but print: output that cannot be written

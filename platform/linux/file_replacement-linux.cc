@@ -502,11 +502,75 @@ bool copy_attributes(const Reached& reached, int directory, const char* name,
   return true;
 }
 
-// The hidden name of a temporary file for `name`: its pattern is what
-// replacement_remove_stale recognises.
+// The hidden name of a temporary file for `name`: ".<name>.fylox-XXXXXX",
+// six random letters or digits after a mark that no sysop's own copy
+// (".DIR1.backup", ".DIR1G.orig01") carries, so that the cleanup of stale
+// ones never takes a file of theirs.
 constexpr char kTemporaryLetters[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr char kTemporaryMark[] = ".fylox-";
+constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
 constexpr size_t kTemporaryTail = 6;
+
+// The report's name in a temporary file's `name` of `length` bytes, and its
+// length in `*report`; false when `name` is not of a temporary's form.
+bool temporary_of(const char* name, size_t length, size_t* report) {
+  if (length < 2 + kTemporaryMarkLength + kTemporaryTail || name[0] != '.') {
+    return false;
+  }
+  const size_t mark = length - kTemporaryTail - kTemporaryMarkLength;
+  if (std::memcmp(name + mark, kTemporaryMark, kTemporaryMarkLength) != 0 ||
+      std::strspn(name + length - kTemporaryTail, kTemporaryLetters) !=
+          kTemporaryTail) {
+    return false;
+  }
+  *report = mark - 1;
+  return *report > 0;
+}
+
+// Removes, in `directory`, the temporary files of the reports `is_ours`
+// accepts (or, with `only`, of that report alone) that a run ended by
+// force left: regular files of the running user's with no other link, last
+// written more than a day ago, so that none still being written by another
+// run, nor a copy that someone linked elsewhere, is touched.
+void remove_stale_in(int directory, const char* only,
+                     bool (*is_ours)(const char* name, size_t length)) {
+  const int listed =
+      ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* listing = ::fdopendir(listed);
+  if (listing == nullptr) {
+    ::close(listed);
+    return;
+  }
+  const time_t day_ago = ::time(nullptr) - 24 * 60 * 60;
+  const size_t only_length = only != nullptr ? std::strlen(only) : 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    size_t report = 0;
+    if (!temporary_of(name, std::strlen(name), &report)) continue;
+    const bool ours =
+        only != nullptr
+            ? report == only_length && std::memcmp(name + 1, only, report) == 0
+            : is_ours(name + 1, report);
+    struct stat info {};
+    if (ours && ::fstatat(listed, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        info.st_uid == ::geteuid() && info.st_mtime < day_ago) {
+      ::unlinkat(listed, name, 0);
+    }
+  }
+  ::closedir(listing);
+}
+
+// Whether `directory` is the current directory, which the run clears of
+// stale temporary files as it starts.
+bool is_current_directory(int directory) {
+  struct stat here {};
+  struct stat there {};
+  return ::stat(".", &here) == 0 && ::fstat(directory, &there) == 0 &&
+         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
 
 // Creates the temporary file beside the target, exclusively, so that it
 // never writes through a link or into a file someone else made.
@@ -525,7 +589,7 @@ int create_temporary(FileReplacement* file) {
     }
     tail[kTemporaryTail] = '\0';
     if (std::snprintf(file->temporary_path, sizeof file->temporary_path,
-                      ".%s.%s", file->target_path,
+                      ".%s%s%s", file->target_path, kTemporaryMark,
                       tail) > static_cast<int>(NAME_MAX)) {
       errno = ENAMETOOLONG;
       return -1;
@@ -559,6 +623,10 @@ bool replacement_open(FileReplacement* file, const char* path,
   if (!walk(file, path, &reached)) return false;
   const ReachedClosed closing(&reached);
   const int directory = static_cast<int>(file->directory);
+  // A report a link leads elsewhere has its temporary files there.
+  if (!is_current_directory(directory)) {
+    remove_stale_in(directory, file->target_path, nullptr);
+  }
 
   mode_t mode = default_mode();
   const struct stat& info = reached.info;
@@ -724,29 +792,10 @@ bool replacement_commit(FileReplacement* file) {
 void replacement_remove_stale(const char* directory,
                               bool (*is_ours)(const char* name,
                                               size_t length)) {
-  DIR* listing = ::opendir(directory);
-  if (listing == nullptr) return;
-  const int at = ::dirfd(listing);
-  const time_t day_ago = ::time(nullptr) - 24 * 60 * 60;
-  while (const dirent* entry = ::readdir(listing)) {
-    // ".<name>.XXXXXX"
-    const char* name = entry->d_name;
-    const size_t length = std::strlen(name);
-    if (length < kTemporaryTail + 3 || name[0] != '.' ||
-        name[length - kTemporaryTail - 1] != '.' ||
-        std::strspn(name + length - kTemporaryTail, kTemporaryLetters) !=
-            kTemporaryTail ||
-        !is_ours(name + 1, length - kTemporaryTail - 2)) {
-      continue;
-    }
-    struct stat info {};
-    if (::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        info.st_mtime < day_ago) {
-      ::unlinkat(at, name, 0);
-    }
-  }
-  ::closedir(listing);
+  const int at = ::open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) return;
+  remove_stale_in(at, nullptr, is_ours);
+  ::close(at);
 }
 
 void replacement_on_interrupt() {

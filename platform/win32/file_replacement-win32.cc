@@ -46,6 +46,51 @@ void clear_unfinished(FileReplacement* file) {
   file->unfinished = -1;
 }
 
+// A temporary file's name: ".<name>.fylox-<process>-<count>", a mark that
+// no sysop's own copy of a report (".DIR1.backup") carries, so that the
+// cleanup of stale ones never takes a file of theirs. The count is shared
+// by the threads that open reports.
+constexpr char kTemporaryMark[] = ".fylox-";
+constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
+volatile LONG g_temporary_count = 0;
+
+// The length of the report's name in the temporary file's `name`, or 0
+// when `name` is not of a temporary's form.
+size_t report_of_temporary(const char* name) {
+  const size_t length = std::strlen(name);
+  // The last mark: a report's own name may hold one.
+  const char* mark = nullptr;
+  for (const char* at = name + 1; at + kTemporaryMarkLength <= name + length;
+       ++at) {
+    if (std::memcmp(at, kTemporaryMark, kTemporaryMarkLength) == 0) mark = at;
+  }
+  if (name[0] != '.' || mark == nullptr || mark == name + 1) return 0;
+  const char* process = mark + kTemporaryMarkLength;
+  const size_t process_digits = std::strspn(process, "0123456789");
+  const char* count = process + process_digits;
+  if (process_digits == 0 || *count != '-' ||
+      std::strspn(count + 1, "0123456789") == 0 ||
+      count[1 + std::strspn(count + 1, "0123456789")] != '\0') {
+    return 0;
+  }
+  return static_cast<size_t>(mark - name - 1);
+}
+
+// Whether the file at `path` has no other link, so that removing it loses
+// nothing that someone linked elsewhere.
+bool has_one_link(const char* path) {
+  const HANDLE handle = ::CreateFileA(
+      path, FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool one = ::GetFileInformationByHandle(handle, &information) &&
+                   information.nNumberOfLinks == 1;
+  ::CloseHandle(handle);
+  return one;
+}
+
 // About two seconds in all.
 constexpr int kInUseRetries = 20;
 constexpr DWORD kInUseRetryMilliseconds = 100;
@@ -214,11 +259,12 @@ bool replacement_open(FileReplacement* file, const char* path,
   if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
   const int directory_length =
       slash != nullptr ? static_cast<int>(slash - path + 1) : 0;
-  static unsigned s_count = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(file->temporary_path, sizeof file->temporary_path,
-                  "%.*s.%s.%lu.%u", directory_length, path,
-                  path + directory_length, ::GetCurrentProcessId(), ++s_count);
+    std::snprintf(
+        file->temporary_path, sizeof file->temporary_path, "%.*s.%s%s%lu-%lu",
+        directory_length, path, path + directory_length, kTemporaryMark,
+        ::GetCurrentProcessId(),
+        static_cast<unsigned long>(::InterlockedIncrement(&g_temporary_count)));
     const UnfinishedLocked locked;
     const HANDLE handle = ::CreateFileA(
         file->temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -338,7 +384,6 @@ bool replacement_reserve(FileReplacement* file, int64_t) {
 void replacement_remove_stale(const char* directory,
                               bool (*is_ours)(const char* name,
                                               size_t length)) {
-  // ".<name>.<process>.<count>", hidden.
   char pattern[kPathCapacity];
   if (std::snprintf(pattern, sizeof pattern, "%s\\.*", directory) >=
       static_cast<int>(sizeof pattern)) {
@@ -355,22 +400,17 @@ void replacement_remove_stale(const char* directory,
   constexpr uint64_t kDay = 24ull * 60 * 60 * 10000000;  // 100 ns ticks
   do {
     const char* name = found.cFileName;
-    const char* count = std::strrchr(name, '.');
-    if (count == nullptr || count == name) continue;
-    const char* process = count - 1;
-    while (process > name && *process != '.') --process;
-    if (process == name || count[1] == '\0' || process[1] == '.' ||
-        std::strspn(count + 1, "0123456789") != std::strlen(count + 1) ||
-        std::strspn(process + 1, "0123456789") !=
-            static_cast<size_t>(count - process - 1) ||
-        !is_ours(name + 1, static_cast<size_t>(process - name - 1)) ||
-        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+    const size_t report = report_of_temporary(name);
+    if (report == 0 || !is_ours(name + 1, report) ||
+        (found.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
         ticks(found.ftLastWriteTime) + kDay > ticks(now_time)) {
       continue;
     }
     char path[kPathCapacity];
     if (std::snprintf(path, sizeof path, "%s\\%s", directory, name) <
-        static_cast<int>(sizeof path)) {
+            static_cast<int>(sizeof path) &&
+        has_one_link(path)) {
       ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
       ::DeleteFileA(path);
     }

@@ -177,13 +177,18 @@ TEST(Win32PlatformTest, AReportWithAnotherHardLinkIsRewrittenInPlace) {
 }
 
 // Temporary files that a run ended by force left are removed once they are
-// more than a day old.
+// more than a day old: only of the program's own mark and with no other
+// link, so that a sysop's copies of a report stay.
 TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
   TempDirectory temp;
-  write_file(temp / ".DIR1.812.3", "stale");
-  write_file(temp / ".DIR1.812.4", "fresh");
-  write_file(temp / ".OTHER.812.3", "not ours");
-  for (const char* name : {".DIR1.812.3", ".OTHER.812.3"}) {
+  const char* const stale[] = {".DIR1.fylox-812-3", ".OTHER.fylox-812-3",
+                               ".DIR1.812.3",       ".DIR1.backup",
+                               ".DIR1.fylox-812-5", ".DIR1.fylox-812-x"};
+  for (const char* name : stale) write_file(temp / name, "stale");
+  write_file(temp / ".DIR1.fylox-812-4", "fresh");
+  ASSERT_TRUE(::CreateHardLinkA((temp / "kept").c_str(),
+                                (temp / ".DIR1.fylox-812-5").c_str(), nullptr));
+  for (const char* name : stale) {
     const HANDLE handle =
         ::CreateFileA((temp / name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -203,7 +208,10 @@ TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
                              return std::string(name, length) == "DIR1";
                            });
   EXPECT_EQ(file_names_in(temp.path),
-            (std::vector<std::string>{".DIR1.812.4", ".OTHER.812.3"}));
+            (std::vector<std::string>{".DIR1.812.3", ".DIR1.backup",
+                                      ".DIR1.fylox-812-4", ".DIR1.fylox-812-5",
+                                      ".DIR1.fylox-812-x", ".OTHER.fylox-812-3",
+                                      "kept"}));
 }
 
 }  // namespace

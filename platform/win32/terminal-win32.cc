@@ -12,10 +12,10 @@
 
 #include <cstdlib>
 
-#include "platform/text/cp437.h"
 #include "platform/interrupt.h"
-#include "platform/text/log_text.h"
 #include "platform/terminal.h"
+#include "platform/text/cp437.h"
+#include "platform/text/log_text.h"
 
 namespace {
 
