@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -534,6 +535,32 @@ TEST(FileReplacementTest, ALinkToAPathNearTheSystemsLimitIsFollowed) {
   ASSERT_EQ(::symlink(target.c_str(), (temp / "DIR1").c_str()), 0);
   ASSERT_TRUE(replace(temp / "DIR1", "new"));
   EXPECT_EQ(read_file(target), "new");
+}
+
+// Reports are opened on two threads at once in a board-wide run: the umask
+// is left as it was, however their opening meets, and a new file gets the
+// bits it leaves.
+TEST(FileReplacementTest, OpeningOnSeveralThreadsLeavesTheUmask) {
+  TempDirectory temp;
+  const mode_t mask = ::umask(027);
+  std::vector<std::thread> threads;
+  for (const char* name : {"DIR1", "DIR2", "DIR3"}) {
+    const std::string path = temp / name;
+    threads.emplace_back([path] {
+      for (int n = 0; n < 3000; ++n) {
+        FileReplacement file;
+        if (replacement_open(&file, path.c_str())) {
+          replacement_abandon(&file);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(::umask(mask), 027u);
+  ::umask(027);
+  EXPECT_TRUE(replace(temp / "DIR1", "new"));
+  EXPECT_EQ(mode_of(temp / "DIR1"), 0640u);
+  ::umask(mask);
 }
 
 // Out of descriptors, the walk says so rather than "no such file".

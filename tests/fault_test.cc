@@ -647,6 +647,30 @@ TEST(FaultTest, StaleTemporaryNamesOfAnotherUserOrALinkStay) {
   EXPECT_EQ(read_file(board.dir / ".DIR0G.fylox-ALink1"), "kept");
 }
 
+// A board-wide run opens and writes reports on several threads; every new
+// report gets the bits the umask leaves, whatever the umask.
+TEST(FaultTest, NewReportsOfABoardRunGetTheUmasksBits) {
+  const struct {
+    const char* umask;
+    mode_t mode;
+  } cases[] = {{"022", 0644}, {"027", 0640}, {"077", 0600}};
+  for (const auto& c : cases) {
+    const FaultBoard board(300);
+    ::unlink((board.dir / "DIR0").c_str());
+    ::unlink((board.dir / "DIR0G").c_str());
+    const ChildOutcome outcome = run_detached(
+        {"/bin/sh", "-c",
+         std::string("umask ") + c.umask + " && exec ./fylox --all"},
+        board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+    for (const char* name : {"DIR0", "DIR0G", "DIR1", "DIR1G"}) {
+      struct stat info {};
+      ASSERT_EQ(::stat((board.dir / name).c_str(), &info), 0) << name;
+      EXPECT_EQ(info.st_mode & 07777, c.mode) << name << " umask " << c.umask;
+    }
+  }
+}
+
 // --help and --version do nothing but print: output that cannot be written
 // is their failure, as for any tool whose output a script reads.
 TEST(FaultTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {

@@ -39,9 +39,12 @@ struct Unfinished {
   int directory;
   char name[NAME_MAX + 1];
   // Set by the thread that opens the file, cleared by the one that puts it
-  // in place, read by a signal handler on any thread.
+  // in place, read by a signal handler on any thread: 0 free, kClaimed
+  // while a thread fills the entry in (with the signals held, so that no
+  // handler sees it), 1 registered.
   std::atomic<int> registered;
 };
+constexpr int kClaimed = 2;
 static_assert(std::atomic<int>::is_always_lock_free,
               "a signal handler may read it");
 constexpr int kMostUnfinished = 160;
@@ -52,7 +55,12 @@ Unfinished g_unfinished[kMostUnfinished];
 int set_unfinished(int directory, const char* name) {
   for (int slot = 0; slot < kMostUnfinished; ++slot) {
     Unfinished& entry = g_unfinished[slot];
-    if (entry.registered.load(std::memory_order_acquire) != 0) continue;
+    // Claimed by one thread alone, though two may look for a slot at once.
+    int free = 0;
+    if (!entry.registered.compare_exchange_strong(free, kClaimed,
+                                                  std::memory_order_acquire)) {
+      continue;
+    }
     entry.directory = directory;
     const size_t length = std::strlen(name);  // a name, so within NAME_MAX
     std::memcpy(entry.name, name, length + 1);
@@ -352,13 +360,6 @@ bool may_give_ownership(const struct stat& info) {
   return info.st_uid == ::geteuid() && in_group(info.st_gid);
 }
 
-// The permission bits a new file gets from the process's umask.
-mode_t default_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 void close_directory(FileReplacement* file) {
   if (file->directory >= 0) ::close(static_cast<int>(file->directory));
   file->directory = -1;
@@ -573,8 +574,10 @@ bool is_current_directory(int directory) {
 }
 
 // Creates the temporary file beside the target, exclusively, so that it
-// never writes through a link or into a file someone else made.
-int create_temporary(FileReplacement* file) {
+// never writes through a link or into a file someone else made, with the
+// permission bits `mode` that the umask (or the directory's default access
+// list) leaves.
+int create_temporary(FileReplacement* file, mode_t mode) {
   const SignalsHeld held;
   if (!SignalsHeld::may_begin()) {
     errno = EINTR;
@@ -596,7 +599,7 @@ int create_temporary(FileReplacement* file) {
     }
     const int descriptor = ::openat(
         static_cast<int>(file->directory), file->temporary_path,
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (descriptor >= 0) {
       file->unfinished = set_unfinished(static_cast<int>(file->directory),
                                         file->temporary_path);
@@ -628,7 +631,6 @@ bool replacement_open(FileReplacement* file, const char* path,
     remove_stale_in(directory, file->target_path, nullptr);
   }
 
-  mode_t mode = default_mode();
   const struct stat& info = reached.info;
   const bool exists = reached.exists;
   if (exists) {
@@ -654,27 +656,22 @@ bool replacement_open(FileReplacement* file, const char* path,
     if (info.st_nlink > 1 || !may_give_ownership(info)) {
       return open_in_place(file, info);
     }
-    mode = info.st_mode & 0777;
-  } else if (errno != ENOENT) {
-    file->error = errno;
-    return give_up(file);
   }
 
+  // A new report gets what the kernel gives a new file: the umask is read
+  // by no one, as changing it to read it would change it for every thread.
+  // A replacement is created for its owner alone, and given the old one's
+  // bits before it is written.
   // A report we may write in a directory we may not: rewritten in place, as
   // any other program writing to it would.
-  const int descriptor = create_temporary(file);
+  const int descriptor = create_temporary(file, exists ? 0600 : 0666);
   if (descriptor < 0) {
     file->error = errno;
     return exists ? open_in_place(file, info) : give_up(file);
   }
   file->open = true;
   file->handle = descriptor;
-  if (!exists) {
-    if (::fchmod(descriptor, mode) == 0) return true;
-    file->error = errno;
-    discard(file);
-    return give_up(file);
-  }
+  if (!exists) return true;
   // The owner first: changing it clears bits that the mode then sets again.
   // What the new file got is what counts: a directory with the setgid bit
   // hands its own group to every file made in it.
@@ -683,7 +680,7 @@ bool replacement_open(FileReplacement* file, const char* path,
       ::fstat(descriptor, &created) == 0 &&
       ((created.st_uid == info.st_uid && created.st_gid == info.st_gid) ||
        ::fchown(descriptor, info.st_uid, info.st_gid) == 0);
-  if (owned && ::fchmod(descriptor, mode) == 0 &&
+  if (owned && ::fchmod(descriptor, info.st_mode & 0777) == 0 &&
       copy_attributes(reached, directory, file->target_path, descriptor)) {
     return true;
   }
