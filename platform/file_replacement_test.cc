@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -444,6 +446,40 @@ TEST(FileReplacementTest, AccessListsAndExtendedAttributesCarryOver) {
     EXPECT_EQ(std::memcmp(kept, acl, sizeof acl), 0);
   }
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+}
+
+// Without /proc (a chroot, a small container) the old file's attributes are
+// still read, through a descriptor of it: the report is replaced as a
+// whole, keeping them, not downgraded to a rewrite in place.
+TEST(FileReplacementTest, WithoutProcAttributesStillCarryOver) {
+  TempDirectory temp;
+  const std::string path = temp / "DIR1";
+  write_file(path, "old");
+  if (::setxattr(path.c_str(), "user.origin", "board", 5, 0) != 0) {
+    GTEST_SKIP() << "no extended attributes here";
+  }
+  const ino_t before = stat_of(path).st_ino;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::umount2("/proc", MNT_DETACH) != 0 ||
+        ::access("/proc/self/fd", F_OK) == 0) {
+      ::_exit(77);
+    }
+    ::_exit(replace(path, "new") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "/proc cannot be taken away";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_NE(stat_of(path).st_ino, before) << "rewritten in place";
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 5);
+  EXPECT_STREQ(value, "board");
 }
 
 // A report its user may write, in a directory it may not: written in place,
