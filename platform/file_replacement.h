@@ -26,8 +26,17 @@ struct FileReplacement {
   intptr_t directory;  // where the system names files relative to one: the
                        // target's, which the two paths below are then in
   int64_t written;
+  bool replaces;          // an old file stands under the name
+  FileIdentity replaced;  // which, when it does
   char temporary_path[kPathCapacity];
   char target_path[kPathCapacity];
+};
+
+/// A file that a replacement may never be, and the words it is refused
+/// with: one of the run's inputs, or the other report of a pair.
+struct KeptFile {
+  FileIdentity identity;
+  const char* refusal;
 };
 
 /// Starts replacing the file at `path` (created if missing). The new file
@@ -49,11 +58,15 @@ struct FileReplacement {
 /// planted in a shared sticky directory) and only to that user's own file,
 /// with `refusal` "symbolic link not followed" otherwise. A dangling link is
 /// refused. So is a target that is one of the `kept_count` files of `kept`
-/// (by a link, a hard link or its own name), with `refusal` "is an input
-/// file": a run never writes the files it reads.
+/// (by a link, a hard link or its own name), with that file's `refusal`: a
+/// run never writes the files it reads, nor one report through the other's
+/// name. That is found before the file is locked or anything is created.
 bool replacement_open(FileReplacement* file, const char* path,
-                      const FileIdentity* kept = nullptr,
-                      size_t kept_count = 0);
+                      const KeptFile* kept = nullptr, size_t kept_count = 0);
+
+/// Which file an open replacement takes the place of (or rewrites): false
+/// when no file stood under its name.
+bool replacement_replaces(const FileReplacement& file, FileIdentity* identity);
 
 /// Gives the replacement up before its commit: the new file goes, and the
 /// old one stays as it was (one opened for rewriting in place was not

@@ -249,6 +249,15 @@ void open_reports(int16_t conference_number, const ReportRules& rules,
                   PreparedReports* prepared) {
   prepared->conference_number = conference_number;
   prepared->opened = 0;
+  // The files neither report may be: the inputs, and for DIR<n>G the file
+  // DIR<n> is, which a link between them would have written twice (and, in
+  // place, locked against itself).
+  constexpr size_t kMostInputs = sizeof rules.inputs / sizeof rules.inputs[0];
+  KeptFile kept[kMostInputs + 1];
+  size_t kept_count = 0;
+  for (size_t i = 0; i < rules.input_count && i < kMostInputs; ++i) {
+    kept[kept_count++] = KeptFile{rules.inputs[i], "is an input file"};
+  }
   for (int which = 0; which < 2; ++which) {
     ReportWriter* writer = &prepared->writers[which];
     writer->ansi = which == 1;
@@ -257,11 +266,15 @@ void open_reports(int16_t conference_number, const ReportRules& rules,
     char name[kReportNameSize];
     name_report(name, conference_number, which);
     // The first that cannot be opened ends it: show_reports reports it.
-    if (!replacement_open(&writer->file, name, rules.inputs,
-                          rules.input_count)) {
-      return;
-    }
+    if (!replacement_open(&writer->file, name, kept, kept_count)) return;
     ++prepared->opened;
+    FileIdentity plain{};
+    if (which == 0 && replacement_replaces(writer->file, &plain)) {
+      std::snprintf(prepared->same_file_refusal,
+                    sizeof prepared->same_file_refusal,
+                    "is the same file as %s", name);
+      kept[kept_count++] = KeptFile{plain, prepared->same_file_refusal};
+    }
   }
 }
 

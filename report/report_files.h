@@ -16,7 +16,8 @@
 /// conference totals. Both are DOS text (CR LF line ends).
 
 /// What the reports are written by: the separator of grouped numbers, and
-/// the run's input files, which a report may never replace.
+/// the run's input files, which a report may never replace (nor may
+/// DIR<n>G be the file DIR<n> is, by a link of either to the other).
 struct ReportRules {
   char separator;
   FileIdentity inputs[4];
@@ -49,6 +50,7 @@ struct PreparedReports {
   int opened;
   int placed;
   std::array<ReportWriter, 2> writers;  // DIR<n>, DIR<n>G
+  char same_file_refusal[48];           // why DIR<n>G may not be DIR<n>'s file
 };
 
 /// How many conferences' reports the board-wide run has on their way at

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "console/console.h"
 #include "gtest/gtest.h"
@@ -184,6 +186,53 @@ TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
       EXPECT_EQ(written.plain.substr(0, 4), "  # ");  // the new DIR4 stays
     }
   }
+}
+
+// DIR<n>G that is DIR<n>'s file, by a hard link or a symbolic link of
+// either to the other, is refused with its own reason before it is locked
+// or written: DIR<n> is written, DIR<n>G is not written a second time.
+TEST(WriteReportsTest, ReportsThatAreOneFileAreRefused) {
+  const struct {
+    const char* link;    // made to name...
+    const char* target;  // ...this file
+    bool symbolic;
+  } cases[] = {
+    {"DIR4G", "DIR4", false},
+#if !defined(_WIN32)
+    {"DIR4G", "DIR4", true},
+    {"DIR4", "DIR4G", true},
+#endif
+  };
+#if !defined(_WIN32)
+  ::alarm(30);  // locking one file twice would wait for ever
+#endif
+  for (const auto& c : cases) {
+    AreaTable areas{};
+    add_area(&areas, "A", "Area", 1, 1, 1);
+    add_area(&areas, "B", "", 0, 0, 0);
+    TempDirectory temp;
+    write_file(temp / c.target, "old");
+    std::error_code failed;
+    if (c.symbolic) {
+      std::filesystem::create_symlink(c.target, temp / c.link, failed);
+    } else {
+      std::filesystem::create_hard_link(temp / c.target, temp / c.link, failed);
+    }
+    ASSERT_FALSE(failed) << failed.message();
+    const Written written = write_in(temp, 4, areas, ',');
+    EXPECT_EQ(written.status, 1);
+    std::vector<ConsoleOp> expected = success("DIR4");
+    expected.push_back({OpKind::kForeground, 4, ""});
+    expected.push_back({OpKind::kText, 0,
+                        "? Error opening file - DIR4G\n\r"
+                        "  is the same file as DIR4\n\r"});
+    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+    EXPECT_EQ(written.plain.substr(0, 4), "  # ") << c.link;
+    EXPECT_EQ(file_names_in(temp.path).size(), 2u) << "no temporary file left";
+  }
+#if !defined(_WIN32)
+  ::alarm(0);
+#endif
 }
 
 // A write that fails, planned through the file layer's faults, is reported

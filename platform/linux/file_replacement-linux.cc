@@ -618,7 +618,7 @@ int create_temporary(FileReplacement* file, mode_t mode) {
 }  // namespace
 
 bool replacement_open(FileReplacement* file, const char* path,
-                      const FileIdentity* kept, size_t kept_count) {
+                      const KeptFile* kept, size_t kept_count) {
   *file = FileReplacement{};
   file->directory = -1;
   file->unfinished = -1;
@@ -634,10 +634,13 @@ bool replacement_open(FileReplacement* file, const char* path,
   const struct stat& info = reached.info;
   const bool exists = reached.exists;
   if (exists) {
+    file->replaces = true;
+    file->replaced = FileIdentity{static_cast<uint64_t>(info.st_dev),
+                                  static_cast<uint64_t>(info.st_ino)};
     for (size_t i = 0; i < kept_count; ++i) {
-      if (kept[i].device == static_cast<uint64_t>(info.st_dev) &&
-          kept[i].number == static_cast<uint64_t>(info.st_ino)) {
-        file->refusal = "is an input file";
+      if (kept[i].identity.device == file->replaced.device &&
+          kept[i].identity.number == file->replaced.number) {
+        file->refusal = kept[i].refusal;
         return give_up(file);
       }
     }
@@ -688,6 +691,11 @@ bool replacement_open(FileReplacement* file, const char* path,
   // rewriting the old one.
   discard(file);
   return open_in_place(file, info);
+}
+
+bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
+  if (file.replaces) *identity = file.replaced;
+  return file.replaces;
 }
 
 bool replacement_reserve(FileReplacement* file, int64_t size) {

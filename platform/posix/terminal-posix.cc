@@ -34,11 +34,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text/cp437.h"
 #include "platform/interrupt.h"
-#include "platform/text/log_text.h"
 #include "platform/posix/terminal-posix.h"
 #include "platform/terminal.h"
+#include "platform/text/cp437.h"
+#include "platform/text/log_text.h"
 
 namespace {
 

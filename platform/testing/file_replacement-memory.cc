@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "platform/testing/file-memory.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
+#include "platform/testing/file-memory.h"
 
 namespace {
 
@@ -18,14 +18,16 @@ intptr_t g_next_handle = 1;
 }  // namespace
 
 bool replacement_open(FileReplacement* file, const char* path,
-                      const FileIdentity* kept, size_t kept_count) {
+                      const KeptFile* kept, size_t kept_count) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   *file = FileReplacement{};
   // Memory files are known by their path's hash, as file_identity gives it.
   const uint64_t number = std::hash<std::string>{}(path);
+  file->replaces = true;
+  file->replaced = FileIdentity{1, number};
   for (size_t i = 0; i < kept_count; ++i) {
-    if (kept[i].device == 1 && kept[i].number == number) {
-      file->refusal = "is an input file";
+    if (kept[i].identity.device == 1 && kept[i].identity.number == number) {
+      file->refusal = kept[i].refusal;
       return false;
     }
   }
@@ -65,6 +67,11 @@ void replacement_abandon(FileReplacement* file) {
 
 bool replacement_sync(FileReplacement* file) {
   return file->open && !file->failed && !file->in_place;
+}
+
+bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
+  if (file.replaces) *identity = file.replaced;
+  return file.replaces;
 }
 
 // Memory files have room for anything, and nothing stale.

@@ -191,7 +191,7 @@ void discard(FileReplacement* file) {
 }  // namespace
 
 bool replacement_open(FileReplacement* file, const char* path,
-                      const FileIdentity* kept, size_t kept_count) {
+                      const KeptFile* kept, size_t kept_count) {
   *file = FileReplacement{};
   file->unfinished = -1;
   if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
@@ -220,10 +220,12 @@ bool replacement_open(FileReplacement* file, const char* path,
       file->in_place = true;
     }
     if (existing.open) file_close(&existing);
+    file->replaces = known;
+    file->replaced = identity;
     for (size_t i = 0; known && i < kept_count; ++i) {
-      if (kept[i].device == identity.device &&
-          kept[i].number == identity.number) {
-        file->refusal = "is an input file";
+      if (kept[i].identity.device == identity.device &&
+          kept[i].identity.number == identity.number) {
+        file->refusal = kept[i].refusal;
         return false;
       }
     }
@@ -294,6 +296,11 @@ bool replacement_open(FileReplacement* file, const char* path,
     }
   }
   return false;
+}
+
+bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
+  if (file.replaces) *identity = file.replaced;
+  return file.replaces;
 }
 
 void replacement_abandon(FileReplacement* file) {
