@@ -2,30 +2,34 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cstring>
+#include <new>
 
 #include "platform/parallel.h"
-#include "platform/work_queue-impl.h"
+#include "platform/system_threads.h"
 
 namespace {
 
-// The most threads one piece of work starts.
-constexpr int kMostThreads = 64;
+static_assert(sizeof(pthread_mutex_t) <= sizeof(SystemLock::state) &&
+                  alignof(pthread_mutex_t) <= alignof(SystemLock),
+              "a mutex fits its room");
+static_assert(sizeof(pthread_cond_t) <= sizeof(SystemSignal::state) &&
+                  alignof(pthread_cond_t) <= alignof(SystemSignal),
+              "a condition variable fits its room");
+static_assert(sizeof(pthread_t) <= sizeof(intptr_t), "a thread fits");
 
-struct Shared {
-  size_t count;
-  void (*work)(void* context, size_t index);
-  void* context;
-  std::atomic<size_t> next;
-};
+pthread_mutex_t* mutex_of(SystemLock* lock) {
+  return std::launder(reinterpret_cast<pthread_mutex_t*>(lock->state));
+}
 
-void* take_indexes(void* argument) {
-  auto* shared = static_cast<Shared*>(argument);
-  for (;;) {
-    const size_t index = shared->next.fetch_add(1);
-    if (index >= shared->count) return nullptr;
-    shared->work(shared->context, index);
-  }
+pthread_cond_t* condition_of(SystemSignal* signal) {
+  return std::launder(reinterpret_cast<pthread_cond_t*>(signal->state));
+}
+
+void* run_thread(void* argument) {
+  const auto* start = static_cast<const SystemThreadStart*>(argument);
+  start->run(start->argument);
+  return nullptr;
 }
 
 }  // namespace
@@ -40,68 +44,48 @@ int parallel_processor_count() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
-void parallel_for(size_t count, int threads,
-                  void (*work)(void* context, size_t index), void* context) {
-  Shared shared{count, work, context, {0}};
-  if (threads > kMostThreads) threads = kMostThreads;
-  if (static_cast<size_t>(threads) > count) threads = static_cast<int>(count);
-  pthread_t started[kMostThreads];
-  int running = 0;
-  for (int i = 1; i < threads; ++i) {
-    if (::pthread_create(&started[running], nullptr, take_indexes, &shared) !=
-        0) {
-      break;  // the threads that did start, and this one, do it all
-    }
-    ++running;
-  }
-  take_indexes(&shared);
-  for (int i = 0; i < running; ++i) ::pthread_join(started[i], nullptr);
+void system_lock_init(SystemLock* lock) {
+  ::pthread_mutex_init(new (lock->state) pthread_mutex_t, nullptr);
+}
+void system_lock_destroy(SystemLock* lock) {
+  ::pthread_mutex_destroy(mutex_of(lock));
+}
+void system_lock_take(SystemLock* lock) {
+  ::pthread_mutex_lock(mutex_of(lock));
+}
+void system_lock_give(SystemLock* lock) {
+  ::pthread_mutex_unlock(mutex_of(lock));
 }
 
-namespace {
-
-struct PosixThreads {
-  using Lock = pthread_mutex_t;
-  using Signal = pthread_cond_t;
-  using Thread = pthread_t;
-  using State = work_queue_impl::State<PosixThreads>;
-  static void init(Lock* lock) { ::pthread_mutex_init(lock, nullptr); }
-  static void destroy(Lock* lock) { ::pthread_mutex_destroy(lock); }
-  static void take(Lock* lock) { ::pthread_mutex_lock(lock); }
-  static void give(Lock* lock) { ::pthread_mutex_unlock(lock); }
-  static void init(Signal* signal) { ::pthread_cond_init(signal, nullptr); }
-  static void destroy(Signal* signal) { ::pthread_cond_destroy(signal); }
-  static void wait(Signal* signal, Lock* lock) {
-    ::pthread_cond_wait(signal, lock);
-  }
-  static void wake_one(Signal* signal) { ::pthread_cond_signal(signal); }
-  static void wake_all(Signal* signal) { ::pthread_cond_broadcast(signal); }
-  static void* serve(void* state) {
-    work_queue_impl::serve(static_cast<State*>(state));
-    return nullptr;
-  }
-  static bool start(Thread* thread, State* state) {
-    return ::pthread_create(thread, nullptr, serve, state) == 0;
-  }
-  static void join(Thread thread) { ::pthread_join(thread, nullptr); }
-};
-
-}  // namespace
-
-void work_queue_start(WorkQueue* queue, int threads,
-                      void (*work)(void* context, size_t piece),
-                      void* context) {
-  work_queue_impl::start<PosixThreads>(queue, threads, work, context);
+void system_signal_init(SystemSignal* signal) {
+  ::pthread_cond_init(new (signal->state) pthread_cond_t, nullptr);
+}
+void system_signal_destroy(SystemSignal* signal) {
+  ::pthread_cond_destroy(condition_of(signal));
+}
+void system_signal_wait(SystemSignal* signal, SystemLock* lock) {
+  ::pthread_cond_wait(condition_of(signal), mutex_of(lock));
+}
+void system_signal_wake_one(SystemSignal* signal) {
+  ::pthread_cond_signal(condition_of(signal));
+}
+void system_signal_wake_all(SystemSignal* signal) {
+  ::pthread_cond_broadcast(condition_of(signal));
 }
 
-void work_queue_publish(WorkQueue* queue, size_t count) {
-  work_queue_impl::publish<PosixThreads>(queue, count);
+bool system_thread_start(SystemThread* thread, const SystemThreadStart* start) {
+  pthread_t started;
+  // The start record is only read by the thread.
+  if (::pthread_create(&started, nullptr, run_thread,
+                       const_cast<SystemThreadStart*>(start)) != 0) {
+    return false;
+  }
+  std::memcpy(&thread->handle, &started, sizeof started);
+  return true;
 }
 
-void work_queue_wait(WorkQueue* queue, size_t piece) {
-  work_queue_impl::wait<PosixThreads>(queue, piece);
-}
-
-void work_queue_stop(WorkQueue* queue) {
-  work_queue_impl::stop<PosixThreads>(queue);
+void system_thread_join(SystemThread thread) {
+  pthread_t started;
+  std::memcpy(&started, &thread.handle, sizeof started);
+  ::pthread_join(started, nullptr);
 }

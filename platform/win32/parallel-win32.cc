@@ -1,29 +1,29 @@
 #include <windows.h>
 
-#include <atomic>
+#include <new>
 
 #include "platform/parallel.h"
-#include "platform/work_queue-impl.h"
+#include "platform/system_threads.h"
 
 namespace {
 
-// The most threads one piece of work starts.
-constexpr int kMostThreads = 64;
+static_assert(sizeof(SRWLOCK) <= sizeof(SystemLock::state),
+              "a lock fits its room");
+static_assert(sizeof(CONDITION_VARIABLE) <= sizeof(SystemSignal::state),
+              "a condition variable fits its room");
 
-struct Shared {
-  size_t count;
-  void (*work)(void* context, size_t index);
-  void* context;
-  std::atomic<size_t> next;
-};
+SRWLOCK* lock_of(SystemLock* lock) {
+  return std::launder(reinterpret_cast<SRWLOCK*>(lock->state));
+}
 
-DWORD WINAPI take_indexes(void* argument) {
-  auto* shared = static_cast<Shared*>(argument);
-  for (;;) {
-    const size_t index = shared->next.fetch_add(1);
-    if (index >= shared->count) return 0;
-    shared->work(shared->context, index);
-  }
+CONDITION_VARIABLE* condition_of(SystemSignal* signal) {
+  return std::launder(reinterpret_cast<CONDITION_VARIABLE*>(signal->state));
+}
+
+DWORD WINAPI run_thread(void* argument) {
+  const auto* start = static_cast<const SystemThreadStart*>(argument);
+  start->run(start->argument);
+  return 0;
 }
 
 }  // namespace
@@ -44,74 +44,42 @@ int parallel_processor_count() {
              : 1;
 }
 
-void parallel_for(size_t count, int threads,
-                  void (*work)(void* context, size_t index), void* context) {
-  Shared shared{count, work, context, {0}};
-  if (threads > kMostThreads) threads = kMostThreads;
-  if (static_cast<size_t>(threads) > count) threads = static_cast<int>(count);
-  HANDLE started[kMostThreads];
-  DWORD running = 0;
-  for (int i = 1; i < threads; ++i) {
-    const HANDLE thread =
-        ::CreateThread(nullptr, 0, take_indexes, &shared, 0, nullptr);
-    if (thread == nullptr) break;  // the rest is done by those that started
-    started[running++] = thread;
-  }
-  take_indexes(&shared);
-  if (running > 0) {
-    ::WaitForMultipleObjects(running, started, TRUE, INFINITE);
-    for (DWORD i = 0; i < running; ++i) ::CloseHandle(started[i]);
-  }
+void system_lock_init(SystemLock* lock) {
+  ::InitializeSRWLock(new (lock->state) SRWLOCK);
+}
+void system_lock_destroy(SystemLock*) {}
+void system_lock_take(SystemLock* lock) {
+  ::AcquireSRWLockExclusive(lock_of(lock));
+}
+void system_lock_give(SystemLock* lock) {
+  ::ReleaseSRWLockExclusive(lock_of(lock));
 }
 
-namespace {
-
-struct WindowsThreads {
-  using Lock = SRWLOCK;
-  using Signal = CONDITION_VARIABLE;
-  using Thread = HANDLE;
-  using State = work_queue_impl::State<WindowsThreads>;
-  static void init(Lock* lock) { ::InitializeSRWLock(lock); }
-  static void destroy(Lock*) {}
-  static void take(Lock* lock) { ::AcquireSRWLockExclusive(lock); }
-  static void give(Lock* lock) { ::ReleaseSRWLockExclusive(lock); }
-  static void init(Signal* signal) { ::InitializeConditionVariable(signal); }
-  static void destroy(Signal*) {}
-  static void wait(Signal* signal, Lock* lock) {
-    ::SleepConditionVariableSRW(signal, lock, INFINITE, 0);
-  }
-  static void wake_one(Signal* signal) { ::WakeConditionVariable(signal); }
-  static void wake_all(Signal* signal) { ::WakeAllConditionVariable(signal); }
-  static DWORD WINAPI serve(void* state) {
-    work_queue_impl::serve(static_cast<State*>(state));
-    return 0;
-  }
-  static bool start(Thread* thread, State* state) {
-    *thread = ::CreateThread(nullptr, 0, serve, state, 0, nullptr);
-    return *thread != nullptr;
-  }
-  static void join(Thread thread) {
-    ::WaitForSingleObject(thread, INFINITE);
-    ::CloseHandle(thread);
-  }
-};
-
-}  // namespace
-
-void work_queue_start(WorkQueue* queue, int threads,
-                      void (*work)(void* context, size_t piece),
-                      void* context) {
-  work_queue_impl::start<WindowsThreads>(queue, threads, work, context);
+void system_signal_init(SystemSignal* signal) {
+  ::InitializeConditionVariable(new (signal->state) CONDITION_VARIABLE);
+}
+void system_signal_destroy(SystemSignal*) {}
+void system_signal_wait(SystemSignal* signal, SystemLock* lock) {
+  ::SleepConditionVariableSRW(condition_of(signal), lock_of(lock), INFINITE, 0);
+}
+void system_signal_wake_one(SystemSignal* signal) {
+  ::WakeConditionVariable(condition_of(signal));
+}
+void system_signal_wake_all(SystemSignal* signal) {
+  ::WakeAllConditionVariable(condition_of(signal));
 }
 
-void work_queue_publish(WorkQueue* queue, size_t count) {
-  work_queue_impl::publish<WindowsThreads>(queue, count);
+bool system_thread_start(SystemThread* thread, const SystemThreadStart* start) {
+  const HANDLE started =
+      ::CreateThread(nullptr, 0, run_thread,
+                     const_cast<SystemThreadStart*>(start), 0, nullptr);
+  if (started == nullptr) return false;
+  thread->handle = reinterpret_cast<intptr_t>(started);
+  return true;
 }
 
-void work_queue_wait(WorkQueue* queue, size_t piece) {
-  work_queue_impl::wait<WindowsThreads>(queue, piece);
-}
-
-void work_queue_stop(WorkQueue* queue) {
-  work_queue_impl::stop<WindowsThreads>(queue);
+void system_thread_join(SystemThread thread) {
+  const auto started = reinterpret_cast<HANDLE>(thread.handle);
+  ::WaitForSingleObject(started, INFINITE);
+  ::CloseHandle(started);
 }
