@@ -78,6 +78,7 @@ else()
     platform/file_test.cc
     platform/program_path_test.cc
     platform/terminal_test.cc
+    platform/thread_signals_test.cc
   )
 endif()
 add_executable(fylox_unit_tests ${FYLOX_UNIT_TESTS})

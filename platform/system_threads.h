@@ -20,6 +20,11 @@ struct SystemThread {
   intptr_t handle;
 };
 
+/// The stack each started thread gets, whatever the process's own limit:
+/// a report's replacement copies its attributes through two 64 KiB buffers,
+/// and the rest of the work needs far less; the room left is for safety.
+constexpr size_t kSystemThreadStack = size_t{1} << 20;
+
 /// What a started thread runs; it must outlive the thread.
 struct SystemThreadStart {
   void (*run)(void* argument);
@@ -38,8 +43,10 @@ void system_signal_wait(SystemSignal* signal, SystemLock* lock);
 void system_signal_wake_one(SystemSignal* signal);
 void system_signal_wake_all(SystemSignal* signal);
 
-/// Starts a thread running `start->run(start->argument)`; false when none
-/// could be started.
+/// Starts a thread running `start->run(start->argument)`, with a stack of
+/// kSystemThreadStack and, where the system has signals, the termination
+/// signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) blocked, so that their
+/// handlers run on the main thread only. False when none could be started.
 bool system_thread_start(SystemThread* thread, const SystemThreadStart* start);
 /// Waits for the thread to return, and releases it.
 void system_thread_join(SystemThread thread);

@@ -1,8 +1,10 @@
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "platform/parallel.h"
@@ -74,12 +76,28 @@ void system_signal_wake_all(SystemSignal* signal) {
 }
 
 bool system_thread_start(SystemThread* thread, const SystemThreadStart* start) {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  // Set, not left to the process's stack limit, which a small `ulimit -s`
+  // would make too small for a report's replacement.
+  ::pthread_attr_setstacksize(&attributes, kSystemThreadStack);
+  // A new thread inherits its maker's mask: the termination signals are
+  // blocked while it is made, so that their handlers run on the main thread
+  // only, and the maker's own mask is then as it was.
+  sigset_t termination;
+  sigemptyset(&termination);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    sigaddset(&termination, signal_number);
+  }
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &termination, &before);
   pthread_t started;
   // The start record is only read by the thread.
-  if (::pthread_create(&started, nullptr, run_thread,
-                       const_cast<SystemThreadStart*>(start)) != 0) {
-    return false;
-  }
+  const int failed = ::pthread_create(&started, &attributes, run_thread,
+                                      const_cast<SystemThreadStart*>(start));
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::pthread_attr_destroy(&attributes);
+  if (failed != 0) return false;
   std::memcpy(&thread->handle, &started, sizeof started);
   return true;
 }

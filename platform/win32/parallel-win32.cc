@@ -71,8 +71,9 @@ void system_signal_wake_all(SystemSignal* signal) {
 
 bool system_thread_start(SystemThread* thread, const SystemThreadStart* start) {
   const HANDLE started =
-      ::CreateThread(nullptr, 0, run_thread,
-                     const_cast<SystemThreadStart*>(start), 0, nullptr);
+      ::CreateThread(nullptr, kSystemThreadStack, run_thread,
+                     const_cast<SystemThreadStart*>(start),
+                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (started == nullptr) return false;
   thread->handle = reinterpret_cast<intptr_t>(started);
   return true;
