@@ -34,10 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> titles(codes.size());
   for (const std::string& raw : dos_lines(areas, kAreasLineSize)) {
-    const std::string line = c_text(raw);
+    // A NUL ends the text; of the text only a line end is left out.
+    std::string line = c_text(raw);
     std::string code = line.substr(0, 4);
     while (code.size() < 4) code += ' ';
-    const long n = std::min<long>(static_cast<long>(line.size()) - 6, 35);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    const long n = std::min<long>(static_cast<long>(line.size()) - 5, 35);
     for (size_t e = 0; e < codes.size(); ++e) {
       if (codes[e] == code)
         titles[e] = n > 0 ? line.substr(5, static_cast<size_t>(n)) : "";

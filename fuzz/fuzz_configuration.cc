@@ -4,14 +4,15 @@
 
 #include "fuzz/fuzz_support.h"
 #include "input/input_files.h"
-#include "platform/text/ascii.h"
 #include "platform/testing/file-memory.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
-std::string without_last(std::string line) {
+// A path line's text up to a NUL, less its line end if it has one.
+std::string path_of(std::string line) {
   line = c_text(line);
-  if (!line.empty()) line.pop_back();
+  if (!line.empty() && line.back() == '\n') line.pop_back();
   return line;
 }
 
@@ -30,12 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_file_put("/b/fylox.CFG", configuration);
   memory_file_put("/b/fylox.ARE", "");
 
-  const std::vector<std::string> lines = dos_lines(configuration, 80);
+  // Lines are read with room for one character more than 4095; a piece
+  // that fills it without a line end is a line too long.
+  std::vector<std::string> lines = dos_lines(configuration, 4097);
+  size_t too_long = 0;
+  for (size_t i = 0; i < lines.size() && i < 3; ++i) {
+    if (lines[i].back() != '\n' && lines[i].size() > 4095) {
+      too_long = i + 1;
+      lines.resize(i);
+      break;
+    }
+  }
   std::string filebase, conference_data;
-  if (lines.size() >= 3) {
+  if (too_long == 0 && lines.size() >= 3) {
     // Opened as written, shown upper-cased.
-    filebase = without_last(lines[0]);
-    conference_data = without_last(lines[1]);
+    filebase = path_of(lines[0]);
+    conference_data = path_of(lines[1]);
     // A data path may name a companion file; that file then stays as it
     // is, rather than the model emptying the configuration it reads.
     const auto is_companion = [](const std::string& path) {
@@ -55,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> expected = {"/b/fylox.CFG"};
   std::string shown;
   int expected_status = 1;
-  if (lines.size() < 3) {
+  if (too_long != 0) {
+    shown = "? Error reading file - /b/fylox.CFG\n\r  line " +
+            std::to_string(too_long) + " is longer than 4095 characters\n\r";
+  } else if (lines.size() < 3) {
     shown = "? Error reading file - /b/fylox.CFG\n\r  it has " +
             std::to_string(lines.size()) +
             " of its 3 lines (filebase, conference data file, separator)\n\r";

@@ -19,9 +19,12 @@ AreaLine split_area_line(const char* line, size_t length) {
   std::memcpy(split.code, line, code_length);
   std::memset(split.code + code_length, ' ', kAreaCodeLength - code_length);
   split.code[kAreaCodeLength] = '\0';
-  // The line end is the one character the title leaves out.
+  // The line end is the one character the title leaves out; a last line
+  // without one keeps every character of its title.
+  const size_t text =
+      length > 0 && line[length - 1] == '\n' ? length - 1 : length;
   split.title = line + (length > kTitleStart ? kTitleStart : length);
-  split.title_length = length > kTitleStart ? length - kTitleStart - 1 : 0;
+  split.title_length = text > kTitleStart ? text - kTitleStart : 0;
   return split;
 }
 

@@ -17,9 +17,10 @@
 constexpr unsigned kAreasLineSize = 256;
 
 /// One line as the reader splits it (`length` bytes, its line end
-/// included): the code, its first four characters blank-filled to four, and
-/// the title, which leaves out the line's last character; too short a line
-/// has an empty one. The title is not yet cut to 35 characters.
+/// included if it has one): the code, its first four characters
+/// blank-filled to four, and the title, the rest after the fifth character
+/// less the line end; too short a line has an empty one. The title is not
+/// yet cut to 35 characters.
 struct AreaLine {
   char code[kAreaCodeLength + 1];
   const char* title;
@@ -29,8 +30,9 @@ AreaLine split_area_line(const char* line, size_t length);
 
 /// Reads the whole areas file of `files` from its start and titles every
 /// entry of `table` whose code a line names; a later line for the same code
-/// replaces the title. The title leaves out the line's last character (its
-/// line end), and a line too short to hold a title gives an empty one.
+/// replaces the title. The title leaves out the line end, and only that: a
+/// last line without one keeps every character, and a NUL ends the line's
+/// text. A line too short to hold a title gives an empty one.
 /// A read that fails (not merely ends) is reported and gives 1; otherwise 0.
 int load_area_titles(RunFiles* files, AreaTable* table);
 

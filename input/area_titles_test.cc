@@ -50,8 +50,11 @@ TEST(LoadAreaTitlesTest, TitlesEveryEntryALineNames) {
       {"GAME Games and utilities\nGAME Misc\n", {"Misc", "", "", "Misc"}},
       // Case counts, and so do the blanks that fill a short code.
       {"game Lower\nAB Short\nUTI Short\n", {"", "", "", ""}},
-      // The last character of a line is left out, line end or not.
-      {"UTIL Tools", {"", "", "Tool", ""}},
+      // Only a line end is left out: a last line without one keeps every
+      // character, down to a one-character title.
+      {"UTIL Tools", {"", "", "Tools", ""}},
+      {"GAME Games\nUTIL T", {"Games", "", "T", "Games"}},
+      {"UTIL Tools\x1A", {"", "", "Tools", ""}},
       // Six characters with the line end leave the title empty; so do
       // shorter lines.
       {"UTIL \nAB  \nGAME\n", {"", "", "", ""}},
@@ -61,8 +64,9 @@ TEST(LoadAreaTitlesTest, TitlesEveryEntryALineNames) {
        {"", "", std::string(35, 't'), ""}},
       {"UTIL " + std::string(35, 't') + "\n",
        {"", "", std::string(35, 't'), ""}},
-      // A NUL ends what the line holds.
-      {std::string("UTIL To\0ols\n", 12), {"", "", "T", ""}},
+      // A NUL ends what the line holds, and no character before it is
+      // taken for a line end.
+      {std::string("UTIL To\0ols\n", 12), {"", "", "To", ""}},
       {"", {"", "", "", ""}},
   };
   for (const auto& c : cases) {

@@ -20,8 +20,8 @@ void dos_text_rewind(DosText* text) {
   text->start = text->end = 0;
 }
 
-bool dos_text_read_line(DosText* text, char* line, size_t size) {
-  if (size == 0) return false;
+size_t dos_text_read_line(DosText* text, char* line, size_t size) {
+  if (size == 0) return 0;
   size_t length = 0;
   // The bytes up to the next CR, LF or Ctrl-Z are copied at once: the
   // board-wide run reads the areas file once for each conference.
@@ -55,9 +55,9 @@ bool dos_text_read_line(DosText* text, char* line, size_t size) {
     line[length++] = c;  // the line's end
     break;
   }
-  if (length == 0) return false;
+  if (length == 0) return 0;
   line[length] = '\0';
-  return true;
+  return length;
 }
 
 bool dos_text_close(DosText* text) { return file_close(&text->file); }

@@ -27,9 +27,10 @@ void dos_text_rewind(DosText* text);
 /// Reads one line into `line` (`size` bytes) the way C's fgets does: up to
 /// and including its LF, but at most `size` - 1 bytes, the rest of a longer
 /// line being left for the next call; then a NUL. Bytes are stored as read,
-/// NUL bytes included. Returns false, leaving `line` alone, when no byte was
-/// left to read.
-bool dos_text_read_line(DosText* text, char* line, size_t size);
+/// NUL bytes included. Returns how many bytes were stored, which tells a
+/// line cut by its buffer from one with a NUL in it; 0, leaving `line`
+/// alone, when no byte was left to read.
+size_t dos_text_read_line(DosText* text, char* line, size_t size);
 
 /// Closes the file; false when the system reports a failure.
 bool dos_text_close(DosText* text);

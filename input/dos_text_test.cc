@@ -83,10 +83,12 @@ TEST(DosTextTest, KeepsNulBytesInTheBuffer) {
   DosText text{};
   ASSERT_TRUE(dos_text_open(&text, (temp / "text").c_str()));
   char line[80];
-  ASSERT_TRUE(dos_text_read_line(&text, line, sizeof line));
+  // The count of bytes stored is the line's length, the NUL's included.
+  ASSERT_EQ(dos_text_read_line(&text, line, sizeof line), 6u);
   EXPECT_EQ(std::string(line, 6), std::string("ab\0cd\n", 6));
-  ASSERT_TRUE(dos_text_read_line(&text, line, sizeof line));
+  ASSERT_EQ(dos_text_read_line(&text, line, sizeof line), 2u);
   EXPECT_STREQ(line, "x\n");
+  EXPECT_EQ(dos_text_read_line(&text, line, sizeof line), 0u);
   dos_text_close(&text);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "console/messages.h"
 #include "platform/text/ascii.h"
@@ -15,17 +14,11 @@ void upper_case(char* text) {
   for (; *text != '\0'; ++text) *text = ascii_upper(*text);
 }
 
-// Removes the line's last character, its line end when it has one.
-void drop_last(char* text) {
-  const size_t length = std::strlen(text);
-  if (length > 0) text[length - 1] = '\0';
-}
-
 // A data file's path as the messages name it. The paths are opened as the
 // configuration writes them, which is what a case-sensitive system needs,
 // but named upper-cased, as DOS named them.
 struct ShownPath {
-  char text[kConfigurationLineSize];
+  char text[kConfigurationLineLength + 1];
 };
 
 ShownPath shown_data_path(const char* path) {
@@ -132,20 +125,32 @@ int open_inputs(RunFiles* files, const char* program_path) {
   }
   files->configuration_known =
       file_identity(&configuration.file, &files->configuration);
-  char* const filebase_path = files->filebase_path;
-  char* const conference_data_path = files->conference_data_path;
-  char separator_line[kConfigurationLineSize];
+  // A line is read whole, with room for one character more than it may
+  // hold, so that a longer one is seen and refused instead of going on as
+  // the next line. Of its text, which a NUL ends, only a line end is
+  // dropped: a line without one keeps its last character.
+  char line[kConfigurationLineLength + 2];
+  char* const paths[] = {files->filebase_path, files->conference_data_path};
   int lines = 0;
-  for (const auto& line :
-       {std::make_pair(filebase_path, sizeof files->filebase_path),
-        std::make_pair(conference_data_path,
-                       sizeof files->conference_data_path),
-        std::make_pair(static_cast<char*>(separator_line),
-                       sizeof separator_line)}) {
-    if (!dos_text_read_line(&configuration, line.first, line.second)) break;
+  int too_long = 0;  // the line that is, if any
+  while (lines < 3) {
+    const size_t length = dos_text_read_line(&configuration, line, sizeof line);
+    if (length == 0) break;
+    if (line[length - 1] != '\n' && length > kConfigurationLineLength) {
+      too_long = lines + 1;
+      break;
+    }
+    if (lines == 2) {
+      // The first character as read: an empty line's is its line end.
+      files->separator = line[0];
+    } else {
+      size_t text = std::strlen(line);
+      if (text > 0 && line[text - 1] == '\n') --text;
+      std::memcpy(paths[lines], line, text);
+      paths[lines][text] = '\0';
+    }
     ++lines;
   }
-  const bool complete = lines == 3;
   const int read_error = configuration.file.error;
   dos_text_close(&configuration);
   if (read_error != 0) {
@@ -153,7 +158,15 @@ int open_inputs(RunFiles* files, const char* program_path) {
     report_reason_of(read_error);
     return 1;
   }
-  if (!complete) {
+  if (too_long != 0) {
+    report_read_error(configuration_path);
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "line %d is longer than %d characters",
+                  too_long, static_cast<int>(kConfigurationLineLength));
+    report_reason(reason);
+    return 1;
+  }
+  if (lines != 3) {
     report_read_error(configuration_path);
     char reason[96];
     std::snprintf(reason, sizeof reason,
@@ -163,9 +176,8 @@ int open_inputs(RunFiles* files, const char* program_path) {
     report_reason(reason);
     return 1;
   }
-  drop_last(filebase_path);
-  drop_last(conference_data_path);
-  files->separator = separator_line[0];
+  const char* const filebase_path = files->filebase_path;
+  const char* const conference_data_path = files->conference_data_path;
 
   companion_path(configuration_path, "ARE", files->areas_path,
                  sizeof files->areas_path);

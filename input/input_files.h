@@ -10,20 +10,22 @@
 ///
 /// The configuration file and the areas file sit beside the program and are
 /// named after it, with the extensions CFG and ARE. The configuration holds
-/// three DOS text lines, each read into an 80-byte buffer: the filebase's
+/// three DOS text lines, each read whole up to its line end: the filebase's
 /// path, the conference data file's path (each opened as written, less its
-/// last character, normally the line end), and a line whose first character
-/// separates groups of digits in the reports.
+/// line end), and a line whose first character separates groups of digits
+/// in the reports. A line holds at most 4095 characters besides its line
+/// end, on every system; a longer one is refused rather than read as two
+/// lines.
 
-constexpr size_t kConfigurationLineSize = 80;
+constexpr size_t kConfigurationLineLength = kPathCapacity - 1;
 
 /// A run's open inputs and the separator; zero-filled is none open.
 struct RunFiles {
   char configuration_path[kPathCapacity];
   char areas_path[kPathCapacity];  // shown in the areas file's messages
   // The data files' paths as the configuration writes them.
-  char filebase_path[kConfigurationLineSize];
-  char conference_data_path[kConfigurationLineSize];
+  char filebase_path[kConfigurationLineLength + 1];
+  char conference_data_path[kConfigurationLineLength + 1];
   char separator;
   FileIdentity configuration;  // read and closed, but still an input
   bool configuration_known;    // whether the system told its identity
@@ -57,9 +59,9 @@ bool companion_path(const char* program_path, const char* letters, char* out,
 /// `files->configuration_path` when set (a file the sysop named), else the
 /// program's companion with the extension CFG; the areas file is the
 /// configuration's companion with the extension ARE. A file that cannot be
-/// opened, or a configuration of fewer than three lines, is reported on the
-/// console and gives 1; files opened before it stay open. 0 when all are
-/// open.
+/// opened, or a configuration of fewer than three lines or with one of
+/// them too long, is reported on the console and gives 1; files opened
+/// before it stay open. 0 when all are open.
 int open_inputs(RunFiles* files, const char* program_path);
 
 /// Closes the three inputs, reporting each close that fails.

@@ -124,13 +124,8 @@ TEST(OpenInputsTest, NamesThePathThatCouldNotBeOpened) {
     {configuration_text(data / "gone.dat", data / "conf"),
      upper(data / "gone.dat"),
      "\"" + data / "gone.dat" + "\"" + in_files + "no such file"},
-    // 79 characters fill the buffer: the line end left over is read as
-    // the next line, an empty conference data path.
-    {std::string(79, 'b') + "\n/c\n,\n", "", "\"\"" + in_conf + "no such file"},
-    // A line of 79 characters or more: its first 79, less the 79th, are the
-    // path; the rest is the next line.
-    {long_line + "/conf\n,\n", "AAAAAA",
-     "\"aaaaaa\"" + in_conf + "no such file"},
+    // A line longer than the 79 characters of DOS is one path, not two.
+    {long_line + "/conf\n,\n", "/CONF", "\"/conf\"" + in_conf + "no such file"},
   };
   for (const auto& c : cases) {
     BoardFiles board;
@@ -139,6 +134,56 @@ TEST(OpenInputsTest, NamesThePathThatCouldNotBeOpened) {
     EXPECT_EQ(opened.status, 1) << c.configuration;
     EXPECT_EQ(opened.console, error("opening", c.shown, c.reason))
         << describe(opened.console);
+  }
+}
+
+// A line is read whole up to its line end, which is all that is dropped
+// of it; one longer than 4095 characters is refused, never read as two.
+TEST(OpenInputsTest, ReadsEachLineWholeAndRefusesOneTooLong) {
+  TempDirectory data;
+  const std::string name(100, 'n');
+  write_file(data / name, "");
+  write_file(data / "c", "");
+  const std::string configuration_error = "? Error reading file - ";
+  const auto too_long = [](int line) {
+    return "line " + std::to_string(line) + " is longer than 4095 characters";
+  };
+  const std::string path = data / name;
+  // The longest path a line holds: slashes, which count for one, up to a
+  // file that is there.
+  const std::string longest =
+      data.path + std::string(4095 - data.path.size() - 1, '/') + "c";
+  const struct {
+    std::string configuration;
+    bool opens;
+    int too_long;  // the line refused, if any
+  } cases[] = {
+    {path + "\r\n" + path + "\r\n,\r\n", true, 0},
+    // A NUL ends a path, and no character before it is dropped.
+    {path + std::string("\0old\n", 5) + data / "c\n,\n", true, 0},
+    {std::string(4096, 'a') + "\n/c\n,\n", false, 1},
+    {path + "\n" + std::string(5000, 'a') + "\n,\n", false, 2},
+    {path + "\n" + path + "\n" + std::string(4096, ','), false, 3},
+#if !defined(_WIN32)  // a path this long is Linux's and not Windows's
+    {longest + "\n" + longest + "\r\n,", true, 0},
+#endif
+  };
+  for (const auto& c : cases) {
+    BoardFiles board;
+    board.configuration = c.configuration;
+    OpenBoard opened(board);
+    const std::string shown = c.configuration.substr(0, 40);
+    EXPECT_EQ(opened.status, c.opens ? 0 : 1) << shown;
+    if (c.opens) {
+      EXPECT_EQ(opened.console, std::vector<ConsoleOp>{})
+          << describe(opened.console);
+      EXPECT_EQ(opened.run->files.separator, ',');
+    }
+    if (c.too_long != 0) {
+      EXPECT_EQ(opened.console, error("reading", opened.directory / "fylox.CFG",
+                                      too_long(c.too_long)))
+          << describe(opened.console);
+    }
   }
 }
 

@@ -270,6 +270,55 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
                 "\" (line 1 of fylox.CFG): no such file\n\r"));
 }
 
+// Each line of the two text files is read whole: a path of DOS's 80
+// characters or more is one path, a line longer than 4095 characters is
+// refused, and a last line without a line end keeps its last character.
+TEST(EndToEndTest, TextFileLinesAreReadWhole) {
+  const struct {
+    const char* what;
+    std::string configuration;  // or the board's
+    std::string areas;          // or the board's
+    int status;
+    std::string in_log;
+  } cases[] = {
+      {"a long path", "long", "", 0, "Fylox completed"},
+      {"a line too long", std::string(5000, '/') + "\n/c\n,\n", "", 1,
+       "  line 1 is longer than 4095 characters\n"},
+      {"no last line end", "",
+       "DUP  Duplicates\r\nAB   Misc\r\nGAME Games and utilities\r\nUTIL "
+       "Tools",
+       0, "Fylox completed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Board board;
+    if (c.configuration == "long") {
+      // The board's own paths, made longer than 80 characters.
+      std::string padding;
+      for (int i = 0; i < 40; ++i) padding += "./";
+      write_file(
+          board.dir / "FYLOX.CFG",
+          configuration_text(board.dir / (padding + "files.dat"),
+                             board.dir / (padding + "conf.dat"), ".\r\n"));
+    } else if (!c.configuration.empty()) {
+      write_file(board.dir / "FYLOX.CFG", c.configuration);
+    }
+    if (!c.areas.empty()) write_file(board.dir / "FYLOX.ARE", c.areas);
+    const TempDirectory display;
+    const ChildOutcome outcome =
+        run_detached({board.program, "1"}, display.path);
+    EXPECT_EQ(outcome.exit_code, c.status) << outcome.standard_error;
+    EXPECT_TRUE(contains(outcome.standard_error, c.in_log))
+        << outcome.standard_error;
+    if (c.status == 0) {
+      EXPECT_EQ(read_file(display / "DIR1"), kPlainReport);
+      EXPECT_EQ(read_file(display / "DIR1G"), kAnsiReport);
+    } else {
+      EXPECT_EQ(file_names_in(display.path), std::vector<std::string>{});
+    }
+  }
+}
+
 // The sample board is the same for the same seed, differs for another, and
 // the program does its whole job on it.
 TEST(EndToEndTest, TheSampleBoardIsReproducibleAndListsEveryConference) {
