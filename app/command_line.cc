@@ -41,16 +41,15 @@ void start_run(const Arguments& arguments, Run* run) {
 }
 
 // The two requests every command-line tool answers, before the console is
-// touched, so that they can be read in a shell or a script. Their only work
-// is the text, so a text that could not be written is a failure.
+// touched, so that they can be read in a shell or a script.
 int start_help(const Arguments&) {
   show_help();
-  return standard_output_failed() ? 1 : 0;
+  return 0;
 }
 
 int start_version(const Arguments&) {
   show_version();
-  return standard_output_failed() ? 1 : 0;
+  return 0;
 }
 
 // The conference number of `text`, or false with the refusal shown.
@@ -240,5 +239,14 @@ int run(int argc, const char* const* argv) {
     mode->show_too_many(mode->option);
     return 1;
   }
-  return mode->start(arguments);
+  const int status = mode->start(arguments);
+  // The help, the version and the check have their text on standard
+  // output as their only work (--all writes none there): text that could
+  // not be written fails them, and standard error says why, since nothing
+  // else would.
+  if (!standard_output_failed()) return status;
+  char reason[128];
+  standard_output_failure_reason(reason, sizeof reason);
+  show_output_failure(reason);
+  return 1;
 }

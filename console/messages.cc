@@ -350,6 +350,13 @@ void show_option_problem(const char* problem) {
   standard_error_write(line);
 }
 
+void show_output_failure(const char* reason) {
+  char line[256];
+  std::snprintf(line, sizeof line, "fylox: cannot write the output: %s\n",
+                reason);
+  standard_error_write(line);
+}
+
 void show_option_takes_nothing(const char* option) {
   char problem[64];
   std::snprintf(problem, sizeof problem, "%s takes no other argument", option);

@@ -108,6 +108,10 @@ void show_option_problem(const char* problem);
 /// standard error.
 void show_option_takes_nothing(const char* option);
 
+/// "fylox: cannot write the output: <reason>" on standard error, for a mode
+/// whose only work is its text.
+void show_output_failure(const char* reason);
+
 /// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error.
 void show_unknown_option(const char* option);
 

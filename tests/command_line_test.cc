@@ -151,4 +151,68 @@ TEST(CommandLineTest, AMissingConfigurationBesideTheProgramPointsToConfig) {
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{"board.cfg"});
 }
 
+// The board writer says what was wrong and what each option wants.
+TEST(CommandLineTest, TheBoardWriterSaysWhatItWants) {
+  const TempDirectory temp;
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{temp / "b", "--areas", "1"},
+       "fylox-board: --areas takes a number from 2 to 300, not '1'\n"},
+      {{temp / "b", "--files", "many"},
+       "fylox-board: --files takes a number of records, 0 or more, not "
+       "'many'\n"},
+      {{temp / "b", "--conferences"},
+       "fylox-board: --conferences takes a number from 2 to 32768\n"},
+      {{temp / "b", "--area", "3"}, "fylox-board: unknown option '--area'\n"},
+      {{}, "fylox-board: no directory given\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), FYLOX_BOARD_WRITER);
+    const ChildOutcome outcome = run_detached(argv);
+    SCOPED_TRACE(c.problem);
+    EXPECT_EQ(outcome.exit_code, 2);
+    const std::string shown = outcome.standard_error;
+    EXPECT_EQ(shown.substr(0, shown.find("usage: ")),
+              as_standard_output(c.problem));
+    EXPECT_TRUE(contains(shown,
+                         "  --areas N          conference 1's areas, "
+                         "2 to 300"));
+    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{});
+  }
+}
+
+#if !defined(_WIN32)
+// A mode whose work is its text says so when the text cannot be written,
+// to a full disk or a closed standard output.
+TEST(CommandLineTest, TextThatCannotBeWrittenIsAFailureWithAWord) {
+  const ListableBoard board;
+  const struct {
+    std::string arguments;
+    std::string redirection;
+    std::string standard_error;
+  } cases[] = {
+      {"--help", ">/dev/full", "disk full"},
+      {"--version", ">/dev/full", "disk full"},
+      {"--check", ">/dev/full", "disk full"},
+      {"--check 1", ">/dev/full", "disk full"},
+      {"--version", ">&-", "standard output is closed"},
+      {"--check", ">&-", "standard output is closed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.redirection);
+    const ChildOutcome outcome = run_detached(
+        {"/bin/sh", "-c", "exec \"$0\" " + c.arguments + " " + c.redirection,
+         board.program},
+        board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.standard_error,
+              "fylox: cannot write the output: " + c.standard_error + "\n");
+    EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+  }
+}
+#endif
+
 }  // namespace

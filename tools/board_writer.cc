@@ -137,37 +137,86 @@ bool write_bytes(const std::string& path, const char* data, size_t size) {
   return std::fclose(file) == 0 && written;
 }
 
-bool usage() {
+// What was wrong, then the usage with what each option wants.
+bool usage(const std::string& problem) {
+  if (!problem.empty()) {
+    std::fprintf(stderr, "fylox-board: %s\n", problem.c_str());
+  }
   std::fputs(
       "usage: fylox-board DIRECTORY [--seed N] [--files N] [--areas N]\n"
-      "                   [--conferences N]\n",
+      "                   [--conferences N]\n"
+      "  DIRECTORY          where the board is written, made if need be\n"
+      "  --seed N           0 or more (default 1): the same seed and sizes "
+      "give\n"
+      "                     the same bytes\n"
+      "  --files N          the filebase's records, 0 or more (default "
+      "4000)\n"
+      "  --areas N          conference 1's areas, 2 to 300 (default 10 to 40 "
+      "for\n"
+      "                     every conference)\n"
+      "  --conferences N    how many conferences, 2 to 32768 (default 6)\n",
       stderr);
   return false;
 }
 
+// `text` as a whole decimal number from `low` to `high`.
+bool read_number(const char* text, uint64_t low, uint64_t high, uint64_t* out) {
+  if (*text == '\0') return false;
+  uint64_t value = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+    if (value > (high - (*text - '0')) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(*text - '0');
+  }
+  if (value < low) return false;
+  *out = value;
+  return true;
+}
+
 bool parse(int argc, char** argv, Options* options) {
+  const struct {
+    const char* name;
+    uint64_t low;
+    uint64_t high;
+    const char* wants;
+  } kNumbers[] = {
+      {"--seed", 0, UINT64_MAX, "a number, 0 or more"},
+      {"--files", 0, UINT64_MAX / 567, "a number of records, 0 or more"},
+      {"--areas", 2, 300, "a number from 2 to 300"},
+      {"--conferences", 2, 32768, "a number from 2 to 32768"},
+  };
+  uint64_t values[] = {options->seed, options->files,
+                       static_cast<uint64_t>(options->areas),
+                       static_cast<uint64_t>(options->conferences)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const bool has_value = i + 1 < argc;
-    if (arg == "--seed" && has_value) {
-      options->seed = std::strtoull(argv[++i], nullptr, 10);
-    } else if (arg == "--files" && has_value) {
-      options->files = std::strtoull(argv[++i], nullptr, 10);
-    } else if (arg == "--areas" && has_value) {
-      options->areas = std::atoi(argv[++i]);
-      if (options->areas < 2 || options->areas > 300) return usage();
-    } else if (arg == "--conferences" && has_value) {
-      options->conferences = std::atoi(argv[++i]);
-      if (options->conferences < 2 || options->conferences > 32768) {
-        return usage();
+    bool option = false;
+    for (size_t n = 0; n < sizeof kNumbers / sizeof kNumbers[0]; ++n) {
+      if (arg != kNumbers[n].name) continue;
+      option = true;
+      if (i + 1 >= argc || !read_number(argv[i + 1], kNumbers[n].low,
+                                        kNumbers[n].high, &values[n])) {
+        return usage(std::string(kNumbers[n].name) + " takes " +
+                     kNumbers[n].wants +
+                     (i + 1 < argc ? ", not '" + std::string(argv[i + 1]) + "'"
+                                   : std::string()));
       }
-    } else if (options->directory.empty() && !arg.empty() && arg[0] != '-') {
+      ++i;
+    }
+    if (option) continue;
+    if (options->directory.empty() && !arg.empty() && arg[0] != '-') {
       options->directory = std::string(arg);
     } else {
-      return usage();
+      return usage(!arg.empty() && arg[0] == '-'
+                       ? "unknown option '" + std::string(arg) + "'"
+                       : "one directory only");
     }
   }
-  return !options->directory.empty() || usage();
+  options->seed = values[0];
+  options->files = values[1];
+  options->areas = static_cast<int>(values[2]);
+  options->conferences = static_cast<int>(values[3]);
+  return !options->directory.empty() || usage("no directory given");
 }
 
 }  // namespace

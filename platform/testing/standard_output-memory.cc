@@ -12,3 +12,7 @@ void standard_output_write(const char* text) { g_standard_output += text; }
 void standard_error_write(const char*) {}
 
 bool standard_output_failed() { return false; }
+
+void standard_output_failure_reason(char* out, size_t size) {
+  if (size > 0) out[0] = '\0';
+}
