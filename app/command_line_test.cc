@@ -99,8 +99,8 @@ TEST(RunTest, HelpAndVersionAnswerOnStandardOutputOnly) {
   EXPECT_EQ(help.console, std::vector<ConsoleOp>{});
   for (const char* part :
        {"fylox <confnumber>", "fylox --check [<confnumber>]", "fylox --help",
-        "fylox --version", "FYLOX.CFG", "current directory", "Exit status",
-        "  0  ", "  1  "}) {
+        "fylox --version", "FYLOX.CFG", "current directory", "-32768 to 32767",
+        "fylox --check && fylox --all", "Exit status", "  0  ", "  1  "}) {
     EXPECT_NE(help.standard_output.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(help.standard_output.find("Invalid"), std::string::npos);

@@ -264,6 +264,17 @@ void show_help() {
       "extension\n"
       "  ARE as the areas file, instead of the files beside the program.\n"
       "\n"
+      "  <confnumber> is a decimal number from -32768 to 32767: digits, with "
+      "an\n"
+      "  optional sign, and nothing else. Any other argument, an unknown "
+      "option,\n"
+      "  --config twice or not first, or an option given more than it takes "
+      "is\n"
+      "  refused before anything is shown or written.\n"
+      "\n"
+      "  Check first, then write: fylox --check && fylox --all, or\n"
+      "  fylox --check 3 && fylox 3, writes only when the check passed.\n"
+      "\n"
       "Fylox reads the board's conference data file and filebase, counts each "
       "file\n"
       "area's files, bytes and downloads, and writes two display files for "
@@ -289,7 +300,9 @@ void show_help() {
       "opened,\n"
       "     read or written, a conference with too few areas or no record "
       "(with\n"
-      "     --all: none with two or more), a check that warned\n");
+      "     --all: none with two or more), a check that warned, a text of "
+      "the\n"
+      "     help, version or check that could not be written\n");
 }
 
 void report_reason(const char* reason) {
