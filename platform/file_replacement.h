@@ -68,6 +68,48 @@ bool replacement_open(FileReplacement* file, const char* path,
 /// when no file stood under its name.
 bool replacement_replaces(const FileReplacement& file, FileIdentity* identity);
 
+/// What replacement_open would do with a path.
+enum class ReplacementOutcome {
+  kReplaced,  // a new file takes the old one's place (or is created)
+  kInPlace,   // the old file is rewritten in place
+  kRefused,   // nothing is written
+};
+
+/// Why a path is rewritten in place or refused.
+enum class ReplacementReason {
+  kNone,
+  kOtherLinks,            // in place: the file has other hard links
+  kOwnerNotGiven,         // in place: a new file could not get its owner
+  kAttributesUnknown,     // in place: its attributes could not be read
+  kDirectoryNotWritable,  // in place, or refused for a new file: `directory`
+                          // may not be written by `user`
+  kKept,                  // refused: `refusal` says which kept file it is
+  kLinkNotFollowed,       // refused: `refusal` is the words
+  kFileError,             // refused: `error` (a directory, not a regular
+                          // file, permission denied, no such file, ...)
+};
+
+/// The answer of replacement_plan.
+struct ReplacementPlan {
+  ReplacementOutcome outcome;
+  ReplacementReason reason;
+  const char* refusal;  // replacement_open's words, where it has them
+  int error;            // the system's number, or kFileIsDirectory, ...
+  bool replaces;        // an old file stands under the name
+  FileIdentity replaced;
+  char directory[kPathCapacity];  // the directory the file is in
+  char user[64];                  // the running user's name (or number)
+};
+
+/// Finds, without creating, locking or changing anything, what
+/// replacement_open would do with `path` and `kept`: by the same decisions,
+/// up to the one it can only try, whether the directory takes a new file,
+/// which is asked of the system's access check instead (and whether the old
+/// file's attributes can be read, not whether they can all be given). For
+/// a check before a job runs.
+void replacement_plan(ReplacementPlan* plan, const char* path,
+                      const KeptFile* kept = nullptr, size_t kept_count = 0);
+
 /// Gives the replacement up before its commit: the new file goes, and the
 /// old one stays as it was (one opened for rewriting in place was not
 /// written yet when this is called).

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -597,6 +598,127 @@ TEST(FileReplacementTest, OpeningOnSeveralThreadsLeavesTheUmask) {
   EXPECT_TRUE(replace(temp / "DIR1", "new"));
   EXPECT_EQ(mode_of(temp / "DIR1"), 0640u);
   ::umask(mask);
+}
+
+// What replacement_open does with `path`: replaced, in place, or refused;
+// whatever it opened is abandoned.
+ReplacementOutcome outcome_of_opening(const std::string& path,
+                                      const KeptFile* kept = nullptr,
+                                      size_t kept_count = 0) {
+  FileReplacement file;
+  if (!replacement_open(&file, path.c_str(), kept, kept_count)) {
+    return ReplacementOutcome::kRefused;
+  }
+  const bool in_place = file.in_place;
+  replacement_abandon(&file);
+  return in_place ? ReplacementOutcome::kInPlace
+                  : ReplacementOutcome::kReplaced;
+}
+
+// The plan for a path says what opening it does, and why, and changes
+// nothing: no temporary file, no lock, the old file as it was.
+TEST(FileReplacementTest, APlanForeseesWhatOpeningDoes) {
+  TempDirectory temp;
+  write_file(temp / "plain", "old");
+  write_file(temp / "linked", "old");
+  ASSERT_EQ(::link((temp / "linked").c_str(), (temp / "other").c_str()), 0);
+  write_file(temp / "read-only", "old");
+  ::chmod((temp / "read-only").c_str(), 0444);
+  ::mkdir((temp / "folder").c_str(), 0755);
+  ::symlink("gone", (temp / "dangling").c_str());
+  write_file(temp / "input", "read");
+  const struct stat input = stat_of(temp / "input");
+  const KeptFile kept[] = {{{static_cast<uint64_t>(input.st_dev),
+                             static_cast<uint64_t>(input.st_ino)},
+                            "is an input file"}};
+  const struct {
+    const char* name;
+    ReplacementOutcome outcome;
+    ReplacementReason reason;
+    int error;
+    const char* refusal;
+  } cases[] = {
+      {"new", ReplacementOutcome::kReplaced, ReplacementReason::kNone, 0,
+       nullptr},
+      {"plain", ReplacementOutcome::kReplaced, ReplacementReason::kNone, 0,
+       nullptr},
+      {"linked", ReplacementOutcome::kInPlace, ReplacementReason::kOtherLinks,
+       0, nullptr},
+      {"read-only", ReplacementOutcome::kRefused, ReplacementReason::kFileError,
+       EACCES, nullptr},
+      {"folder", ReplacementOutcome::kRefused, ReplacementReason::kFileError,
+       kFileIsDirectory, nullptr},
+      {"dangling", ReplacementOutcome::kRefused, ReplacementReason::kFileError,
+       ENOENT, nullptr},
+      {"input", ReplacementOutcome::kRefused, ReplacementReason::kKept, 0,
+       "is an input file"},
+  };
+  const std::vector<std::string> before = file_names_in(temp.path);
+  for (const auto& c : cases) {
+    const std::string path = temp / c.name;
+    ReplacementPlan plan;
+    replacement_plan(&plan, path.c_str(), kept, 1);
+    EXPECT_EQ(plan.outcome, c.outcome) << c.name;
+    EXPECT_EQ(plan.reason, c.reason) << c.name;
+    EXPECT_EQ(plan.error, c.error) << c.name;
+    if (c.refusal != nullptr) {
+      EXPECT_STREQ(plan.refusal, c.refusal) << c.name;
+    } else {
+      EXPECT_EQ(plan.refusal, nullptr) << c.name;
+    }
+    EXPECT_EQ(file_names_in(temp.path), before) << c.name;
+    EXPECT_EQ(plan.directory, temp.path) << c.name;
+    EXPECT_EQ(outcome_of_opening(path, kept, 1), c.outcome) << c.name;
+  }
+  EXPECT_EQ(read_file(temp / "linked"), "old");
+}
+
+// Run as another user, the plan names the directory that user may not
+// write, and the user: a new report there is refused, an existing one
+// they may write is rewritten in place; another user's link to a file not
+// of theirs is not followed.
+TEST(FileReplacementTest, APlanNamesTheDirectoryAndTheUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  TempDirectory temp;
+  ::chmod(temp.path.c_str(), 0755);
+  ::mkdir((temp / "shown").c_str(), 0755);
+  write_file(temp / "shown/theirs", "old");
+  ASSERT_EQ(::chown((temp / "shown/theirs").c_str(), 65534, 65534), 0);
+  write_file(temp / "roots", "root's");
+  ASSERT_EQ(::symlink((temp / "roots").c_str(), (temp / "link").c_str()), 0);
+  ASSERT_EQ(::lchown((temp / "link").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(as_other_user(
+      [](const std::string& top) {
+        const struct {
+          const char* name;
+          ReplacementOutcome outcome;
+          ReplacementReason reason;
+        } cases[] = {
+            {"shown/new", ReplacementOutcome::kRefused,
+             ReplacementReason::kDirectoryNotWritable},
+            {"shown/theirs", ReplacementOutcome::kInPlace,
+             ReplacementReason::kDirectoryNotWritable},
+        };
+        bool right = true;
+        for (const auto& c : cases) {
+          const std::string path = top + "/" + c.name;
+          ReplacementPlan plan;
+          replacement_plan(&plan, path.c_str());
+          right &= plan.outcome == c.outcome && plan.reason == c.reason &&
+                   plan.error == EACCES && plan.directory == top + "/shown" &&
+                   std::string(plan.user) == ::getpwuid(65534)->pw_name &&
+                   outcome_of_opening(path) == c.outcome;
+        }
+        return right;
+      },
+      temp.path));
+  ReplacementPlan plan;
+  replacement_plan(&plan, (temp / "link").c_str());
+  EXPECT_EQ(plan.outcome, ReplacementOutcome::kRefused);
+  EXPECT_EQ(plan.reason, ReplacementReason::kLinkNotFollowed);
+  EXPECT_STREQ(plan.refusal, "symbolic link not followed");
+  EXPECT_EQ(read_file(temp / "shown/theirs"), "old");
+  EXPECT_EQ(file_names_in(temp / "shown"), std::vector<std::string>{"theirs"});
 }
 
 // Out of descriptors, the walk says so rather than "no such file".

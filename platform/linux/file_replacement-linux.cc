@@ -12,6 +12,7 @@
 #include <limits.h>
 #include <linux/limits.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -206,7 +207,11 @@ ssize_t read_link(int directory, int link, const struct stat& info,
 // `file->target_path` the target's name there and `reached` what it is. A
 // name that does not exist is fine as the last one (the report is new),
 // unless a link named it.
-bool walk(FileReplacement* file, const char* path, Reached* reached) {
+//
+// With `where`, the path of the directory that holds the target is put
+// there as the walk spelled it, links replaced by what they name.
+bool walk(FileReplacement* file, const char* path, Reached* reached,
+          char* where) {
   reached->exists = false;
   reached->target = -1;
   char pending[kPathCapacity];  // what is left of the path
@@ -218,6 +223,7 @@ bool walk(FileReplacement* file, const char* path, Reached* reached) {
   int directory =
       ::open(pending[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) file->error = errno;
+  if (where != nullptr) std::strcpy(where, pending[0] == '/' ? "/" : ".");
   bool named_by_link = false;
   Pledge pledges[kMostLinks + 1];
   int pledge_count = 0;
@@ -289,6 +295,7 @@ bool walk(FileReplacement* file, const char* path, Reached* reached) {
         ::close(directory);
         directory = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (directory < 0) file->error = errno;
+        if (where != nullptr) std::strcpy(where, "/");
       }
       continue;
     }
@@ -310,6 +317,11 @@ bool walk(FileReplacement* file, const char* path, Reached* reached) {
     if (!S_ISDIR(info.st_mode)) {
       file->error = ENOTDIR;
       break;
+    }
+    if (where != nullptr && std::strcmp(name, ".") != 0) {
+      const size_t used = std::strlen(where);
+      std::snprintf(where + used, kPathCapacity - used, "%s%s",
+                    std::strcmp(where, "/") == 0 ? "" : "/", name);
     }
     at = rest;
   }
@@ -503,6 +515,16 @@ bool copy_attributes(const Reached& reached, int directory, const char* name,
   return true;
 }
 
+// Whether the old file's extended attributes can be read, as
+// copy_attributes reads them.
+bool attributes_readable(const Reached& reached, int directory,
+                         const char* name) {
+  const OldAttributes old_file(reached, directory, name);
+  char names[4096];
+  return old_file.known() &&
+         (old_file.list(names, sizeof names) >= 0 || errno == ENOTSUP);
+}
+
 // The hidden name of a temporary file for `name`: ".<name>.fylox-XXXXXX",
 // six random letters or digits after a mark that no sysop's own copy
 // (".DIR1.backup", ".DIR1G.orig01") carries, so that the cleanup of stale
@@ -617,56 +639,87 @@ int create_temporary(FileReplacement* file, mode_t mode) {
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path,
-                      const KeptFile* kept, size_t kept_count) {
+namespace {
+
+// What replacement_open decides before it creates anything, and
+// replacement_plan alike: what the walk reached, and what that allows.
+enum class Step { kRefuse, kInPlace, kCreate };
+
+// Walks `path` (see walk, which `where` is given to) and judges what it
+// reached; `reason` says why a file is refused or rewritten in place. A
+// refusal leaves nothing open; otherwise `file->directory` and
+// `reached->target` are the caller's to close.
+Step decide(FileReplacement* file, const char* path, const KeptFile* kept,
+            size_t kept_count, Reached* reached, ReplacementReason* reason,
+            char* where) {
   *file = FileReplacement{};
   file->directory = -1;
   file->unfinished = -1;
+  if (!walk(file, path, reached, where)) {
+    *reason = file->refusal != nullptr ? ReplacementReason::kLinkNotFollowed
+                                       : ReplacementReason::kFileError;
+    return Step::kRefuse;
+  }
+  *reason = ReplacementReason::kNone;
+  if (!reached->exists) return Step::kCreate;
+  const struct stat& info = reached->info;
+  file->replaces = true;
+  file->replaced = FileIdentity{static_cast<uint64_t>(info.st_dev),
+                                static_cast<uint64_t>(info.st_ino)};
+  *reason = ReplacementReason::kFileError;
+  for (size_t i = 0; i < kept_count; ++i) {
+    if (kept[i].identity.device == file->replaced.device &&
+        kept[i].identity.number == file->replaced.number) {
+      file->refusal = kept[i].refusal;
+      *reason = ReplacementReason::kKept;
+    }
+  }
+  if (*reason == ReplacementReason::kKept) {
+  } else if (!S_ISREG(info.st_mode)) {
+    file->error = S_ISDIR(info.st_mode) ? kFileIsDirectory : kFileNotRegular;
+  } else if ((info.st_mode & 0222) == 0) {
+    file->error = EACCES;
+  } else if (!may_write(*reached, static_cast<int>(file->directory),
+                        file->target_path)) {
+    file->error = errno;
+  } else {
+    // A new file could not be the same file to everyone who knows the old
+    // one: the old one is rewritten.
+    *reason = info.st_nlink > 1           ? ReplacementReason::kOtherLinks
+              : !may_give_ownership(info) ? ReplacementReason::kOwnerNotGiven
+                                          : ReplacementReason::kNone;
+    return *reason == ReplacementReason::kNone ? Step::kCreate : Step::kInPlace;
+  }
+  ::close(reached->target);
+  reached->target = -1;
+  give_up(file);
+  return Step::kRefuse;
+}
+
+}  // namespace
+
+bool replacement_open(FileReplacement* file, const char* path,
+                      const KeptFile* kept, size_t kept_count) {
   Reached reached;
-  if (!walk(file, path, &reached)) return false;
+  ReplacementReason reason;
+  const Step step =
+      decide(file, path, kept, kept_count, &reached, &reason, nullptr);
+  if (step == Step::kRefuse) return false;
   const ReachedClosed closing(&reached);
   const int directory = static_cast<int>(file->directory);
   // A report a link leads elsewhere has its temporary files there.
   if (!is_current_directory(directory)) {
     remove_stale_in(directory, file->target_path, nullptr);
   }
-
   const struct stat& info = reached.info;
   const bool exists = reached.exists;
-  if (exists) {
-    file->replaces = true;
-    file->replaced = FileIdentity{static_cast<uint64_t>(info.st_dev),
-                                  static_cast<uint64_t>(info.st_ino)};
-    for (size_t i = 0; i < kept_count; ++i) {
-      if (kept[i].identity.device == file->replaced.device &&
-          kept[i].identity.number == file->replaced.number) {
-        file->refusal = kept[i].refusal;
-        return give_up(file);
-      }
-    }
-    if (!S_ISREG(info.st_mode)) {
-      file->error = S_ISDIR(info.st_mode) ? kFileIsDirectory : kFileNotRegular;
-      return give_up(file);
-    }
-    if ((info.st_mode & 0222) == 0) {
-      file->error = EACCES;
-      return give_up(file);
-    }
-    if (!may_write(reached, directory, file->target_path)) {
-      file->error = errno;
-      return give_up(file);
-    }
-    if (info.st_nlink > 1 || !may_give_ownership(info)) {
-      return open_in_place(file, info);
-    }
-  }
+  if (step == Step::kInPlace) return open_in_place(file, info);
 
   // A new report gets what the kernel gives a new file: the umask is read
   // by no one, as changing it to read it would change it for every thread.
   // A replacement is created for its owner alone, and given the old one's
-  // bits before it is written.
-  // A report we may write in a directory we may not: rewritten in place, as
-  // any other program writing to it would.
+  // bits before it is written. A report we may write in a directory we may
+  // not is rewritten in place, as any other program writing to it would.
   const int descriptor = create_temporary(file, exists ? 0600 : 0666);
   if (descriptor < 0) {
     file->error = errno;
@@ -691,6 +744,53 @@ bool replacement_open(FileReplacement* file, const char* path,
   // rewriting the old one.
   discard(file);
   return open_in_place(file, info);
+}
+
+void replacement_plan(ReplacementPlan* plan, const char* path,
+                      const KeptFile* kept, size_t kept_count) {
+  *plan = ReplacementPlan{};
+  static_assert(sizeof plan->directory == kPathCapacity, "walk's room");
+  // The running user, by name where the system knows one.
+  char entries[1024];
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, entries, sizeof entries, &found) == 0 &&
+      found != nullptr) {
+    std::snprintf(plan->user, sizeof plan->user, "%s", found->pw_name);
+  } else {
+    std::snprintf(plan->user, sizeof plan->user, "%u",
+                  static_cast<unsigned>(::geteuid()));
+  }
+  FileReplacement file;
+  Reached reached;
+  const Step step = decide(&file, path, kept, kept_count, &reached,
+                           &plan->reason, plan->directory);
+  plan->refusal = file.refusal;
+  plan->error = file.error;
+  plan->replaces = file.replaces;
+  plan->replaced = file.replaced;
+  if (step == Step::kRefuse) {
+    plan->outcome = ReplacementOutcome::kRefused;
+    return;
+  }
+  const ReachedClosed closing(&reached);
+  const int directory = static_cast<int>(file.directory);
+  plan->outcome = ReplacementOutcome::kInPlace;
+  if (step == Step::kCreate) {
+    // What replacement_open would try: a temporary file in the directory,
+    // and the old file's attributes read.
+    if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      plan->reason = ReplacementReason::kDirectoryNotWritable;
+      plan->error = errno;
+      if (!reached.exists) plan->outcome = ReplacementOutcome::kRefused;
+    } else if (reached.exists &&
+               !attributes_readable(reached, directory, file.target_path)) {
+      plan->reason = ReplacementReason::kAttributesUnknown;
+    } else {
+      plan->outcome = ReplacementOutcome::kReplaced;
+    }
+  }
+  close_directory(&file);
 }
 
 bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {

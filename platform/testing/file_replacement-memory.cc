@@ -69,6 +69,24 @@ bool replacement_sync(FileReplacement* file) {
   return file->open && !file->failed && !file->in_place;
 }
 
+// A memory file is replaced whole unless it is a kept one.
+void replacement_plan(ReplacementPlan* plan, const char* path,
+                      const KeptFile* kept, size_t kept_count) {
+  *plan = ReplacementPlan{};
+  FileReplacement file;
+  if (replacement_open(&file, path, kept, kept_count)) {
+    replacement_abandon(&file);
+    plan->outcome = ReplacementOutcome::kReplaced;
+  } else {
+    plan->outcome = ReplacementOutcome::kRefused;
+    plan->reason = ReplacementReason::kKept;
+  }
+  plan->refusal = file.refusal;
+  plan->replaces = file.replaces;
+  plan->replaced = file.replaced;
+  std::snprintf(plan->directory, sizeof plan->directory, ".");
+}
+
 bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
   if (file.replaces) *identity = file.replaced;
   return file.replaces;

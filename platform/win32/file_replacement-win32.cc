@@ -190,12 +190,20 @@ void discard(FileReplacement* file) {
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path,
-                      const KeptFile* kept, size_t kept_count) {
+namespace {
+
+// What replacement_open decides before it creates anything, and
+// replacement_plan alike: whether `path` may be replaced at all, and
+// (`file->in_place`) whether its old file is rewritten instead. `reason`
+// says why it is refused or rewritten.
+bool decide(FileReplacement* file, const char* path, const KeptFile* kept,
+            size_t kept_count, ReplacementReason* reason) {
   *file = FileReplacement{};
   file->unfinished = -1;
+  *reason = ReplacementReason::kFileError;
   if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
       static_cast<int>(sizeof file->target_path)) {
+    file->error = ERROR_FILENAME_EXCED_RANGE;
     return false;
   }
   const DWORD attributes = ::GetFileAttributesA(path);
@@ -226,6 +234,7 @@ bool replacement_open(FileReplacement* file, const char* path,
       if (kept[i].identity.device == identity.device &&
           kept[i].identity.number == identity.number) {
         file->refusal = kept[i].refusal;
+        *reason = ReplacementReason::kKept;
         return false;
       }
     }
@@ -253,6 +262,17 @@ bool replacement_open(FileReplacement* file, const char* path,
     file->error = static_cast<int>(::GetLastError());
     return false;
   }
+  *reason = file->in_place ? ReplacementReason::kOtherLinks
+                           : ReplacementReason::kNone;
+  return true;
+}
+
+}  // namespace
+
+bool replacement_open(FileReplacement* file, const char* path,
+                      const KeptFile* kept, size_t kept_count) {
+  ReplacementReason reason;
+  if (!decide(file, path, kept, kept_count, &reason)) return false;
 
   // Beside the target, so that the move stays on one volume; created new,
   // so that it is never a file that someone else made.
@@ -296,6 +316,29 @@ bool replacement_open(FileReplacement* file, const char* path,
     }
   }
   return false;
+}
+
+void replacement_plan(ReplacementPlan* plan, const char* path,
+                      const KeptFile* kept, size_t kept_count) {
+  *plan = ReplacementPlan{};
+  DWORD user_size = sizeof plan->user;
+  if (!::GetUserNameA(plan->user, &user_size)) plan->user[0] = '\0';
+  // The directory as the path names it: the temporary file goes there.
+  const char* slash = std::strrchr(path, '\\');
+  const char* other = std::strrchr(path, '/');
+  if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
+  std::snprintf(plan->directory, sizeof plan->directory, "%.*s",
+                slash != nullptr ? static_cast<int>(slash - path) : 1,
+                slash != nullptr ? path : ".");
+  FileReplacement file;
+  const bool allowed = decide(&file, path, kept, kept_count, &plan->reason);
+  plan->refusal = file.refusal;
+  plan->error = file.error;
+  plan->replaces = file.replaces;
+  plan->replaced = file.replaced;
+  plan->outcome = !allowed        ? ReplacementOutcome::kRefused
+                  : file.in_place ? ReplacementOutcome::kInPlace
+                                  : ReplacementOutcome::kReplaced;
 }
 
 bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {

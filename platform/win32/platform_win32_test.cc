@@ -176,6 +176,40 @@ TEST(Win32PlatformTest, AReportWithAnotherHardLinkIsRewrittenInPlace) {
             (std::vector<std::string>{"DIR1", "shown"}));
 }
 
+// The plan for a path foresees what opening it does, and creates nothing.
+TEST(Win32PlatformTest, APlanForeseesWhatOpeningDoes) {
+  TempDirectory temp;
+  write_file(temp / "plain", "old");
+  write_file(temp / "linked", "old");
+  ASSERT_TRUE(::CreateHardLinkA((temp / "other").c_str(),
+                                (temp / "linked").c_str(), nullptr));
+  write_file(temp / "read-only", "old");
+  ASSERT_TRUE(::SetFileAttributesA((temp / "read-only").c_str(),
+                                   FILE_ATTRIBUTE_READONLY));
+  std::filesystem::create_directory(temp / "folder");
+  const struct {
+    const char* name;
+    ReplacementOutcome outcome;
+    ReplacementReason reason;
+  } cases[] = {
+      {"new", ReplacementOutcome::kReplaced, ReplacementReason::kNone},
+      {"plain", ReplacementOutcome::kReplaced, ReplacementReason::kNone},
+      {"linked", ReplacementOutcome::kInPlace, ReplacementReason::kOtherLinks},
+      {"read-only", ReplacementOutcome::kRefused,
+       ReplacementReason::kFileError},
+      {"folder", ReplacementOutcome::kRefused, ReplacementReason::kFileError},
+  };
+  const std::vector<std::string> before = file_names_in(temp.path);
+  for (const auto& c : cases) {
+    ReplacementPlan plan;
+    replacement_plan(&plan, (temp / c.name).c_str());
+    EXPECT_EQ(plan.outcome, c.outcome) << c.name;
+    EXPECT_EQ(plan.reason, c.reason) << c.name;
+    EXPECT_EQ(file_names_in(temp.path), before) << c.name;
+  }
+  ::SetFileAttributesA((temp / "read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // Temporary files that a run ended by force left are removed once they are
 // more than a day old: only of the program's own mark and with no other
 // link, so that a sysop's copies of a report stay.
