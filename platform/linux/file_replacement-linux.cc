@@ -120,7 +120,8 @@ class SignalsHeld {
 // against this, never against a second lookup of the name.
 struct Reached {
   bool exists;
-  int target;  // O_PATH descriptor of the file, or -1
+  bool elsewhere;  // the walk left the current directory (or may have)
+  int target;      // O_PATH descriptor of the file, or -1
   struct stat info;
 };
 
@@ -213,6 +214,7 @@ ssize_t read_link(int directory, int link, const struct stat& info,
 bool walk(FileReplacement* file, const char* path, Reached* reached,
           char* where) {
   reached->exists = false;
+  reached->elsewhere = path[0] == '/';
   reached->target = -1;
   char pending[kPathCapacity];  // what is left of the path
   if (std::snprintf(pending, sizeof pending, "%s", path) >=
@@ -290,6 +292,7 @@ bool walk(FileReplacement* file, const char* path, Reached* reached,
       }
       std::memcpy(pending, next, sizeof pending);
       at = 0;
+      reached->elsewhere = true;
       if (last) named_by_link = true;
       if (target[0] == '/') {
         ::close(directory);
@@ -314,6 +317,7 @@ bool walk(FileReplacement* file, const char* path, Reached* reached,
     }
     ::close(directory);
     directory = opened;
+    reached->elsewhere = true;
     if (!S_ISDIR(info.st_mode)) {
       file->error = ENOTDIR;
       break;
@@ -708,7 +712,7 @@ bool replacement_open(FileReplacement* file, const char* path,
   const ReachedClosed closing(&reached);
   const int directory = static_cast<int>(file->directory);
   // A report a link leads elsewhere has its temporary files there.
-  if (!is_current_directory(directory)) {
+  if (reached.elsewhere && !is_current_directory(directory)) {
     remove_stale_in(directory, file->target_path, nullptr);
   }
   const struct stat& info = reached.info;
