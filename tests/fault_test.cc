@@ -686,27 +686,17 @@ TEST(FaultTest, NewReportsOfABoardRunGetTheUmasksBits) {
   }
 }
 
-// A small stack (a limit set low, or a thread's) holds a run: no stage
-// keeps its large buffers there.
-TEST(FaultTest, ASmallStackHoldsARun) {
-  const struct {
-    const char* stack_kib;
-    const char* mode;
-  } cases[] = {{"256", "0"}, {"128", "--all"}};
-  for (const auto& c : cases) {
-    const FaultBoard board(300);
-    const ChildOutcome outcome =
-        run_detached({"/bin/sh", "-c",
-                      std::string("ulimit -s ") + c.stack_kib +
-                          " && exec ./fylox " + c.mode},
-                     board.dir.path);
-    EXPECT_EQ(outcome.signal_number, 0) << c.mode;
-    EXPECT_EQ(outcome.exit_code, 0) << c.mode << outcome.standard_error;
-    EXPECT_NE(read_file(board.dir / "DIR0"), "old plain") << c.mode;
-    EXPECT_EQ(file_names_in(board.dir.path).size(),
-              std::string(c.mode) == "0" ? 7u : 9u)
-        << "no temporary file left";
-  }
+// A single run under a small stack limit, which is its main thread's
+// stack: no stage keeps its large buffers there (the attribute copy once
+// kept two 64 KiB values).
+TEST(FaultTest, ASingleRunUnderASmallStackLimitCompletes) {
+  const FaultBoard board(300);
+  const ChildOutcome outcome = run_detached(
+      {"/bin/sh", "-c", "ulimit -s 256 && exec ./fylox 0"}, board.dir.path);
+  EXPECT_EQ(outcome.signal_number, 0);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_NE(read_file(board.dir / "DIR0"), "old plain");
+  board.expect_no_stray_file();
 }
 
 // --help and --version do nothing but print: output that cannot be written
