@@ -141,9 +141,12 @@ bool replacement_commit(FileReplacement* file);
 
 /// Removes what replacements ended by force (a power cut, a kill that no
 /// program can act on) left in `directory`: hidden temporary files of the
-/// names `is_ours` accepts (given a report's name), of the running user's,
-/// last written more than a day ago, so that none still being written by
-/// another run is touched.
+/// names `is_ours` accepts (given a report's name), exactly of the form a
+/// replacement gives them, regular files of the running user's with no
+/// other link, last written more than a day ago, so that none still being
+/// written by another run, nor anyone's copy of a report, is touched.
+/// replacement_open does the same for its own name in a directory that a
+/// link leads it to.
 void replacement_remove_stale(const char* directory,
                               bool (*is_ours)(const char* name, size_t length));
 

@@ -91,6 +91,36 @@ bool has_one_link(const char* path) {
   return one;
 }
 
+// Whether the file at `path` is the running user's: owned by the token's
+// user, or by the owner the token gives new files (an administrator's
+// files are the Administrators group's).
+bool owned_by_runner(const char* path) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    return false;
+  }
+  alignas(TOKEN_USER) char user[256];
+  alignas(TOKEN_OWNER) char owner[256];
+  DWORD size = 0;
+  const bool known =
+      ::GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
+      ::GetTokenInformation(token, TokenOwner, owner, sizeof owner, &size);
+  ::CloseHandle(token);
+  alignas(SECURITY_DESCRIPTOR) char descriptor[1024];
+  PSID file_owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!known ||
+      !::GetFileSecurityA(path, OWNER_SECURITY_INFORMATION, descriptor,
+                          sizeof descriptor, &size) ||
+      !::GetSecurityDescriptorOwner(descriptor, &file_owner, &defaulted) ||
+      file_owner == nullptr) {
+    return false;
+  }
+  return ::EqualSid(file_owner,
+                    reinterpret_cast<TOKEN_USER*>(user)->User.Sid) ||
+         ::EqualSid(file_owner, reinterpret_cast<TOKEN_OWNER*>(owner)->Owner);
+}
+
 // About two seconds in all.
 constexpr int kInUseRetries = 20;
 constexpr DWORD kInUseRetryMilliseconds = 100;
@@ -460,7 +490,7 @@ void replacement_remove_stale(const char* directory,
     char path[kPathCapacity];
     if (std::snprintf(path, sizeof path, "%s\\%s", directory, name) <
             static_cast<int>(sizeof path) &&
-        has_one_link(path)) {
+        has_one_link(path) && owned_by_runner(path)) {
       ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
       ::DeleteFileA(path);
     }
