@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "gtest/gtest.h"
+#include "input/record_layout.h"
 #include "platform/file.h"
 #include "platform/testing/file_faults.h"
 #include "tests/board_files.h"
@@ -154,6 +155,47 @@ TEST(BoardRunTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
               reports[static_cast<size_t>(2 * n)]);
     EXPECT_EQ(read_file(temp / ("DIR" + std::to_string(n) + "G")),
               reports[static_cast<size_t>(2 * n + 1)]);
+  }
+}
+
+// A filebase cut short while three shares read it for the whole board: the
+// second share meets the end as it starts, the third reads on.
+// Every conference is listed with the records before the end, as from a
+// filebase of those records alone.
+TEST(BoardRunTest, AShareThatMeetsTheEndEarlyListsTheRecordsBeforeIt) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("First", {"A", "B"}) +
+                          conference_record("Second", {"C", "A"});
+  board.areas = "A    Alpha\nB    Beta\nC    Gamma\n";
+  constexpr int kEnd = 133;  // where the second share starts
+  for (const char* code : {"A", "B", "C", "B"}) {
+    board.filebase += filebase_records(100, code);
+  }
+  const std::string before_end =
+      board.filebase.substr(0, kEnd * kFilebaseRecordSize);
+  const char* const names[] = {"DIR0", "DIR0G", "DIR1", "DIR1G"};
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
+  std::string program = lay_out_board(temp.path, board);
+  file_fault_plan(FileFault{"FILES.DAT", FileOperation::kRead, 1, kFileFaultEnd,
+                            int64_t{kEnd} * 567});
+  const Outcome cut = run_board_with_limit(program, 0, 3);
+  file_faults_clear();
+  std::vector<std::string> reports;
+  for (const char* name : names) reports.push_back(read_file(temp / name));
+  board.filebase = before_end;
+  program = lay_out_board(temp.path, board);
+  const Outcome shorter = run_board_with_limit(program, 0);
+  ASSERT_EQ(::chdir(saved), 0);
+  EXPECT_EQ(cut.status, 0) << cut.shown;
+  EXPECT_EQ(shorter.status, 0) << shorter.shown;
+  EXPECT_NE(cut.shown.find("#  133/ 400 files - 100% processed"),
+            std::string::npos)
+      << cut.shown;
+  for (size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i], read_file(temp / names[i])) << names[i];
   }
 }
 

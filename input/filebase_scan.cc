@@ -379,10 +379,15 @@ int share_count_for(int64_t record_count, const FilebaseScan& scan) {
   return shares < 1 ? 1 : shares;
 }
 
-// Reads the measured records in `share_count` shares, each with `count`
+// Reads the measured records in `*share_count` shares, each with `count`
 // into `contexts[i]`, then the rest as scan_rest does, into `contexts[0]`.
+// A share that met the file's end early ends the scan there: later shares
+// may have read on before the file was cut, so `*share_count` is lowered to
+// the shares whose counters make the totals of a prefix of the file.
 int scan_in_shares(RunFiles* files, int64_t record_count, FilebaseScan* scan,
-                   int share_count, CountRecords count, void* const* contexts) {
+                   int* share_count_io, CountRecords count,
+                   void* const* contexts) {
+  const int share_count = *share_count_io;
   ParallelScan parallel{&files->filebase, count, {}};
   for (int i = 0; i < share_count; ++i) {
     Share& share = parallel.shares[i];
@@ -399,16 +404,19 @@ int scan_in_shares(RunFiles* files, int64_t record_count, FilebaseScan* scan,
   }
   parallel_for(static_cast<size_t>(share_count), share_count, scan_share,
                &parallel);
-  int64_t processed = 0;
-  bool whole = true;  // every share read all of its records
   for (int i = 0; i < share_count; ++i) {
-    const Share& share = parallel.shares[i];
-    if (share.error != 0) {
-      report_filebase_read_error(*files, share.error);
+    if (parallel.shares[i].error != 0) {
+      report_filebase_read_error(*files, parallel.shares[i].error);
       return 1;
     }
+  }
+  int64_t processed = 0;
+  bool whole = true;  // every share read all of its records
+  for (int i = 0; i < share_count && whole; ++i) {
+    const Share& share = parallel.shares[i];
     processed += share.read;
-    whole = whole && share.read == share.end - share.first;
+    whole = share.read == share.end - share.first;
+    *share_count_io = i + 1;
   }
   show_progress_between(0, processed, record_count);
   if (!whole) {
@@ -522,7 +530,7 @@ int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
                   FilebaseScan* scan) {
   show_scan_start(record_count);
   prepare_attribution(&scan->attribution, *table);
-  const int share_count = share_count_for(record_count, *scan);
+  int share_count = share_count_for(record_count, *scan);
   if (share_count == 1) {
     if (scan_rest(files, record_count, 0, page_aligned(scan->block_storage),
                   count_for_table, &scan->attribution) != 0) {
@@ -539,7 +547,7 @@ int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
     copy = scan->attribution;
     contexts[i] = &copy;
   }
-  if (scan_in_shares(files, record_count, scan, share_count, count_for_table,
+  if (scan_in_shares(files, record_count, scan, &share_count, count_for_table,
                      contexts) != 0) {
     return 1;
   }
@@ -597,7 +605,7 @@ int scan_filebase_by_code(RunFiles* files, int64_t record_count,
     code_shares[i] = CodeShare{&scan->code_index, counts};
     contexts[i] = &code_shares[i];
   }
-  if (scan_in_shares(files, record_count, scan, share_count,
+  if (scan_in_shares(files, record_count, scan, &share_count,
                      count_by_code_apart, contexts) != 0) {
     return 1;
   }

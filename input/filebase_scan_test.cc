@@ -307,6 +307,27 @@ TEST(ParallelScanTest, SharesCountAndShowWhatOneThreadDoes) {
   }
 }
 
+// A filebase cut short while its shares are read: the share that meets the
+// end early ends the scan there, though later shares read their records
+// before the cut. The totals and the lines shown are those of the records
+// before the end, as one thread reading the cut file shows them.
+TEST(ParallelScanTest, AShareThatMeetsTheEndEarlyEndsTheScanThere) {
+  const std::vector<std::string> slots = {"A", "BB", "CCC", "DDDD", "BB", "X"};
+  // Four shares of 375 records; the first reads blocks of 231, the others
+  // of 192. The end is met at the record `end`.
+  for (const int end : {0, 231, 375, 567, 1125}) {
+    SCOPED_TRACE("the end met at record " + std::to_string(end));
+    file_fault_plan(FileFault{"FILES.DAT", FileOperation::kRead, 1,
+                              kFileFaultEnd,
+                              int64_t{end} * int64_t{kFilebaseRecordSize}});
+    const Scanned parallel = scan(slots, mixed_records(1500), 1500, 4);
+    file_faults_clear();
+    const Scanned cut = scan(slots, mixed_records(end), 1500);
+    EXPECT_EQ(parallel.counters, cut.counters);
+    EXPECT_EQ(parallel.console, cut.console) << describe(parallel.console);
+  }
+}
+
 // A read that fails in any share fails the scan: it is reported as a run
 // reports it, and the table keeps its counters.
 TEST(ParallelScanTest, AFailedReadInAnyShareFailsTheScan) {
