@@ -20,9 +20,10 @@ struct SystemThread {
   intptr_t handle;
 };
 
-/// The stack each started thread gets, whatever the process's own limit:
-/// a report's replacement copies its attributes through two 64 KiB buffers,
-/// and the rest of the work needs far less; the room left is for safety.
+/// The stack each started thread gets, whatever the process's own limit
+/// (which new threads would otherwise take as theirs, so that `ulimit -s`
+/// made them small): far more than a report's replacement or a share of
+/// the scan needs, reserved rather than used.
 constexpr size_t kSystemThreadStack = size_t{1} << 20;
 
 /// What a started thread runs; it must outlive the thread.

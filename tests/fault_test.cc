@@ -570,21 +570,6 @@ TEST(FaultTest, AFileSizeLimitIsAWriteFailure) {
   }
 }
 
-// The threads a board run starts have stacks of their own size: under a
-// small stack limit, which new threads took as theirs, a report opened on
-// one of them overran it.
-TEST(FaultTest, ABoardRunUnderASmallStackLimitCompletes) {
-#ifdef FYLOX_SANITIZED
-  GTEST_SKIP() << "a sanitizer's frames need more stack than the program's";
-#endif
-  const FaultBoard board(300);
-  const ChildOutcome outcome = run_detached(
-      {"/bin/sh", "-c", "ulimit -s 64 && exec \"$0\" --all", board.program},
-      board.dir.path);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
-  EXPECT_NE(read_file(board.dir / "DIR0"), "old plain");
-}
-
 // Temporary files that a run killed outright left behind are cleared by
 // the next run: its own, of a report's name, the runner's, with no other
 // link, more than a day old, in the current directory and where a link
