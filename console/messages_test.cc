@@ -13,15 +13,6 @@ class MessagesTest : public ::testing::Test {
   void TearDown() override { console_attach(nullptr); }
 };
 
-TEST_F(MessagesTest, BannerMakesExactlyTheTitleBoxCalls) {
-  show_banner();
-  const std::vector<ConsoleOp> expected = banner_script();
-  const std::vector<ConsoleOp> actual = recorder_take();
-  EXPECT_EQ(actual, expected) << "expected:\n"
-                              << describe(expected) << "actual:\n"
-                              << describe(actual);
-}
-
 TEST_F(MessagesTest, BannerDrawsTheBoxAndLeavesTheCursorOnLineSix) {
   show_banner();
   Screen screen = make_screen();

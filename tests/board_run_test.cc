@@ -42,7 +42,7 @@ TEST(BoardRunTest, WritesWhatEachConferencesOwnRunWrites) {
   const Board board;
   add_conferences(board);
   const TempDirectory single;
-  std::string expected = plain_log(banner_and_identification()) +
+  std::string expected = kBannerAndIdentificationLog +
                          "% Processing all conferences - 4 of 6 listed\n"
                          "#    0/ 250 files -  0% processed...\n"
                          "#  250/ 250 files - 100% processed...\n";
@@ -114,7 +114,7 @@ TEST(BoardRunTest, ABoardWithNothingToListFails) {
   const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.standard_error,
-            plain_log(banner_and_identification()) +
+            kBannerAndIdentificationLog +
                 "% Processing all conferences - 0 of 2 listed\n"
                 "#    0/ 250 files -  0% processed...\n"
                 "#  250/ 250 files - 100% processed...\n"
@@ -136,9 +136,7 @@ TEST(BoardRunTest, AllWithAnythingBesideItIsAWrongCommandLine) {
        "",
        as_standard_output(
            "fylox: --all takes no other argument; see 'fylox --help'\n")},
-      {{"1", "--all"},
-       as_standard_output(kUsageText),
-       plain_log(banner_script())},
+      {{"1", "--all"}, as_standard_output(kUsageText), kBannerLog},
   };
   for (const auto& c : cases) {
     const Board board;

@@ -130,7 +130,7 @@ TEST(CommandLineTest, AMissingConfigurationBesideTheProgramPointsToConfig) {
   ASSERT_EQ(std::remove(configuration.c_str()), 0);
   const std::string hint =
       "  name the board's configuration with --config FILE (see 'fylox "
-      "--help')\n\r";
+      "--help')\n";
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"0"}, std::vector<std::string>{"--check"}}) {
     std::vector<std::string> argv = arguments;
@@ -139,14 +139,13 @@ TEST(CommandLineTest, AMissingConfigurationBesideTheProgramPointsToConfig) {
     EXPECT_EQ(outcome.exit_code, 1);
     // The path as the system gives the program's own.
     EXPECT_TRUE(contains(outcome.standard_error, "fylox.CFG"));
-    EXPECT_TRUE(contains(outcome.standard_error,
-                         cp437_log("  no such file\n\r" + hint)))
+    EXPECT_TRUE(contains(outcome.standard_error, "  no such file\n" + hint))
         << outcome.standard_error;
   }
   const ChildOutcome named = run_detached(
       {board.program, "--config", board.dir / "none.cfg", "0"}, board.dir.path);
   EXPECT_EQ(named.exit_code, 1);
-  EXPECT_TRUE(contains(named.standard_error, cp437_log("  no such file\n\r")));
+  EXPECT_TRUE(contains(named.standard_error, "  no such file\n"));
   EXPECT_FALSE(contains(named.standard_error, "--config FILE"));
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{"board.cfg"});
 }

@@ -1,7 +1,7 @@
 #include "tests/console_script.h"
 
 #include "console/console.h"
-#include "platform/text/cp437.h"
+#include "console/messages.h"
 
 #include <cstdio>
 
@@ -28,12 +28,7 @@ constexpr ConsoleDevice kRecorder = {record_clear,      record_foreground,
                                      record_write,      record_progress};
 
 ConsoleOp fg(int c) { return {OpKind::kForeground, c, ""}; }
-ConsoleOp bg(int c) { return {OpKind::kBackground, c, ""}; }
 ConsoleOp text(std::string t) { return {OpKind::kText, 0, std::move(t)}; }
-std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
-std::string run_of(char c, int n) {
-  return std::string(static_cast<size_t>(n), c);
-}
 
 }  // namespace
 
@@ -104,34 +99,12 @@ std::vector<ConsoleOp> recorder_take() {
 }
 
 std::vector<ConsoleOp> banner_script() {
-  const char lower = '\xDC', full = '\xDB', upper = '\xDF';
-  return merged({
-      {OpKind::kClear, 0, ""},
-      fg(15),
-      text(blanks(17) + run_of(lower, 44) + "\n\r"),
-      text(blanks(17) + full),
-      bg(7),
-      text(blanks(44)),
-      bg(0),
-      fg(8),
-      text(std::string(1, lower) + "\n\r"),
-      fg(15),
-      text(blanks(17) + full),
-      bg(7),
-      fg(0),
-      text(blanks(17) + "Fylox v1.1" + blanks(17)),
-      bg(0),
-      fg(8),
-      text(std::string(1, full) + "\n\r"),
-      fg(15),
-      text(blanks(17) + upper),
-      bg(7),
-      text(blanks(44)),
-      bg(0),
-      fg(8),
-      text(std::string(1, full) + "\n\r"),
-      text(blanks(19) + run_of(upper, 44) + "\n\r"),
-  });
+  g_recorded.clear();
+  console_attach(&kRecorder);
+  show_banner();
+  std::vector<ConsoleOp> banner = recorder_take();
+  console_attach(nullptr);
+  return banner;
 }
 
 std::vector<ConsoleOp> identification_script() {
@@ -164,25 +137,4 @@ void apply_to_screen(Screen& screen, const std::vector<ConsoleOp>& ops) {
         console_model_write(screen, op.text);
     }
   }
-}
-
-std::string plain_log(const std::vector<ConsoleOp>& ops) {
-  std::string out;
-  bool after_line_feed = false;
-  for (const ConsoleOp& op : ops) {
-    if (op.kind != OpKind::kText) continue;
-    for (const char c : op.text) {
-      const bool follows_line_feed = after_line_feed;
-      after_line_feed = c == '\n';
-      if (c == '\n') {
-        out += '\n';
-      } else if (c == '\r') {
-        if (!follows_line_feed) out += '\n';
-      } else if (c != '\a' && c != '\b') {
-        char utf8[3];
-        out.append(utf8, cp437_to_utf8(static_cast<unsigned char>(c), utf8));
-      }
-    }
-  }
-  return out;
 }

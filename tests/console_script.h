@@ -32,7 +32,10 @@ std::vector<ConsoleOp> merged(const std::vector<ConsoleOp>& ops);
 void recorder_attach();
 std::vector<ConsoleOp> recorder_take();
 
-/// The title box, call by call, as the program must draw it.
+/// The title box as the program draws it, recorded from show_banner (what
+/// it must look like is held cell by cell by console/messages_test.cc), for
+/// tests that a mode shows the banner. Records only while nothing else does,
+/// and leaves the console on the platform terminal.
 std::vector<ConsoleOp> banner_script();
 
 /// The identification line shown after a valid command line.
@@ -42,10 +45,5 @@ std::vector<ConsoleOp> identification_script();
 extern const char kUsageText[];
 
 void apply_to_screen(Screen& screen, const std::vector<ConsoleOp>& ops);
-
-/// The text a log (no terminal) receives for `ops`: glyphs as UTF-8, no
-/// colours, no progress texts, BEL and BS left out, a CR right after an LF
-/// left out and every other CR written as an LF.
-std::string plain_log(const std::vector<ConsoleOp>& ops);
 
 #endif  // FYLOX_TESTS_CONSOLE_SCRIPT_H_

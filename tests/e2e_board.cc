@@ -37,10 +37,6 @@ std::string as_standard_output(const std::string& text) {
 #endif
 }
 
-std::string cp437_log(const std::string& text) {
-  return plain_log({{OpKind::kText, 0, text}});
-}
-
 Board::Board() {
   program = dir / ("fylox" + std::string(kExecutableSuffix));
   write_file(program, read_file(kBinary));
@@ -111,23 +107,26 @@ std::string repeat(const std::string& text, int count) {
 
 }  // namespace
 
-// Each message one line, no progress counter between the scan's first and
-// last lines.
-const std::string kRunLog =
+const std::string kBannerLog =
     std::string(17, ' ') + repeat("▄", 44) + "\n" + std::string(17, ' ') + "█" +
     std::string(44, ' ') + "▄\n" + std::string(17, ' ') + "█" +
     std::string(17, ' ') + "Fylox v1.1" + std::string(17, ' ') + "█\n" +
     std::string(17, ' ') + "▀" + std::string(44, ' ') + "█\n" +
-    std::string(19, ' ') + repeat("▀", 44) + "\n" +
-    "\n"
-    "≡ Fylox v1.1\n"
-    "% Processing conference 1 - Games and fun\n"
-    "#    0/ 250 files -  0% processed...\n"
-    "#  250/ 250 files - 100% processed...\n"
-    "# Total 6985 MB, 168 files and 504 DLs found in conference #1\n"
-    "■ File written successfully - DIR1\n"
-    "■ File written successfully - DIR1G\n"
-    "≡ Fylox completed\n";
+    std::string(19, ' ') + repeat("▀", 44) + "\n";
+
+const std::string kBannerAndIdentificationLog = kBannerLog + "\n≡ Fylox v1.1\n";
+
+// Each message one line, no progress counter between the scan's first and
+// last lines.
+const std::string kRunLog = kBannerAndIdentificationLog +
+                            "% Processing conference 1 - Games and fun\n"
+                            "#    0/ 250 files -  0% processed...\n"
+                            "#  250/ 250 files - 100% processed...\n"
+                            "# Total 6985 MB, 168 files and 504 DLs found in "
+                            "conference #1\n"
+                            "■ File written successfully - DIR1\n"
+                            "■ File written successfully - DIR1G\n"
+                            "≡ Fylox completed\n";
 
 // The second DUP entry is titled too, but the first one takes all of that
 // area's files.
@@ -203,7 +202,7 @@ void expect_failed_report(const Board& board, const ChildOutcome& outcome,
                           const std::string& message) {
   EXPECT_EQ(outcome.exit_code, 1);
   const std::string log = outcome.standard_error;
-  const std::string tail = cp437_log(message + "\xFE Exiting\n\r");
+  const std::string tail = message + "■ Exiting\n";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
   EXPECT_EQ(read_file(board.dir / "DIR1"), "old plain");

@@ -28,9 +28,6 @@ bool contains(const std::string& haystack, const std::string& needle);
 /// platform's line end for each "\n".
 std::string as_standard_output(const std::string& text);
 
-/// What a plain log (no terminal) shows for code page 437 `text`.
-std::string cp437_log(const std::string& text);
-
 /// A small board of three conferences beside a copy of the program. Its
 /// filebase holds 250 records: conference 1's four areas, an area of
 /// conference 0 and a code no conference lists, in turn. The configuration
@@ -46,6 +43,11 @@ std::vector<ConsoleOp> banner_and_identification();
 /// Everything a run on the board for conference 1 shows.
 std::vector<ConsoleOp> whole_run_script();
 
+/// The banner as a log (no terminal) shows it, and the same followed by
+/// the identification line: each glyph in UTF-8, one line a row.
+extern const std::string kBannerLog;
+extern const std::string kBannerAndIdentificationLog;
+
 /// What a run for conference 1 writes as a log (no terminal), byte for byte.
 extern const std::string kRunLog;
 
@@ -59,7 +61,8 @@ std::vector<std::string> other_files(const std::string& directory);
 /// Command lines with the wrong number of arguments.
 extern const std::vector<std::vector<std::string>> kWrongArgumentCounts;
 
-/// What a failed report leaves: the message, "Exiting", status 1, the
+/// What a failed report leaves: the message (as the log shows it),
+/// "Exiting", status 1, the
 /// earlier reports ("old plain", "old ansi") as they were and no temporary
 /// file.
 void expect_failed_report(const Board& board, const ChildOutcome& outcome,

@@ -19,7 +19,7 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
     const ChildOutcome outcome = run_detached(command(arguments));
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.standard_output, as_standard_output(kUsageText));
-    EXPECT_EQ(outcome.standard_error, plain_log(banner_script()));
+    EXPECT_EQ(outcome.standard_error, kBannerLog);
   }
 
   // The whole run, from another directory: the companions are found beside
@@ -35,7 +35,6 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
   EXPECT_EQ(outcome.standard_output, "");
   EXPECT_EQ(outcome.standard_error, kRunLog);
-  EXPECT_EQ(kRunLog, plain_log(whole_run_script()));
 }
 
 // A conference name can hold any byte. In a log, its line ends and other
@@ -122,19 +121,17 @@ TEST(EndToEndTest, ConfigNamesTheConfigurationFile) {
 }
 
 TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
-  const std::string red_exit = "\xFE Exiting\n\r";
+  const std::string red_exit = "■ Exiting\n";
   {
     const Board board;
     ASSERT_EQ(::unlink((board.dir / "FILES.DAT").c_str()), 0);
     const ChildOutcome outcome = run_detached({board.program, "1"});
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(
-        outcome.standard_error,
-        plain_log(banner_and_identification()) +
-            cp437_log("? Error opening file - " +
-                      upper(board.dir / "FILES.DAT") + "\n\r  \"" +
-                      board.dir / "files.dat" +
-                      "\" (line 1 of fylox.CFG): no such file\n\r" + red_exit));
+    EXPECT_EQ(outcome.standard_error,
+              kBannerAndIdentificationLog + "? Error opening file - " +
+                  upper(board.dir / "FILES.DAT") + "\n  \"" +
+                  board.dir / "files.dat" +
+                  "\" (line 1 of fylox.CFG): no such file\n" + red_exit);
   }
   {
     const Board board;
@@ -144,8 +141,8 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
     EXPECT_EQ(outcome.standard_output,
               as_standard_output("! Too few areas!\n"));
     EXPECT_EQ(outcome.standard_error,
-              plain_log(banner_and_identification()) +
-                  cp437_log("% Processing conference 0 - Main board\n\r"));
+              kBannerAndIdentificationLog +
+                  "% Processing conference 0 - Main board\n");
   }
 }
 
@@ -159,8 +156,8 @@ TEST(EndToEndTest, AReadOnlyReportIsRefusedAndKept) {
                                    std::filesystem::perms::others_read);
   const ChildOutcome outcome =
       run_detached({board.program, "1"}, board.dir.path);
-  expect_failed_report(
-      board, outcome, "? Error opening file - DIR1\n\r  permission denied\n\r");
+  expect_failed_report(board, outcome,
+                       "? Error opening file - DIR1\n  permission denied\n");
 }
 
 TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
@@ -170,9 +167,9 @@ TEST(EndToEndTest, AFailureOnTheAnsiReportKeepsTheNewPlainOne) {
       run_detached({board.program, "1"}, board.dir.path);
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
-  const std::string tail = cp437_log(
-      "\xFE File written successfully - DIR1\n\r"
-      "? Error opening file - DIR1G\n\r  is a directory\n\r\xFE Exiting\n\r");
+  const std::string tail =
+      "■ File written successfully - DIR1\n"
+      "? Error opening file - DIR1G\n  is a directory\n■ Exiting\n";
   EXPECT_EQ(outcome.standard_error.substr(outcome.standard_error.size() -
                                           tail.size()),
             tail);
@@ -263,11 +260,10 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
       run_detached({board.program, "--check", "1"}, board.dir.path);
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.standard_output, "");
-  EXPECT_EQ(
-      failed.standard_error,
-      cp437_log("? Error opening file - " + upper(board.dir / "FILES.DAT") +
-                "\n\r  \"" + board.dir / "files.dat" +
-                "\" (line 1 of fylox.CFG): no such file\n\r"));
+  EXPECT_EQ(failed.standard_error,
+            "? Error opening file - " + upper(board.dir / "FILES.DAT") +
+                "\n  \"" + board.dir / "files.dat" +
+                "\" (line 1 of fylox.CFG): no such file\n");
 }
 
 // Each line of the two text files is read whole: a path of DOS's 80

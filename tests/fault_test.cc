@@ -337,7 +337,7 @@ TEST(FaultTest, AFullDiskKeepsTheOldReports) {
       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
       board.dir.path);
   expect_failed_report(board, outcome,
-                       "? Error writing file - DIR1\n\r  file too large\n\r");
+                       "? Error writing file - DIR1\n  file too large\n");
 }
 
 // The data files missing, a directory, a link to nothing, or unreadable:
