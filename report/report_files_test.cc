@@ -163,6 +163,9 @@ TEST(WriteReportsTest, ALineEndSeparatorIsWrittenAsCrLf) {
       std::string::npos);
 }
 
+// The superuser may write any file, but a report without write permission
+// is still refused, as DOS refused a read-only one; when DIR<n>G is the one,
+// the new DIR<n> stays.
 TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
   for (const char* refused : {"DIR4", "DIR4G"}) {
     AreaTable areas{};
@@ -294,12 +297,6 @@ TEST(WriteReportsTest, EachFailureSaysWhy) {
          ::symlink("gone", (temp / "DIR4").c_str());
        },
        "opening", "no such file"},
-      {0,
-       [](const TempDirectory& temp) {
-         write_file(temp / "DIR4", "kept");
-         ::chmod((temp / "DIR4").c_str(), 0444);
-       },
-       "opening", "permission denied"},
   };
   for (const auto& c : cases) {
     TempDirectory temp;

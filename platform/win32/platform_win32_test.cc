@@ -147,19 +147,14 @@ TEST(Win32PlatformTest, OnlyDiskFilesAreOpened) {
   ::CloseHandle(pipe);
 }
 
-TEST(Win32PlatformTest, ReadOnlyReportsAndDirectoriesAreRefused) {
+// A read-only report's refusal is held by the report writer's test and
+// end to end, on this system too.
+TEST(Win32PlatformTest, ADirectoryIsNoReport) {
   TempDirectory temp;
-  write_file(temp / "DIR1", "kept");
-  ASSERT_TRUE(
-      ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_READONLY));
   std::filesystem::create_directory(temp / "DIR2");
   FileReplacement file;
-  EXPECT_FALSE(replacement_open(&file, (temp / "DIR1").c_str()));
   EXPECT_FALSE(replacement_open(&file, (temp / "DIR2").c_str()));
-  EXPECT_EQ(read_file(temp / "DIR1"), "kept");
-  EXPECT_EQ(file_names_in(temp.path),
-            (std::vector<std::string>{"DIR1", "DIR2"}));
-  ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR2"});
 }
 
 // A report with a second hard link stays one file with it: rewritten in
