@@ -245,19 +245,43 @@ void sync_writer(void* prepared, size_t which) {
 
 }  // namespace
 
+namespace {
+
+// The files a report may not be: the inputs, and for DIR<n>G the file
+// DIR<n> is, which a link between them would have written twice (and, in
+// place, locked against itself).
+struct KeptFiles {
+  static constexpr size_t kMostInputs =
+      sizeof(ReportRules::inputs) / sizeof(ReportRules::inputs[0]);
+  KeptFile files[kMostInputs + 1];
+  size_t count;
+};
+
+KeptFiles inputs_kept(const ReportRules& rules) {
+  KeptFiles kept{};
+  for (size_t i = 0; i < rules.input_count && i < KeptFiles::kMostInputs; ++i) {
+    kept.files[kept.count++] = KeptFile{rules.inputs[i], "is an input file"};
+  }
+  return kept;
+}
+
+// Adds DIR<n>'s file, `plain`, with the words of its refusal put in
+// `refusal`, which must last as long as the replacement that uses them.
+void keep_plain_report(KeptFiles* kept, const FileIdentity& plain,
+                       int16_t conference_number, char (&refusal)[48]) {
+  char name[kReportNameSize];
+  name_report(name, conference_number, 0);
+  std::snprintf(refusal, sizeof refusal, "is the same file as %s", name);
+  kept->files[kept->count++] = KeptFile{plain, refusal};
+}
+
+}  // namespace
+
 void open_reports(int16_t conference_number, const ReportRules& rules,
                   PreparedReports* prepared) {
   prepared->conference_number = conference_number;
   prepared->opened = 0;
-  // The files neither report may be: the inputs, and for DIR<n>G the file
-  // DIR<n> is, which a link between them would have written twice (and, in
-  // place, locked against itself).
-  constexpr size_t kMostInputs = sizeof rules.inputs / sizeof rules.inputs[0];
-  KeptFile kept[kMostInputs + 1];
-  size_t kept_count = 0;
-  for (size_t i = 0; i < rules.input_count && i < kMostInputs; ++i) {
-    kept[kept_count++] = KeptFile{rules.inputs[i], "is an input file"};
-  }
+  KeptFiles kept = inputs_kept(rules);
   for (int which = 0; which < 2; ++which) {
     ReportWriter* writer = &prepared->writers[which];
     writer->ansi = which == 1;
@@ -266,14 +290,28 @@ void open_reports(int16_t conference_number, const ReportRules& rules,
     char name[kReportNameSize];
     name_report(name, conference_number, which);
     // The first that cannot be opened ends it: show_reports reports it.
-    if (!replacement_open(&writer->file, name, kept, kept_count)) return;
+    if (!replacement_open(&writer->file, name, kept.files, kept.count)) return;
     ++prepared->opened;
     FileIdentity plain{};
     if (which == 0 && replacement_replaces(writer->file, &plain)) {
-      std::snprintf(prepared->same_file_refusal,
-                    sizeof prepared->same_file_refusal,
-                    "is the same file as %s", name);
-      kept[kept_count++] = KeptFile{plain, prepared->same_file_refusal};
+      keep_plain_report(&kept, plain, conference_number,
+                        prepared->same_file_refusal);
+    }
+  }
+}
+
+void plan_reports(int16_t conference_number, const ReportRules& rules,
+                  PlannedReports* planned) {
+  KeptFiles kept = inputs_kept(rules);
+  for (int which = 0; which < 2; ++which) {
+    ReplacementPlan& plan = planned->plans[which];
+    char name[kReportNameSize];
+    name_report(name, conference_number, which);
+    replacement_plan(&plan, name, kept.files, kept.count);
+    if (which == 0 && plan.outcome != ReplacementOutcome::kRefused &&
+        plan.replaces) {
+      keep_plain_report(&kept, plan.replaced, conference_number,
+                        planned->same_file_refusal);
     }
   }
 }

@@ -80,6 +80,17 @@ void fill_reports(const AreaTable& table, const ConferenceTotals& totals,
                   PreparedReports* prepared);
 void abandon_reports(PreparedReports* prepared);
 
+/// What opening a conference's two reports would do, found by the rules
+/// open_reports follows without creating or changing anything (see
+/// replacement_plan), for a check that runs before a job. DIR<n>G is
+/// planned even where DIR<n> would be refused, which a run would stop at.
+struct PlannedReports {
+  std::array<ReplacementPlan, 2> plans;  // DIR<n>, DIR<n>G
+  char same_file_refusal[48];
+};
+void plan_reports(int16_t conference_number, const ReportRules& rules,
+                  PlannedReports* planned);
+
 /// Writes DIR<n> and then DIR<n>G for `table` and its `totals`, each
 /// replacing any earlier file of its name only once it is complete, and
 /// reports each on the console. A file that may not be written or fails to

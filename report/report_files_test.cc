@@ -238,6 +238,36 @@ TEST(WriteReportsTest, ReportsThatAreOneFileAreRefused) {
 #endif
 }
 
+// The plan of a conference's reports follows the run's rules and changes
+// nothing: a DIR<n>G that is DIR<n>'s file is refused as the run refuses
+// it, and DIR<n>, with its second link, would be rewritten in place.
+TEST(WriteReportsTest, APlanOfTheReportsFollowsTheRunsRules) {
+  TempDirectory temp;
+  write_file(temp / "DIR4", "old");
+  std::error_code failed;
+  std::filesystem::create_hard_link(temp / "DIR4", temp / "DIR4G", failed);
+  ASSERT_FALSE(failed) << failed.message();
+  write_file(temp / "DIR5", "old");
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
+  PlannedReports linked;
+  PlannedReports apart;
+  plan_reports(4, ReportRules{}, &linked);
+  plan_reports(5, ReportRules{}, &apart);
+  ASSERT_EQ(::chdir(saved), 0);
+  EXPECT_EQ(linked.plans[0].outcome, ReplacementOutcome::kInPlace);
+  EXPECT_EQ(linked.plans[0].reason, ReplacementReason::kOtherLinks);
+  EXPECT_EQ(linked.plans[1].outcome, ReplacementOutcome::kRefused);
+  EXPECT_EQ(linked.plans[1].reason, ReplacementReason::kKept);
+  EXPECT_STREQ(linked.plans[1].refusal, "is the same file as DIR4");
+  EXPECT_EQ(apart.plans[0].outcome, ReplacementOutcome::kReplaced);
+  EXPECT_EQ(apart.plans[1].outcome, ReplacementOutcome::kReplaced);
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"DIR4", "DIR4G", "DIR5"}));
+  EXPECT_EQ(read_file(temp / "DIR4"), "old");
+}
+
 // A write that fails, planned through the file layer's faults, is reported
 // and the old file stays: the temporary file never takes its place.
 TEST(WriteReportsTest, AFailedWriteIsReportedAndTheOldReportKept) {
