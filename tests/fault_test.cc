@@ -183,117 +183,100 @@ TEST(FaultTest, AnInterruptOnATerminalResetsItsColours) {
   board.expect_old_reports_kept();
 }
 
-// SIGTERM at moments spread over a whole run, the writing of the reports
-// included: every report is then the old one or a complete new one, and no
-// temporary file is left.
-TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
-  const FaultBoard reference(3000);
-  ASSERT_EQ(
-      run_detached({reference.program, "0"}, reference.dir.path).exit_code, 0);
-  const std::string plain = read_file(reference.dir / "DIR0");
-  const std::string ansi = read_file(reference.dir / "DIR0G");
+// A board of twelve conferences of two areas each, with 3,000 records
+// spread over them, beside a copy of the program.
+constexpr int kSweptConferences = 12;
 
-  const FaultBoard board(3000);
-  int interrupted = 0;
-  for (int delay_us = 0; delay_us < 12000; delay_us += 300) {
-    write_file(board.dir / "DIR0", "old plain");
-    write_file(board.dir / "DIR0G", "old ansi");
-    RunningChild child = start_detached({board.program, "0"}, board.dir.path);
-    ::usleep(static_cast<useconds_t>(delay_us));
-    ::kill(child.pid, SIGTERM);
-    const ChildOutcome outcome = finish(child);
-    const std::string now_plain = read_file(board.dir / "DIR0");
-    const std::string now_ansi = read_file(board.dir / "DIR0G");
-    if (outcome.signal_number == SIGTERM) {
-      ++interrupted;
-      EXPECT_TRUE(now_plain == "old plain" || now_plain == plain) << delay_us;
-      EXPECT_TRUE(now_ansi == "old ansi" || now_ansi == ansi) << delay_us;
-    } else {
-      EXPECT_EQ(outcome.exit_code, 0);
-      EXPECT_EQ(now_plain, plain);
-      EXPECT_EQ(now_ansi, ansi);
-    }
-    board.expect_no_stray_file();
+void lay_out_swept_board(const TempDirectory& dir) {
+  write_file(dir / "fylox", read_file(kBinary));
+  ::chmod((dir / "fylox").c_str(), 0755);
+  BoardFiles files;
+  files.configuration =
+      configuration_text(dir / "files.dat", dir / "conf.dat", ",\n");
+  files.areas = "";
+  for (int n = 0; n < kSweptConferences; ++n) {
+    const std::string a = "A" + std::to_string(n);
+    const std::string b = "B" + std::to_string(n);
+    files.areas += a + std::string(5 - a.size(), ' ') + "First\r\n";
+    files.areas += b + std::string(5 - b.size(), ' ') + "Second\r\n";
+    files.conference_data +=
+        conference_record("Conference " + std::to_string(n), {a, b});
   }
-  EXPECT_GT(interrupted, 0);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string code =
+        (i % 2 == 0 ? "A" : "B") + std::to_string(i % kSweptConferences);
+    files.filebase += filebase_record(1000 + i, i % 7, code);
+  }
+  lay_out_board(dir.path, files);
 }
 
-// The same for the board-wide run, whose reports are opened while it scans
-// and put in place by several threads while later ones are written: each
-// conference's reports are old or whole new ones, and no temporary file is
-// left, wherever the signal lands.
-TEST(FaultTest, ATerminationAtAnyMomentOfABoardRunLeavesEachReportWholeOrOld) {
-  constexpr int kConferences = 12;
-  const auto lay_out = [](const TempDirectory& dir) {
-    write_file(dir / "fylox", read_file(kBinary));
-    ::chmod((dir / "fylox").c_str(), 0755);
-    BoardFiles files;
-    files.configuration =
-        configuration_text(dir / "files.dat", dir / "conf.dat", ",\n");
-    files.areas = "";
-    for (int n = 0; n < kConferences; ++n) {
-      const std::string a = "A" + std::to_string(n);
-      const std::string b = "B" + std::to_string(n);
-      files.areas += a + std::string(5 - a.size(), ' ') + "First\r\n";
-      files.areas += b + std::string(5 - b.size(), ' ') + "Second\r\n";
-      files.conference_data +=
-          conference_record("Conference " + std::to_string(n), {a, b});
+// SIGTERM at moments spread over a whole run, the writing of the reports
+// included, for one conference and for the board-wide run (whose reports
+// are opened while it scans and put in place by several threads while later
+// ones are written): every report is then the old one or a complete new
+// one, and no temporary file is left, wherever the signal lands.
+TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
+  std::vector<std::string> report_names;
+  for (int n = 0; n < kSweptConferences; ++n) {
+    report_names.push_back("DIR" + std::to_string(n));
+    report_names.push_back("DIR" + std::to_string(n) + "G");
+  }
+  const struct {
+    const char* mode;
+    int longest_delay_us;
+    int delay_step_us;
+  } cases[] = {{"0", 12000, 300}, {"--all", 15000, 250}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    // What a whole run writes, and what it leaves as it was.
+    const TempDirectory reference;
+    lay_out_swept_board(reference);
+    for (const std::string& name : report_names) {
+      write_file(reference / name, "old " + name);
     }
-    for (int i = 0; i < 3000; ++i) {
-      const std::string code =
-          (i % 2 == 0 ? "A" : "B") + std::to_string(i % kConferences);
-      files.filebase += filebase_record(1000 + i, i % 7, code);
-    }
-    lay_out_board(dir.path, files);
-  };
-  const auto report_names = [] {
-    std::vector<std::string> names;
-    for (int n = 0; n < kConferences; ++n) {
-      names.push_back("DIR" + std::to_string(n));
-      names.push_back("DIR" + std::to_string(n) + "G");
-    }
-    return names;
-  };
-  const TempDirectory reference;
-  lay_out(reference);
-  ASSERT_EQ(
-      run_detached({reference / "fylox", "--all"}, reference.path).exit_code,
-      0);
+    ASSERT_EQ(
+        run_detached({reference / "fylox", c.mode}, reference.path).exit_code,
+        0);
 
-  const TempDirectory board;
-  lay_out(board);
-  std::vector<std::string> expected_names = report_names();
-  for (const char* name :
-       {"CONF.DAT", "FILES.DAT", "FYLOX.ARE", "FYLOX.CFG", "fylox"}) {
-    expected_names.push_back(name);
-  }
-  std::sort(expected_names.begin(), expected_names.end());
-  int interrupted = 0;
-  for (int delay_us = 0; delay_us < 15000; delay_us += 250) {
-    for (const std::string& name : report_names()) {
-      write_file(board / name, "old " + name);
+    const TempDirectory board;
+    lay_out_swept_board(board);
+    std::vector<std::string> expected_names = report_names;
+    for (const char* name :
+         {"CONF.DAT", "FILES.DAT", "FYLOX.ARE", "FYLOX.CFG", "fylox"}) {
+      expected_names.push_back(name);
     }
-    RunningChild child = start_detached({board / "fylox", "--all"}, board.path);
-    ::usleep(static_cast<useconds_t>(delay_us));
-    ::kill(child.pid, SIGTERM);
-    const ChildOutcome outcome = finish(child);
-    if (outcome.signal_number == SIGTERM) {
-      ++interrupted;
-    } else {
-      EXPECT_EQ(outcome.exit_code, 0);
-    }
-    for (const std::string& name : report_names()) {
-      const std::string now = read_file(board / name);
-      if (outcome.signal_number == SIGTERM) {
-        EXPECT_TRUE(now == "old " + name || now == read_file(reference / name))
-            << name << " after " << delay_us << " us";
-      } else {
-        EXPECT_EQ(now, read_file(reference / name)) << name;
+    std::sort(expected_names.begin(), expected_names.end());
+    int interrupted = 0;
+    for (int delay_us = 0; delay_us < c.longest_delay_us;
+         delay_us += c.delay_step_us) {
+      for (const std::string& name : report_names) {
+        write_file(board / name, "old " + name);
       }
+      RunningChild child =
+          start_detached({board / "fylox", c.mode}, board.path);
+      ::usleep(static_cast<useconds_t>(delay_us));
+      ::kill(child.pid, SIGTERM);
+      const ChildOutcome outcome = finish(child);
+      const bool killed = outcome.signal_number == SIGTERM;
+      if (killed) {
+        ++interrupted;
+      } else {
+        EXPECT_EQ(outcome.exit_code, 0);
+      }
+      for (const std::string& name : report_names) {
+        const std::string now = read_file(board / name);
+        const std::string whole = read_file(reference / name);
+        if (killed) {
+          EXPECT_TRUE(now == "old " + name || now == whole)
+              << name << " after " << delay_us << " us";
+        } else {
+          EXPECT_EQ(now, whole) << name;
+        }
+      }
+      EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
     }
-    EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
+    EXPECT_GT(interrupted, 0);
   }
-  EXPECT_GT(interrupted, 0);
 }
 
 // A report directory that is full: a small file system of its own, where
