@@ -375,7 +375,22 @@ TEST(FileReplacementTest, LinksSwappedMeanwhileNeverLeadToAnotherUsersFile) {
     EXPECT_EQ(read_file(temp / "victim/DIR1"), "root's") << c.path;
     EXPECT_EQ(file_names_in(temp / "victim"),
               (std::vector<std::string>{"DIR1", "secret"}));
-    EXPECT_GT(written, 0) << "the link to their own file is still followed";
+    // Which way the swaps went depends on the machine's load, so the runs
+    // above may all have been refused; once the swapping stops, the link to
+    // the owner's own file must still be followed.
+    char text[64] = {};
+    if (::readlink(link.c_str(), text, sizeof text - 1) < 0 ||
+        std::string(text) != c.theirs) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, decoy.c_str(),
+                            RENAME_EXCHANGE),
+                0);
+    }
+    FileReplacement file;
+    ASSERT_TRUE(replacement_open(&file, (temp / c.path).c_str()))
+        << "the link to their own file is still followed; " << written
+        << " runs were written while it was swapped";
+    replacement_write(&file, "new", 3);
+    EXPECT_TRUE(replacement_commit(&file));
     ::unlink(link.c_str());
     ::unlink(decoy.c_str());
   }
