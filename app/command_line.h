@@ -8,12 +8,15 @@
 
 /// Runs the mode the command line asks for and gives the exit status:
 /// "--help" (-h, -?, /? on Windows) and "--version" (-V) alone print their
-/// texts on standard output (1 when that output cannot be written);
-/// "--check" with at most a number shows the board as a run reads it. An
-/// argument that reads as an option ("--" or "-" and a letter) and is none
-/// of these is refused on standard error with status 1, before anything
-/// else. One other argument is a conference number to list; anything else
-/// shows the banner and the usage text.
+/// texts on standard output, "--check" with at most a number shows the
+/// board as a run reads it, "--all" lists every conference, and one other
+/// argument is a conference number to list; no argument or two or more
+/// show the banner and the usage text. Before any of that, and in this
+/// order, a "--config" that is not first or comes twice, an argument that
+/// reads as an option ("--" or "-" and a letter) and is none of these, a
+/// mode given more than it takes, and a conference number that is not one
+/// are each refused on standard error with status 1, nothing drawn or
+/// written. A mode whose text cannot be written says so there and gives 1.
 int run(int argc, const char* const* argv);
 
 /// The conference number from its command-line text, which must be a
