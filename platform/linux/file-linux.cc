@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/linux/file-linux.h"
+#include "platform/system_files.h"
 #include "platform/testing/file_faults.h"
 #include "platform/text/ascii.h"
 
@@ -218,48 +219,18 @@ bool file_open_read(File* file, const char* path) {
   return true;
 }
 
-size_t file_read(File* file, void* buffer, size_t size) {
-  if (!file->open || file->past_end) return 0;
-  char* at = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    const int planned =
-        FYLOX_FILE_FAULT(file->handle, FileOperation::kRead, -1);
-    if (planned == kFileFaultEnd) break;
-    const ssize_t n = planned != 0 ? -1
-                                   : ::read(static_cast<int>(file->handle),
-                                            at + done, size - done);
-    if (planned != 0) errno = planned;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && file->error == 0) file->error = errno;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+int64_t system_read(intptr_t handle, void* buffer, size_t size,
+                    int64_t position, int* error) {
+  for (;;) {
+    const int descriptor = static_cast<int>(handle);
+    const ssize_t n = position < 0 ? ::read(descriptor, buffer, size)
+                                   : ::pread(descriptor, buffer, size,
+                                             static_cast<off_t>(position));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    *error = errno;
+    return -1;
   }
-  return done;
-}
-
-size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
-                    int* error) {
-  *error = 0;
-  if (!file->open || offset < 0) return 0;
-  char* at = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    const int64_t position = offset + static_cast<int64_t>(done);
-    const int planned =
-        FYLOX_FILE_FAULT(file->handle, FileOperation::kRead, position);
-    if (planned == kFileFaultEnd) break;
-    const ssize_t n = planned != 0
-                          ? -1
-                          : ::pread(static_cast<int>(file->handle), at + done,
-                                    size - done, static_cast<off_t>(position));
-    if (planned != 0) errno = planned;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) *error = errno;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
 }
 
 void file_seek(File* file, int64_t offset) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/file.h"
+#include "platform/system_files.h"
 #include "platform/testing/file_faults.h"
 #include "platform/text/ascii.h"
 
@@ -53,60 +54,29 @@ bool file_open_read(File* file, const char* path) {
   return true;
 }
 
-size_t file_read(File* file, void* buffer, size_t size) {
-  if (!file->open || file->past_end) return 0;
-  char* at = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    const size_t chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
-    DWORD n = 0;
-    const int planned =
-        FYLOX_FILE_FAULT(file->handle, FileOperation::kRead, -1);
-    if (planned == kFileFaultEnd) break;
-    if (planned != 0 || !::ReadFile(handle_of(file), at + done,
-                                    static_cast<DWORD>(chunk), &n, nullptr)) {
-      if (file->error == 0) {
-        file->error =
-            planned != 0 ? planned : static_cast<int>(::GetLastError());
-      }
-      break;
-    }
-    if (n == 0) break;
-    done += n;
+int64_t system_read(intptr_t handle, void* buffer, size_t size,
+                    int64_t position, int* error) {
+  // ReadFile takes at most a DWORD at once; the caller asks again for the
+  // rest.
+  const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  OVERLAPPED where{};
+  if (position >= 0) {
+    where.Offset =
+        static_cast<DWORD>(static_cast<uint64_t>(position) & 0xFFFFFFFFu);
+    where.OffsetHigh =
+        static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
   }
-  return done;
-}
-
-size_t file_read_at(const File* file, int64_t offset, void* buffer, size_t size,
-                    int* error) {
-  *error = 0;
-  if (!file->open || offset < 0) return 0;
-  char* at = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < size) {
-    const size_t chunk = size - done > 0x40000000 ? 0x40000000 : size - done;
-    const auto position = static_cast<uint64_t>(offset) + done;
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
-    where.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD n = 0;
-    const int planned = FYLOX_FILE_FAULT(file->handle, FileOperation::kRead,
-                                         static_cast<int64_t>(position));
-    if (planned == kFileFaultEnd) break;
-    if (planned != 0) {
-      *error = planned;
-      break;
-    }
-    if (!::ReadFile(handle_of(file), at + done, static_cast<DWORD>(chunk), &n,
-                    &where)) {
-      const DWORD failure = ::GetLastError();
-      if (failure != ERROR_HANDLE_EOF) *error = static_cast<int>(failure);
-      break;
-    }
-    if (n == 0) break;
-    done += n;
+  DWORD n = 0;
+  if (!::ReadFile(reinterpret_cast<HANDLE>(handle), buffer, chunk, &n,
+                  position >= 0 ? &where : nullptr)) {
+    const DWORD failure = ::GetLastError();
+    // A positioned read past the end fails with this rather than reading
+    // nothing.
+    if (failure == ERROR_HANDLE_EOF) return 0;
+    *error = static_cast<int>(failure);
+    return -1;
   }
-  return done;
+  return n;
 }
 
 void file_seek(File* file, int64_t offset) {
