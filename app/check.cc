@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/messages.h"
 #include "input/area_titles.h"
+#include "input/conference.h"
 #include "input/record_layout.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp437.h"
@@ -330,13 +331,32 @@ int warn_about_titles(const AreaTable& table, const LastTitles& last_title) {
   return warnings;
 }
 
-// A console that shows nothing, for the scan, whose progress belongs to a
-// run.
-void quiet_clear() {}
-void quiet_colour(int) {}
-void quiet_text(const char*, size_t) {}
-constexpr ConsoleDevice kQuiet = {quiet_clear, quiet_colour, quiet_colour,
-                                  quiet_text,  quiet_text,   quiet_text};
+// Why a run refuses a conference that has a record, with advice that
+// fits: a conference of no area has nothing to title. 1 when it warned.
+int warn_if_refused(int conference_number, const AreaTable& table) {
+  if (conference_is_listed(table)) return 0;
+  if (table.count == 0) {
+    say("warning: conference %d lists no area code, so a run refuses it "
+        "(\"%s\") and --all leaves it out; give the conference its file "
+        "areas in the board's setup\n",
+        conference_number, kTooFewAreasText);
+  } else {
+    say("warning: conference %d lists only 1 area code, so a run refuses it "
+        "(\"%s\") and --all leaves it out; a conference is listed with two "
+        "or more areas\n",
+        conference_number, kTooFewAreasText);
+  }
+  return 1;
+}
+
+// Records past the last conference number: no run can be given them.
+int warn_about_records_past_numbers(int64_t records) {
+  if (records <= kMostConferences) return 0;
+  char text[160];
+  records_not_listed_text(kMostConferences, records - 1, text, sizeof text);
+  say("warning: %s\n", text);
+  return 1;
+}
 
 }  // namespace
 
@@ -363,23 +383,29 @@ void say_inputs(const RunFiles& files) {
 
 // The filebase's codes that no conference lists, largest first: files that
 // no report will ever show. Every conference record is read for its codes.
-int say_codes_of_no_conference(Run* run, CodeTallies* tallies) {
-  code_tallies_reset(tallies);
-  console_attach(&kQuiet);
-  const int scanned = tally_every_code(&run->files, tallies, &run->scan);
-  console_attach(nullptr);
-  if (scanned != 0) return 1;
-  const int64_t total = conference_record_count(&run->files.conference_data);
-  const int64_t conferences = total < 32768 ? total : 32768;
+int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
+                               const ListingLimits& limits) {
+  code_tallies_reset(tallies, limits.most_codes);
+  file_seek(&run->files.filebase, 0);
+  const int64_t records = filebase_record_count(&run->files.filebase);
+  const ScanResult scanned =
+      scan_filebase(&run->files.filebase, records,
+                    ScanInto{nullptr, tallies, true}, &run->scan);
+  if (scanned.error != 0) {
+    report_filebase_read_error(run->files, scanned.error);
+    return 1;
+  }
+  const int64_t conferences = listable_conferences(
+      conference_record_count(&run->files.conference_data));
+  AreaTable& table = run->areas;
   for (int64_t n = 0; n < conferences; ++n) {
-    AreaTable table{};
-    if (!read_conference_record(&run->files.conference_data,
-                                static_cast<int16_t>(n), &run->conference)) {
-      report_conference_data_read_error(run->files,
-                                        run->files.conference_data.error);
+    const ConferenceRead read =
+        read_conference(&run->files.conference_data, static_cast<int16_t>(n),
+                        &run->conference, &table);
+    if (read.error != 0) {
+      report_conference_data_read_error(run->files, read.error);
       return 1;
     }
-    append_conference_areas(run->conference, &table);
     code_tallies_claim(tallies, table);
   }
   constexpr size_t kShown = 20;
@@ -388,7 +414,7 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies) {
   size_t unclaimed = 0;
   for (size_t i = 0; i < tallies->count; ++i) {
     const CodeTally& tally = code_tallies_used(*tallies, i);
-    if (tally.mark != 1) continue;
+    if (tally.claimed) continue;
     ++unclaimed;
     // Into the sorted list of the largest, if it is one of them.
     size_t at = kept < kShown ? kept++ : kShown;
@@ -400,7 +426,7 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies) {
     }
     if (at < kShown) largest[at] = &tally;
   }
-  if (unclaimed == 0) return 0;
+  if (unclaimed == 0 && tallies->records_not_held == 0) return 0;
   say("\nFilebase codes of no conference, whose files no report shows:\n");
   for (size_t i = 0; i < kept; ++i) {
     char code[kAreaCodeLength + 1];
@@ -415,64 +441,87 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies) {
   if (unclaimed > kept) {
     say("  and %d more codes\n", static_cast<int>(unclaimed - kept));
   }
+  // The table holds so many codes; a filebase of more is not counted
+  // whole, and the list says so rather than seem complete.
+  if (tallies->records_not_held > 0) {
+    say("  and %" PRId64
+        " records of further codes, past the %d codes the check counts\n",
+        tallies->records_not_held, static_cast<int>(tallies->count));
+  }
   return 0;
 }
 
-int check_conferences(Run* run) {
+int check_board(Run* run) {
   say_inputs(run->files);
   const int64_t total = conference_record_count(&run->files.conference_data);
   // Only numbers a run can be given are listed.
-  const int64_t shown = total < 32768 ? total : 32768;
+  const int64_t shown = listable_conferences(total);
   say("%" PRId64 " conference records\n\n", total);
   say(" conf  areas  name\n");
+  int warnings = 0;
   for (int64_t n = 0; n < shown; ++n) {
-    if (!read_conference_record(&run->files.conference_data,
-                                static_cast<int16_t>(n), &run->conference)) {
-      report_conference_data_read_error(run->files,
-                                        run->files.conference_data.error);
+    const ConferenceRead read =
+        read_conference(&run->files.conference_data, static_cast<int16_t>(n),
+                        &run->conference, &run->areas);
+    if (read.error != 0) {
+      report_conference_data_read_error(run->files, read.error);
       return 1;
     }
-    say("%5" PRId64 "  %5d  ", n,
-        static_cast<int>(conference_slot_count(run->conference)));
+    if (!conference_is_listed(run->areas)) ++warnings;
+    say("%5" PRId64 "  %5d  ", n, static_cast<int>(run->areas.count));
     say_cp437(conference_name(run->conference));
     say("\n");
   }
-  return 0;
+  // After the table, so that it stays one block for grep and the eye; read
+  // again, each conference's reason.
+  if (warnings > 0 || total > kMostConferences) say("\n");
+  for (int64_t n = 0; warnings > 0 && n < shown; ++n) {
+    const ConferenceRead read =
+        read_conference(&run->files.conference_data, static_cast<int16_t>(n),
+                        &run->conference, &run->areas);
+    if (read.error != 0) {
+      report_conference_data_read_error(run->files, read.error);
+      return 1;
+    }
+    warn_if_refused(static_cast<int>(n), run->areas);
+  }
+  warnings += warn_about_records_past_numbers(total);
+  // A warning fails the check, so that it can guard a nightly job.
+  return warnings > 0 ? 1 : 0;
 }
 
-int check_conference(Run* run, CodeTallies* tallies,
-                     int16_t conference_number) {
+int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
+                     const ListingLimits& limits) {
   say_inputs(run->files);
-  const int64_t total = conference_record_count(&run->files.conference_data);
-  if (conference_number < 0 || conference_number >= total) {
-    if (total == 0) {
-      say("Conference %d has no record: the conference data file holds "
-          "none.\n",
-          conference_number);
-    } else {
-      say("Conference %d has no record: the conference data file holds "
-          "%" PRId64 " (0 to %" PRId64 ").\n",
-          conference_number, total, total - 1);
-    }
-    return 1;
-  }
   AreaTable& table = run->areas;
-  if (!read_conference_record(&run->files.conference_data, conference_number,
-                              &run->conference)) {
-    report_conference_data_read_error(run->files,
-                                      run->files.conference_data.error);
+  const ConferenceRead read = read_conference(
+      &run->files.conference_data, conference_number, &run->conference, &table);
+  if (read.error != 0) {
+    report_conference_data_read_error(run->files, read.error);
     return 1;
   }
-  append_conference_areas(run->conference, &table);
-  if (load_area_titles(&run->files, &table) != 0) return 1;
+  if (!read.has_record) {
+    char text[160];
+    no_record_text(conference_number, read.record_count, text, sizeof text);
+    say("%s.\n", text);
+    return 1;
+  }
+  const int error = read_area_titles(&run->files, &table);
+  if (error != 0) {
+    report_areas_read_error(run->files, error);
+    return 1;
+  }
 
   // The records first, so that each slot shows its files: an area that
   // holds files but is not listed is then plain to see.
-  console_attach(&kQuiet);
   const int64_t records = filebase_record_count(&run->files.filebase);
-  const int scanned = scan_filebase(&run->files, records, &table, &run->scan);
-  console_attach(nullptr);
-  if (scanned != 0) return 1;
+  const ScanResult scanned = scan_filebase(&run->files.filebase, records,
+                                           ScanInto{&table, nullptr, false},
+                                           &run->scan, limits.sharing);
+  if (scanned.error != 0) {
+    report_filebase_read_error(run->files, scanned.error);
+    return 1;
+  }
 
   size_t listed = 0;
   for (size_t i = 0; i < table.count; ++i) {
@@ -480,9 +529,9 @@ int check_conference(Run* run, CodeTallies* tallies,
   }
   say("Conference %d: ", conference_number);
   say_cp437(conference_name(run->conference));
-  say("\n%d area codes: %d listed, %d not listed\n\n",
-      static_cast<int>(table.count), static_cast<int>(listed),
-      static_cast<int>(table.count - listed));
+  say("\n%d area %s: %d listed, %d not listed\n\n",
+      static_cast<int>(table.count), table.count == 1 ? "code" : "codes",
+      static_cast<int>(listed), static_cast<int>(table.count - listed));
   say(" slot  code    title                                listed   files\n");
   for (size_t i = 0; i < table.count; ++i) {
     const AreaEntry& entry = table.entries[i];
@@ -499,10 +548,12 @@ int check_conference(Run* run, CodeTallies* tallies,
 
   say("\n");
   LastTitles last_title;
-  int warnings = warn_about_slots(*run);
+  int warnings = warn_if_refused(conference_number, table);
+  warnings += warn_about_slots(*run);
   warnings += warn_about_area_lines(run, &last_title);
   warnings += warn_about_titles(table, last_title);
-  if (listed == 0) {
+  // Titles are advice only where the conference is listed at all.
+  if (listed == 0 && conference_is_listed(table)) {
     ++warnings;
     say("warning: no area is listed, so the reports would have no rows; "
         "give the areas titles in the areas file\n");
@@ -517,25 +568,22 @@ int check_conference(Run* run, CodeTallies* tallies,
   }
   say("\nFilebase: %" PRId64 " records, %" PRId64
       " of them in this conference's areas, %" PRId64 " in its listed areas\n",
-      records, in_areas, in_listed);
-  if (say_codes_of_no_conference(run, tallies) != 0) return 1;
+      scanned.records, in_areas, in_listed);
+  if (say_codes_of_no_conference(run, tallies, limits) != 0) return 1;
   // A warning fails the check, so that it can guard a nightly job.
   return warnings > 0 ? 1 : 0;
 }
 
-int run_check_conferences(Run* run, const char* program_path) {
+int run_check(ListingStorage* storage, const char* program_path,
+              const Selection& selection, const ListingLimits& limits) {
+  Run* run = &storage->run;
   if (open_inputs(&run->files, program_path) != 0) return 1;
-  const int status = check_conferences(run);
+  const int status = selection.whole_board
+                         ? check_board(run)
+                         : check_conference(run, &storage->tallies,
+                                            selection.conference, limits);
   close_inputs(&run->files);
   // The check's only work is its text, so text that could not be written
   // is a failure.
-  return standard_output_failed() ? 1 : status;
-}
-
-int run_check_conference(Run* run, CodeTallies* tallies,
-                         const char* program_path, int16_t conference_number) {
-  if (open_inputs(&run->files, program_path) != 0) return 1;
-  const int status = check_conference(run, tallies, conference_number);
-  close_inputs(&run->files);
   return standard_output_failed() ? 1 : status;
 }

@@ -3,35 +3,39 @@
 
 #include <cstdint>
 
-#include "app/run_sequence.h"
+#include "app/listing.h"
 #include "stats/code_tallies.h"
 
 /// `fylox --check`: the board as a run sees it, for the sysop setting up
 /// the areas file. It reads the same inputs through the same readers and
-/// rules as a run, writes no file and draws nothing: its answer is plain
-/// UTF-8 text on standard output, laid out for an 80-column terminal and
-/// for grep. Input failures show on the console as in a run.
+/// asks the same rules as a listing, so that what a run refuses it warns
+/// about; it writes no file and draws nothing: its answer is plain UTF-8
+/// text on standard output, laid out for an 80-column terminal and for
+/// grep. Input failures show on the console as in a run.
 
 /// Both start with the four inputs' paths as found on disk.
 ///
 /// With the inputs of `run` open: one line per record of the conference
 /// data file, with the conference's number, how many area codes it lists
-/// and its name. Returns 0.
-int check_conferences(Run* run);
+/// and its name, then a warning for each conference a run refuses. 0, or
+/// 1 when it warned or an input failed.
+int check_board(Run* run);
 
 /// With the inputs of `run` open: conference `conference_number`'s areas,
 /// slot by slot with code, title, whether a report lists it and its files;
-/// warnings for what would not do what a sysop means, each naming what to
-/// change; how many filebase records fall into its areas; and the
-/// filebase's codes that no conference lists, with their records, counted
-/// in `tallies`. 0, or 1 when it warned, the conference has no record or an
-/// input failed.
-int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number);
+/// warnings for what a run refuses or what would not do what a sysop means,
+/// each naming what to change; how many filebase records fall into its
+/// areas; and the filebase's codes that no conference lists, with their
+/// records, counted in `tallies`. 0, or 1 when it warned, the conference
+/// has no record or an input failed.
+int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
+                     const ListingLimits& limits = kListingLimits);
 
-/// The whole check: opens the inputs into `run`, runs one of the above and
-/// closes them; 1 also when its text could not be written.
-int run_check_conferences(Run* run, const char* program_path);
-int run_check_conference(Run* run, CodeTallies* tallies,
-                         const char* program_path, int16_t conference_number);
+/// The whole check of `selection`: opens the inputs into the storage's run,
+/// runs one of the above and closes them; 1 also when its text could not
+/// be written.
+int run_check(ListingStorage* storage, const char* program_path,
+              const Selection& selection,
+              const ListingLimits& limits = kListingLimits);
 
 #endif  // FYLOX_APP_CHECK_H_

@@ -138,6 +138,20 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
        "OTHR Other\r\n",
        {"warning: no area is listed, so the reports would have no rows; give "
         "the areas titles in the areas file"}},
+      // What a run refuses, with the run's own words; a conference of no
+      // area is not told to title its areas.
+      {"one area",
+       {"GAME"},
+       "GAME Games\r\n",
+       {"warning: conference 0 lists only 1 area code, so a run refuses it "
+        "(\"! Too few areas!\") and --all leaves it out; a conference is "
+        "listed with two or more areas"}},
+      {"no area",
+       {},
+       "GAME Games\r\n",
+       {"warning: conference 0 lists no area code, so a run refuses it (\"! "
+        "Too few areas!\") and --all leaves it out; give the conference its "
+        "file areas in the board's setup"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,7 +246,7 @@ TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
        "Conference -1 has no record: the conference data file holds 2 (0 to "
        "1).\n"},
       {0, "",
-       "Conference 0 has no record: the conference data file holds none.\n"},
+       "Conference 0 has no record: the conference data file is empty.\n"},
   };
   for (const auto& c : cases) {
     const Checked checked = check(c.conference_data, "", "", c.number);

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/board_run.h"
 #include "app/check.h"
-#include "app/run_sequence.h"
+#include "app/listing.h"
 #include "console/messages.h"
 #include "platform/file.h"
 #include "platform/program_path.h"
@@ -28,16 +27,17 @@ struct Arguments {
   const char* configuration;
 };
 
-// A run's record, with the configuration that --config named in place. The
-// record is static storage, zero-filled at start, not the stack's: the
-// scan's blocks for its threads make it a few megabytes, of which a run
-// touches only what it uses.
-void start_run(const Arguments& arguments, Run* run) {
+// The storage of whichever mode runs: one mode runs at a time, so one
+// copy, in static storage, zero-filled at start, not the stack's: only the
+// part a board uses is ever touched.
+ListingStorage* storage_for(const Arguments& arguments) {
+  static ListingStorage storage;
   if (arguments.configuration != nullptr) {
-    std::snprintf(run->files.configuration_path,
-                  sizeof run->files.configuration_path, "%s",
-                  arguments.configuration);
+    RunFiles& files = storage.run.files;
+    std::snprintf(files.configuration_path, sizeof files.configuration_path,
+                  "%s", arguments.configuration);
   }
+  return &storage;
 }
 
 // The two requests every command-line tool answers, before the console is
@@ -67,11 +67,9 @@ int start_check(const Arguments& arguments) {
   }
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  static Run run;
-  start_run(arguments, &run);
-  if (arguments.count == 1) return run_check_conferences(&run, own_path);
-  static CodeTallies tallies;  // as the board-wide run's
-  return run_check_conference(&run, &tallies, own_path, number);
+  const Selection selection =
+      arguments.count == 2 ? Selection{false, number} : Selection{true, 0};
+  return run_check(storage_for(arguments), own_path, selection);
 }
 
 // The classic run: the banner, then one argument, the conference number.
@@ -87,23 +85,17 @@ int start_conference(const Arguments& arguments) {
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  static Run run;
-  start_run(arguments, &run);
-  return run_stages(&run, own_path, number);
+  return list_conferences(storage_for(arguments), own_path,
+                          Selection{false, number});
 }
 
-// Every conference at once. Its storage (the 8 MiB of code tallies, see
-// code_tallies.h, and the reports made ready together) is static: only the
-// part a board uses is ever touched.
+// Every conference at once.
 int start_all(const Arguments& arguments) {
   show_banner();
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  static BoardStorage storage;
-  static Run run;
-  start_run(arguments, &run);
-  return run_board(&run, &storage, own_path);
+  return list_conferences(storage_for(arguments), own_path, Selection{true, 0});
 }
 
 // The one mode that takes an argument says what it takes.

@@ -53,10 +53,9 @@ endif()
 
 # The unit tests that hold on every system, then those of the POSIX layer.
 set(FYLOX_UNIT_TESTS
-  app/board_run_test.cc
+  app/listing_test.cc
   app/check_test.cc
   app/command_line_test.cc
-  app/run_sequence_test.cc
   console/console_test.cc
   console/messages_test.cc
   input/area_titles_test.cc
@@ -69,6 +68,7 @@ set(FYLOX_UNIT_TESTS
   report/grouped_number_test.cc
   report/report_files_test.cc
   stats/area_table_test.cc
+  stats/code_tallies_test.cc
 )
 if(WIN32)
   list(APPEND FYLOX_UNIT_TESTS platform/win32/platform_win32_test.cc)

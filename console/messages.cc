@@ -148,6 +148,21 @@ void show_none_listed() {
   console_print("! No conference has two or more areas\n\r");
 }
 
+void records_not_listed_text(int64_t first, int64_t last, char* out,
+                             size_t size) {
+  std::snprintf(out, size,
+                "Conference records %" PRId64 " to %" PRId64
+                " are not listed: conference numbers end at %" PRId64,
+                first, last, first - 1);
+}
+
+void show_records_not_listed(int64_t first, int64_t last) {
+  console_set_foreground(kDarkGrey);
+  char text[160];
+  records_not_listed_text(first, last, text, sizeof text);
+  console_print("- %s\n\r", text);
+}
+
 void show_scan_start(int64_t record_count) {
   console_set_foreground(kYellow);
   console_print("#    0/%4" PRId64 " files -  0%% processed...\r",
@@ -340,22 +355,41 @@ void report_reason_of(int error) {
   report_reason(reason);
 }
 
-void show_no_record(int conference_number, int64_t count) {
-  console_set_foreground(kRed);
+void no_record_text(int conference_number, int64_t count, char* out,
+                    size_t size) {
   if (count == 0) {
-    console_print(
-        "! Conference %d has no record: the conference data file "
-        "is empty\n\r",
-        conference_number);
+    std::snprintf(out, size,
+                  "Conference %d has no record: the conference data file "
+                  "is empty",
+                  conference_number);
   } else {
-    console_print(
-        "! Conference %d has no record: the conference data file "
-        "holds %" PRId64 " (0 to %" PRId64 ")\n\r",
-        conference_number, count, count - 1);
+    std::snprintf(out, size,
+                  "Conference %d has no record: the conference data file "
+                  "holds %" PRId64 " (0 to %" PRId64 ")",
+                  conference_number, count, count - 1);
   }
 }
 
-void show_too_few_areas() { standard_output_write("! Too few areas!\n"); }
+void show_no_record(int conference_number, int64_t count) {
+  console_set_foreground(kRed);
+  char text[160];
+  no_record_text(conference_number, count, text, sizeof text);
+  console_print("! %s\n\r", text);
+}
+
+void conference_changed_text(int conference_number, char* out, size_t size) {
+  std::snprintf(out, size,
+                "conference %d changed while the board was listed; run again",
+                conference_number);
+}
+
+const char kTooFewAreasText[] = "! Too few areas!";
+
+void show_too_few_areas() {
+  char line[32];
+  std::snprintf(line, sizeof line, "%s\n", kTooFewAreasText);
+  standard_output_write(line);
+}
 
 void show_option_problem(const char* problem) {
   char line[256];

@@ -1,12 +1,16 @@
 #ifndef FYLOX_CONSOLE_MESSAGES_H_
 #define FYLOX_CONSOLE_MESSAGES_H_
 
+#include <cstddef>
 #include <cstdint>
 
-/// Every text the program shows, on the console or on standard output, in
-/// one place: the title box, the run's messages in their colours, the file
-/// failure messages, and the usage, help and version texts. The stages call
-/// these with their values, so no stage words or colours a message itself.
+/// Every text a run shows, on the console or on standard output, in one
+/// place: the title box, the run's messages in their colours, the file
+/// failure messages, and the usage, help and version texts. The listing
+/// calls these with what the stages found, so no stage words or colours a
+/// message itself. The check's report, plain text for a sysop at a shell,
+/// is worded in app/check.cc, and takes from here the words it shares with
+/// a run (why a conference is refused).
 
 /// Clears the console and draws the title box: a light grey area of three
 /// rows by 44 columns with a white edge along its top and left, a dark grey
@@ -24,6 +28,14 @@ void show_identification();
 void show_processing_all(int listed, int count);
 void show_not_listed(int conference_number, const char* name);
 void show_none_listed();
+
+/// In dark grey, that the conference data file's records `first` to `last`
+/// are past the last conference number a run can be given.
+void show_records_not_listed(int64_t first, int64_t last);
+
+/// The words of that line, without its mark and line end.
+void records_not_listed_text(int64_t first, int64_t last, char* out,
+                             size_t size);
 
 /// "% Processing conference <n> - <name>" in magenta.
 void show_processing_conference(int16_t conference_number, const char* name);
@@ -84,6 +96,18 @@ void report_configuration_hint();
 /// In red, that conference `conference_number` has no record among the
 /// `count` of the conference data file.
 void show_no_record(int conference_number, int64_t count);
+
+/// The words of that line, without its mark and line end, for the check.
+void no_record_text(int conference_number, int64_t count, char* out,
+                    size_t size);
+
+/// The reason, under the conference data file's read error, that
+/// conference `conference_number`'s record changed while the board was
+/// listed, so that its codes were not all counted.
+void conference_changed_text(int conference_number, char* out, size_t size);
+
+/// "! Too few areas!" as a run shows it, without its line end.
+extern const char kTooFewAreasText[];
 
 /// "! Too few areas!" on standard output.
 void show_too_few_areas();

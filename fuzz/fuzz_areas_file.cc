@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_file_put("/b/fylox.ARE", areas);
   FUZZ_CHECK(dos_text_open(&files.areas, "/b/fylox.ARE"));
 
-  load_area_titles(&files, &table);
+  read_area_titles(&files, &table);
 
   std::vector<std::string> titles(codes.size());
   for (const std::string& raw : dos_lines(areas, kAreasLineSize)) {

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory_file_put("/b/CONF", file);
   FUZZ_CHECK(file_open_read(&files.conference_data, "/b/CONF"));
 
-  const int status = load_conference(&files, number, &record_read, &table);
+  const ConferenceRead read =
+      read_conference(&files.conference_data, number, &record_read, &table);
 
   std::string record(kConferenceRecordSize, '\0');
   const int64_t offset = static_cast<int64_t>(number) * kConferenceRecordSize;
@@ -43,27 +44,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     codes.push_back(code);
   }
 
-  char number_text[16];
-  std::snprintf(number_text, sizeof number_text, "%d", number);
-  const std::string shown = "% Processing conference " +
-                            std::string(number_text) + " - " + name + "\n\r";
-  // A number without a record says so, and lists nothing.
+  // The reader shows nothing; a number without a record says so, and
+  // lists nothing.
+  FUZZ_CHECK(fuzz_console_text().empty() && g_standard_output.empty());
+  FUZZ_CHECK(read.error == 0);
+  FUZZ_CHECK(std::string(conference_name(record_read)) == name);
   const int64_t records = static_cast<int64_t>(
       (file.size() + kConferenceRecordSize - 1) / kConferenceRecordSize);
+  FUZZ_CHECK(read.record_count == records);
   if (number < 0 || number >= records) {
-    FUZZ_CHECK(status == 1 && table.count == 0 && g_standard_output.empty());
-    FUZZ_CHECK(fuzz_console_text().rfind(shown + "! Conference ", 0) == 0);
+    FUZZ_CHECK(!read.has_record && table.count == 0);
     file_close(&files.conference_data);
     return 0;
   }
-  FUZZ_CHECK(fuzz_console_text() == shown);
+  FUZZ_CHECK(read.has_record);
   FUZZ_CHECK(table.count == codes.size());
   for (size_t i = 0; i < codes.size(); ++i) {
     FUZZ_CHECK(std::string(table.entries[i].code) == codes[i]);
   }
-  FUZZ_CHECK(status == (codes.size() < 2 ? 1 : 0));
-  FUZZ_CHECK(g_standard_output ==
-             (codes.size() < 2 ? "! Too few areas!\n" : ""));
+  FUZZ_CHECK(conference_is_listed(table) == (codes.size() >= 2));
   file_close(&files.conference_data);
   return 0;
 }

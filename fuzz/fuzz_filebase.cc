@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "input/filebase_scan.h"
 
-#include "app/run_sequence.h"
+#include "app/listing.h"
 #include "input/record_layout.h"
 #include "platform/testing/file-memory.h"
 #include "stats/area_table.h"
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t record_count =
       static_cast<int64_t>(filebase.size() / kFilebaseRecordSize);
 
-  scan_filebase(&run->files, record_count, &table, &run->scan);
+  scan_filebase(&run->files.filebase, record_count,
+                ScanInto{&table, nullptr, false}, &run->scan);
 
   struct Counters {
     int64_t bytes = 0, files = 0, downloads = 0;

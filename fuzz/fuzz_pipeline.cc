@@ -14,8 +14,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/board_run.h"
-#include "app/run_sequence.h"
+#include "app/listing.h"
 #include "fuzz/fuzz_support.h"
 #include "input/conference.h"
 #include "platform/testing/file-memory.h"
@@ -76,11 +75,12 @@ std::string without_escapes(const std::string& text) {
 // The reports of conferences 0 to `count` - 1 that the board-wide run
 // writes, against those of each conference's own run.
 void check_board_run(int count) {
-  static BoardStorage storage;
+  const auto storage = std::make_unique<ListingStorage>();
   // Few codes at a time now and then, so that the passes are driven too.
-  storage.tallies.limit = count % 3 == 0 ? 3 : 0;
-  const auto board_run = std::make_unique<Run>();
-  const int status = run_board(board_run.get(), &storage, "/b/fylox.EXE");
+  ListingLimits limits = kListingLimits;
+  if (count % 3 == 0) limits.most_codes = 3;
+  const int status = list_conferences(storage.get(), "/b/fylox.EXE",
+                                      Selection{true, 0}, limits);
   // Files in memory are always written, so the run fails exactly when it
   // lists nothing.
   std::vector<std::string> board_reports;
@@ -94,9 +94,10 @@ void check_board_run(int count) {
   }
   FUZZ_CHECK(status == (any ? 0 : 1));
   for (int n = 0; n < count; ++n) {
-    const auto own = std::make_unique<Run>();
+    const auto own = std::make_unique<ListingStorage>();
     const bool written =
-        run_stages(own.get(), "/b/fylox.EXE", static_cast<int16_t>(n)) == 0;
+        list_conferences(own.get(), "/b/fylox.EXE",
+                         Selection{false, static_cast<int16_t>(n)}) == 0;
     for (int g = 0; g < 2; ++g) {
       std::string report = "-";
       if (written) {
@@ -147,8 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_board_run(conferences);
 
   // The run's own stages, in the run's own order.
-  const auto run = std::make_unique<Run>();
-  if (run_stages(run.get(), "/b/fylox.EXE", number) != 0) {
+  const auto storage = std::make_unique<ListingStorage>();
+  Run* run = &storage->run;
+  if (list_conferences(storage.get(), "/b/fylox.EXE",
+                       Selection{false, number}) != 0) {
     // The one failure a board in memory can give: too few areas.
     FUZZ_CHECK(run->areas.count < 2);
     return 0;

@@ -38,12 +38,3 @@ int read_area_titles(RunFiles* files, AreaTable* table) {
   }
   return areas->file.error;
 }
-
-int load_area_titles(RunFiles* files, AreaTable* table) {
-  const int error = read_area_titles(files, table);
-  if (error != 0) {
-    report_areas_read_error(*files, error);
-    return 1;
-  }
-  return 0;
-}

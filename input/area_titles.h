@@ -33,10 +33,8 @@ AreaLine split_area_line(const char* line, size_t length);
 /// replaces the title. The title leaves out the line end, and only that: a
 /// last line without one keeps every character, and a NUL ends the line's
 /// text. A line too short to hold a title gives an empty one.
-/// A read that fails (not merely ends) is reported and gives 1; otherwise 0.
-int load_area_titles(RunFiles* files, AreaTable* table);
-
-/// load_area_titles without its report: the read's error number, or 0.
+/// Shows nothing: the error number of a read that failed (not merely
+/// ended), or 0.
 int read_area_titles(RunFiles* files, AreaTable* table);
 
 #endif  // FYLOX_INPUT_AREA_TITLES_H_

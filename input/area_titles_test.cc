@@ -22,8 +22,8 @@ std::vector<std::string> titles(const std::vector<std::string>& slots,
   EXPECT_EQ(opened.status, 0);
   OutputCapture output;
   Run& run = *opened.run;
-  load_conference(&run.files, 0, &run.conference, &run.areas);
-  load_area_titles(&run.files, &run.areas);
+  read_conference(&run.files.conference_data, 0, &run.conference, &run.areas);
+  EXPECT_EQ(read_area_titles(&run.files, &run.areas), 0);
   std::vector<std::string> out;
   for (size_t i = 0; i < run.areas.count; ++i) {
     out.emplace_back(run.areas.entries[i].title);

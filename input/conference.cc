@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "console/messages.h"
-
 namespace {
 
 size_t text_length(const char* text, size_t limit) {
@@ -19,16 +17,6 @@ int64_t conference_record_count(File* conference_data) {
   const int64_t size = file_size(conference_data);
   return (size + static_cast<int64_t>(kConferenceRecordSize) - 1) /
          static_cast<int64_t>(kConferenceRecordSize);
-}
-
-bool read_conference_record(File* conference_data, int16_t conference_number,
-                            ConferenceRecord* record) {
-  const int64_t offset =
-      static_cast<int64_t>(conference_number) * kConferenceRecordSize;
-  record->bytes.fill('\0');
-  file_seek(conference_data, offset);
-  file_read(conference_data, record->bytes.data(), kConferenceRecordSize);
-  return conference_data->error == 0;
 }
 
 const char* conference_name(const ConferenceRecord& record) {
@@ -49,33 +37,28 @@ size_t conference_slot_count(const ConferenceRecord& record) {
   return count;
 }
 
-void append_conference_areas(const ConferenceRecord& record, AreaTable* table) {
-  const size_t count = conference_slot_count(record);
+ConferenceRead read_conference(File* conference_data, int16_t conference_number,
+                               ConferenceRecord* record, AreaTable* table) {
+  const int64_t offset =
+      static_cast<int64_t>(conference_number) * kConferenceRecordSize;
+  record->bytes.fill('\0');
+  table->count = 0;
+  file_seek(conference_data, offset);
+  file_read(conference_data, record->bytes.data(), kConferenceRecordSize);
+  ConferenceRead read{conference_data->error, false, 0};
+  if (read.error != 0) return read;
+  read.record_count = conference_record_count(conference_data);
+  read.has_record =
+      conference_number >= 0 && conference_number < read.record_count;
+  // A number past the records reads as an empty record; it lists no areas,
+  // so that no rule can mistake it for a conference.
+  if (!read.has_record) return read;
+  const size_t count = conference_slot_count(*record);
   for (size_t slot = 0; slot < count; ++slot) {
-    const std::string_view text = conference_slot(record, slot);
+    const std::string_view text = conference_slot(*record, slot);
     area_table_append(table, text.data(), text.size());
   }
+  return read;
 }
 
-int load_conference(RunFiles* files, int16_t conference_number,
-                    ConferenceRecord* record, AreaTable* table) {
-  if (!read_conference_record(&files->conference_data, conference_number,
-                              record)) {
-    report_conference_data_read_error(*files, files->conference_data.error);
-    return 1;
-  }
-  show_processing_conference(conference_number, conference_name(*record));
-  // A number past the records would read as an empty one, which only says
-  // "too few areas"; the sysop has mistyped the number or the file.
-  const int64_t count = conference_record_count(&files->conference_data);
-  if (conference_number < 0 || conference_number >= count) {
-    show_no_record(conference_number, count);
-    return 1;
-  }
-  append_conference_areas(*record, table);
-  if (table->count < 2) {
-    show_too_few_areas();
-    return 1;
-  }
-  return 0;
-}
+bool conference_is_listed(const AreaTable& table) { return table.count >= 2; }

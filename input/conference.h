@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/input_files.h"
 #include "input/record_layout.h"
 #include "platform/file.h"
 #include "stats/area_table.h"
@@ -25,12 +24,34 @@ struct ConferenceRecord {
 /// counts, as it reads with its missing bytes NUL.
 int64_t conference_record_count(File* conference_data);
 
-/// Reads record `conference_number` into `record`. Bytes past the file's
-/// end read as NUL, so a number without a record reads as an empty one.
-/// False when the read failed (not merely ended), which `error` of the file
-/// then tells.
-bool read_conference_record(File* conference_data, int16_t conference_number,
-                            ConferenceRecord* record);
+/// The most conferences a board has: numbers are 16-bit, and only those
+/// from 0 up are conferences. Records past them can never be given to a run.
+constexpr int64_t kMostConferences = 32768;
+
+/// Of `records` records, how many are conferences a run can be given.
+inline int64_t listable_conferences(int64_t records) {
+  return records < kMostConferences ? records : kMostConferences;
+}
+
+/// What reading one conference found.
+struct ConferenceRead {
+  int error;             // of a read that failed (not merely ended), or 0
+  bool has_record;       // whether the number is one of the file's records
+  int64_t record_count;  // the file's records, as read_conference saw them
+};
+
+/// Reads record `conference_number` into `record` and its areas, one entry
+/// per slot of the list, into `table`, which it empties first. Bytes past
+/// the file's end read as NUL, so a number without a record reads as an
+/// empty one, and `has_record` says so. Shows nothing: what is said about
+/// it is the caller's.
+ConferenceRead read_conference(File* conference_data, int16_t conference_number,
+                               ConferenceRecord* record, AreaTable* table);
+
+/// Whether a conference of `table`'s areas is listed: it needs two or more.
+/// Every mode asks this, so that a run, the board-wide run and the check
+/// refuse the same conferences.
+bool conference_is_listed(const AreaTable& table);
 
 /// The name, up to its NUL or the record's end.
 const char* conference_name(const ConferenceRecord& record);
@@ -41,16 +62,5 @@ size_t conference_slot_count(const ConferenceRecord& record);
 /// Slot `slot`'s text as stored, up to its NUL or the slot's end (so up to
 /// seven characters, of which an area code keeps four).
 std::string_view conference_slot(const ConferenceRecord& record, size_t slot);
-
-/// Appends one entry per slot of the list to `table`.
-void append_conference_areas(const ConferenceRecord& record, AreaTable* table);
-
-/// The run's step: reads the record from the conference data file of
-/// `files`, shows the conference's name and appends its areas to `table`.
-/// A read that fails is reported and gives 1; a number without a record
-/// is reported on the console and gives 1; fewer than two codes give
-/// "! Too few areas!" on standard output and 1; otherwise 0.
-int load_conference(RunFiles* files, int16_t conference_number,
-                    ConferenceRecord* record, AreaTable* table);
 
 #endif  // FYLOX_INPUT_CONFERENCE_H_

@@ -14,9 +14,9 @@
 namespace {
 
 struct Loaded {
-  int status;
-  std::vector<ConsoleOp> console;
-  std::string standard_output;
+  ConferenceRead read;
+  bool listed;
+  std::string name;
   std::vector<std::string> codes;
 };
 
@@ -28,10 +28,14 @@ Loaded load(const std::string& conference_data, int16_t number) {
   Loaded loaded;
   OutputCapture output;
   Run& run = *opened.run;
-  loaded.status =
-      load_conference(&run.files, number, &run.conference, &run.areas);
-  loaded.standard_output = output.take();
-  loaded.console = recorder_take();
+  // What a table held before is gone.
+  area_table_append(&run.areas, "OLD", 3);
+  loaded.read = read_conference(&run.files.conference_data, number,
+                                &run.conference, &run.areas);
+  EXPECT_EQ(output.take(), "");
+  EXPECT_EQ(recorder_take(), std::vector<ConsoleOp>{});
+  loaded.listed = conference_is_listed(run.areas);
+  loaded.name = conference_name(run.conference);
   for (size_t i = 0; i < run.areas.count; ++i) {
     const AreaEntry& entry = run.areas.entries[i];
     loaded.codes.emplace_back(entry.code);
@@ -41,23 +45,19 @@ Loaded load(const std::string& conference_data, int16_t number) {
   return loaded;
 }
 
-std::vector<ConsoleOp> processing(const std::string& line) {
-  return {{OpKind::kForeground, 5, ""}, {OpKind::kText, 0, line}};
-}
-
-TEST(LoadConferenceTest, ShowsTheNameAndListsTheCodesInSlotOrder) {
+TEST(ReadConferenceTest, ReadsTheNameAndTheCodesInSlotOrderSilently) {
   const std::string file = conference_record("Main board", {"X", "Y"}) +
                            conference_record("Games", {"GAME", "AB", "C"}) +
                            conference_record("Other", {"Z1", "Z2"});
   const Loaded loaded = load(file, 1);
-  EXPECT_EQ(loaded.status, 0);
-  EXPECT_EQ(loaded.console,
-            processing("% Processing conference 1 - Games\n\r"));
+  EXPECT_EQ(loaded.read.error, 0);
+  EXPECT_TRUE(loaded.read.has_record);
+  EXPECT_EQ(loaded.read.record_count, 3);
+  EXPECT_EQ(loaded.name, "Games");
   EXPECT_EQ(loaded.codes, (std::vector<std::string>{"GAME", "AB  ", "C   "}));
-  EXPECT_EQ(loaded.standard_output, "");
 }
 
-TEST(LoadConferenceTest, TheFirstEmptySlotEndsTheList) {
+TEST(ReadConferenceTest, TheFirstEmptySlotEndsTheList) {
   std::vector<std::string> slots;
   for (int i = 0; i < 10; ++i) slots.push_back("A" + std::to_string(i));
   slots.push_back("");
@@ -68,7 +68,7 @@ TEST(LoadConferenceTest, TheFirstEmptySlotEndsTheList) {
   EXPECT_EQ(loaded.codes[9], "A9  ");
 }
 
-TEST(LoadConferenceTest, LongSlotTextsKeepTheirFirstFourCharacters) {
+TEST(ReadConferenceTest, LongSlotTextsKeepTheirFirstFourCharacters) {
   // Seven bytes fill a slot with no NUL; the text still ends with the slot.
   const Loaded loaded =
       load(conference_record("Long", {"ABCDE", "ABCDEF", "ABCDEFG", "Q"}), 0);
@@ -76,25 +76,19 @@ TEST(LoadConferenceTest, LongSlotTextsKeepTheirFirstFourCharacters) {
             (std::vector<std::string>{"ABCD", "ABCD", "ABCD", "Q   "}));
 }
 
-TEST(LoadConferenceTest, ReadsOnlyInsideTheRecord) {
+TEST(ReadConferenceTest, ReadsOnlyInsideTheRecord) {
   // No NUL anywhere: the name runs to the record's end and every slot holds
-  // seven characters. The whole name is shown with its line end; nothing
-  // past the record shows up.
+  // seven characters. Nothing past the record shows up.
   const std::string record(kConferenceRecordSize, 'N');
   const Loaded loaded = load(record + std::string(100, 'Z'), 0);
-  EXPECT_EQ(loaded.status, 0);
+  EXPECT_TRUE(loaded.read.has_record);
   ASSERT_EQ(loaded.codes.size(), kAreaSlotCount);
   EXPECT_EQ(loaded.codes.back(), "NNNN");
-  ASSERT_EQ(loaded.console.size(), 2u);
-  const std::string& line = loaded.console[1].text;
-  const std::string start = "% Processing conference 0 - ";
-  EXPECT_EQ(
-      line,
-      start + std::string(kConferenceRecordSize - kConferenceNameOffset, 'N') +
-          "\n\r");
+  EXPECT_EQ(loaded.name,
+            std::string(kConferenceRecordSize - kConferenceNameOffset, 'N'));
 }
 
-TEST(LoadConferenceTest, AShortLastRecordEndsWhereTheFileDoes) {
+TEST(ReadConferenceTest, AShortLastRecordEndsWhereTheFileDoes) {
   std::string file = conference_record("A", {"X", "Y"}) +
                      conference_record("Cut", {"ONE", "TWO", "THREE"});
   file.resize(kConferenceRecordSize + kAreaSlotsOffset + 2 * kAreaSlotSize);
@@ -102,59 +96,50 @@ TEST(LoadConferenceTest, AShortLastRecordEndsWhereTheFileDoes) {
   EXPECT_EQ(loaded.codes, (std::vector<std::string>{"ONE ", "TWO "}));
 }
 
-TEST(LoadConferenceTest, FewerThanTwoAreasAreTooFew) {
+// The one rule every mode asks: two or more areas are listed. A short last
+// record is a record, here of no area.
+TEST(ReadConferenceTest, FewerThanTwoAreasAreNotListed) {
   const std::string file = conference_record("One", {"SOLO"}) +
                            conference_record("None", {}) +
-                           conference_record("Two", {"A", "B"});
+                           conference_record("Two", {"A", "A"}) +
+                           conference_record("Cut", {"A", "B"}).substr(0, 9);
   const struct {
     int16_t number;
-    std::string name;
-  } cases[] = {
-      {0, "One"},
-      {1, "None"},
-  };
+    bool listed;
+  } cases[] = {{0, false}, {1, false}, {2, true}, {3, false}};
   for (const auto& c : cases) {
     const Loaded loaded = load(file, c.number);
-    EXPECT_EQ(loaded.status, 1) << c.number;
-    EXPECT_EQ(loaded.standard_output, "! Too few areas!\n");
-    EXPECT_EQ(loaded.console,
-              processing("% Processing conference " + std::to_string(c.number) +
-                         " - " + c.name + "\n\r"));
+    EXPECT_TRUE(loaded.read.has_record) << c.number;
+    EXPECT_EQ(loaded.listed, c.listed) << c.number;
   }
-  EXPECT_EQ(load(file, 2).status, 0);
 }
 
-// A number without a record is a mistyped number or file, not a conference
-// of too few areas: the console says which numbers there are.
-TEST(LoadConferenceTest, ANumberWithoutARecordSaysWhichNumbersThereAre) {
+// A number without a record reads as one of no areas, and says so, with
+// how many records there are.
+TEST(ReadConferenceTest, ANumberWithoutARecordHasNoAreas) {
   const std::string three = conference_record("One", {"SOLO"}) +
                             conference_record("Two", {"A", "B"}) +
                             conference_record("Cut", {"A", "B"}).substr(0, 9);
+  // Past the end, the record after it would read as a conference.
+  const std::string four = three.substr(0, 2 * kConferenceRecordSize) +
+                           conference_record("X", {"A", "B"}) +
+                           conference_record("Y", {"A", "B"});
   const struct {
     std::string file;
     int16_t number;
-    std::string message;
+    int64_t records;
   } cases[] = {
-      {three, 3, "the conference data file holds 3 (0 to 2)"},
-      {three, -1, "the conference data file holds 3 (0 to 2)"},
-      {three, -32768, "the conference data file holds 3 (0 to 2)"},
-      {"", 0, "the conference data file is empty"},
+      {three, 3, 3}, {three, -1, 3}, {three, -32768, 3},
+      {four, -2, 4}, {"", 0, 0},
   };
   for (const auto& c : cases) {
     const Loaded loaded = load(c.file, c.number);
-    const std::string number = std::to_string(c.number);
-    EXPECT_EQ(loaded.status, 1) << c.number;
-    EXPECT_EQ(loaded.standard_output, "");
-    std::vector<ConsoleOp> expected =
-        processing("% Processing conference " + number + " - \n\r");
-    expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back(
-        {OpKind::kText, 0,
-         "! Conference " + number + " has no record: " + c.message + "\n\r"});
-    EXPECT_EQ(loaded.console, expected);
+    EXPECT_EQ(loaded.read.error, 0) << c.number;
+    EXPECT_FALSE(loaded.read.has_record) << c.number;
+    EXPECT_EQ(loaded.read.record_count, c.records) << c.number;
+    EXPECT_EQ(loaded.codes, std::vector<std::string>{}) << c.number;
+    EXPECT_FALSE(loaded.listed) << c.number;
   }
-  // A short last record is a record, here of no area.
-  EXPECT_EQ(load(three, 2).standard_output, "! Too few areas!\n");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/messages.h"
 #include "platform/parallel.h"
 
 namespace {
@@ -36,7 +35,8 @@ int16_t read_i16(const unsigned char* at) {
 // and leaves 0x20 as a byte that no code of an entry or a record folds to,
 // since it stands for a NUL. A record code of five or more characters
 // folds to one whose first byte is 0x20, which therefore matches nothing.
-constexpr uint32_t kFoldBlanks = 0x20202020u;
+// (see code_key in stats/code_tallies.h).
+constexpr uint32_t kFoldBlanks = kCodeKeyFold;
 
 // How a code whose first NUL is at 0 to 4 folds, and (the last) a code
 // without a NUL in its first five bytes, which is too long: its first byte
@@ -99,13 +99,9 @@ inline __attribute__((always_inline)) uint32_t record_key(
 static_assert(kFileAreaCodeOffset + 8 <= kFilebaseRecordSize,
               "the code's first eight bytes are inside the record");
 
-// An entry's code folded the same way. Entry codes are four characters
-// without a NUL, so they agree with a record's code in the five-byte
-// comparison exactly when the folded forms are equal.
-static_assert(kAreaCodeLength == 4, "a code is packed in 32 bits");
-uint32_t code_key(const char* code) {
-  return read_u32(reinterpret_cast<const unsigned char*>(code)) ^ kFoldBlanks;
-}
+// An entry's code folds the same way (code_key). Entry codes are four
+// characters without a NUL, so they agree with a record's code in the
+// five-byte comparison exactly when the folded forms are equal.
 
 // The index from packed codes to the first entry with each code. A code's
 // bucket comes from multiplying it by a number chosen when the index is
@@ -288,23 +284,30 @@ namespace {
 using CountRecords = void (*)(void* context, const unsigned char* records,
                               size_t record_count);
 
-// Shows the progress lines of every hundredth record from after `before`
-// up to `processed`, as if each were shown right after its record.
-void show_progress_between(int64_t before, int64_t processed,
-                           int64_t record_count) {
+// Tells `progress` of every hundredth record from after `before` up to
+// `processed`, as if each were told right after its record.
+void advance_between(const ScanProgress* progress, int64_t before,
+                     int64_t processed, int64_t record_count) {
+  if (progress == nullptr || progress->advanced == nullptr) return;
   for (int64_t shown = before - before % kProgressEvery + kProgressEvery;
        shown <= processed; shown += kProgressEvery) {
-    show_scan_progress(shown, record_count);
+    progress->advanced(shown, record_count);
+  }
+}
+
+void tell_end(const ScanProgress* progress, int64_t processed,
+              int64_t record_count) {
+  if (progress != nullptr && progress->ended != nullptr) {
+    progress->ended(processed, record_count);
   }
 }
 
 // Reads the filebase a block at a time from its current position to its
 // end as it is while being read, handing each block's whole records to
-// `count`, with the progress lines of a run; `processed` records were read
-// before. 1 after a failed read, which is reported.
-int scan_rest(RunFiles* files, int64_t record_count, int64_t processed,
-              unsigned char* block, CountRecords count, void* context) {
-  File* filebase = &files->filebase;
+// `count`; `result->records` were read before.
+void scan_rest(File* filebase, int64_t record_count, unsigned char* block,
+               CountRecords count, void* context, const ScanProgress* progress,
+               ScanResult* result) {
   // A short read is the file's end as it is now; its trailing part of a
   // record, if any, is not a record.
   size_t got;
@@ -312,18 +315,14 @@ int scan_rest(RunFiles* files, int64_t record_count, int64_t processed,
     got = file_read(filebase, block, kScanBlockSize);
     const size_t records = got / kFilebaseRecordSize;
     count(context, block, records);
-    const int64_t before = processed;
-    processed += static_cast<int64_t>(records);
-    show_progress_between(before, processed, record_count);
+    const int64_t before = result->records;
+    result->records += static_cast<int64_t>(records);
+    advance_between(progress, before, result->records, record_count);
   } while (got == kScanBlockSize);
   // A failed read is not the file's end: what was counted is not the
-  // filebase's total, and no report may show it.
-  if (filebase->error != 0) {
-    report_filebase_read_error(*files, filebase->error);
-    return 1;
-  }
-  show_scan_end(processed, record_count);
-  return 0;
+  // filebase's total.
+  result->error = filebase->error;
+  if (result->error == 0) tell_end(progress, result->records, record_count);
 }
 
 // One share of a parallel scan: its records, its block and its counters,
@@ -367,11 +366,9 @@ void scan_share(void* context, size_t index) {
 
 // How many shares a scan of `record_count` records takes: 1 to read it on
 // this thread alone.
-int share_count_for(int64_t record_count, const FilebaseScan& scan) {
-  const int64_t from =
-      scan.parallel_from != 0 ? scan.parallel_from : kParallelScanRecords;
-  if (record_count < from) return 1;
-  int shares = scan.share_limit != 0            ? scan.share_limit
+int share_count_for(int64_t record_count, const ScanSharing& sharing) {
+  if (record_count < sharing.parallel_from) return 1;
+  int shares = sharing.most_shares != 0         ? sharing.most_shares
                : parallel_processor_count() > 1 ? kMostShares
                                                 : 1;
   if (shares > kMostShares) shares = kMostShares;
@@ -384,11 +381,12 @@ int share_count_for(int64_t record_count, const FilebaseScan& scan) {
 // A share that met the file's end early ends the scan there: later shares
 // may have read on before the file was cut, so `*share_count` is lowered to
 // the shares whose counters make the totals of a prefix of the file.
-int scan_in_shares(RunFiles* files, int64_t record_count, FilebaseScan* scan,
-                   int* share_count_io, CountRecords count,
-                   void* const* contexts) {
+void scan_in_shares(File* filebase, int64_t record_count, FilebaseScan* scan,
+                    int* share_count_io, CountRecords count,
+                    void* const* contexts, const ScanProgress* progress,
+                    ScanResult* result) {
   const int share_count = *share_count_io;
-  ParallelScan parallel{&files->filebase, count, {}};
+  ParallelScan parallel{filebase, count, {}};
   for (int i = 0; i < share_count; ++i) {
     Share& share = parallel.shares[i];
     share.first = record_count * i / share_count;
@@ -406,27 +404,25 @@ int scan_in_shares(RunFiles* files, int64_t record_count, FilebaseScan* scan,
                &parallel);
   for (int i = 0; i < share_count; ++i) {
     if (parallel.shares[i].error != 0) {
-      report_filebase_read_error(*files, parallel.shares[i].error);
-      return 1;
+      result->error = parallel.shares[i].error;
+      return;
     }
   }
-  int64_t processed = 0;
   bool whole = true;  // every share read all of its records
   for (int i = 0; i < share_count && whole; ++i) {
     const Share& share = parallel.shares[i];
-    processed += share.read;
+    result->records += share.read;
     whole = share.read == share.end - share.first;
     *share_count_io = i + 1;
   }
-  show_progress_between(0, processed, record_count);
+  advance_between(progress, 0, result->records, record_count);
   if (!whole) {
-    show_scan_end(processed, record_count);
-    return 0;
+    tell_end(progress, result->records, record_count);
+    return;
   }
-  file_seek(&files->filebase,
-            record_count * static_cast<int64_t>(kFilebaseRecordSize));
-  return scan_rest(files, record_count, processed,
-                   page_aligned(scan->block_storage), count, contexts[0]);
+  file_seek(filebase, record_count * static_cast<int64_t>(kFilebaseRecordSize));
+  scan_rest(filebase, record_count, page_aligned(scan->block_storage), count,
+            contexts[0], progress, result);
 }
 
 void count_for_table(void* attribution, const unsigned char* records,
@@ -463,13 +459,14 @@ size_t code_index_slot(const CodeIndex& index, uint32_t key) {
   return slot;
 }
 
+// The codes of at most kParallelCodes tallies, each with its order.
 void build_code_index(const CodeTallies& tallies, CodeIndex* index) {
   index->keys.fill(kNoCode);
   for (size_t i = 0; i < tallies.count; ++i) {
     const CodeTally& tally = code_tallies_used(tallies, i);
     const size_t slot = code_index_slot(*index, tally.key);
     index->keys[slot] = tally.key;
-    index->orders[slot] = tally.order;
+    index->orders[slot] = static_cast<uint16_t>(i);
   }
 }
 
@@ -491,53 +488,24 @@ void count_every_code(void* tallies, const unsigned char* records,
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* record = records + i * kFilebaseRecordSize;
     CodeTally* tally = code_tallies_insert(by_code, record_key(record));
-    if (tally != nullptr) add_record(*tally, record);  // else: full
-  }
-}
-
-}  // namespace
-
-int tally_every_code(RunFiles* files, CodeTallies* tallies,
-                     FilebaseScan* scan) {
-  file_seek(&files->filebase, 0);
-  const int64_t records = filebase_record_count(&files->filebase);
-  show_scan_start(records);
-  return scan_rest(files, records, 0, page_aligned(scan->block_storage),
-                   count_every_code, tallies);
-}
-
-void code_tallies_claim(CodeTallies* tallies, const AreaTable& table) {
-  for (size_t i = 0; i < table.count; ++i) {
-    CodeTally* tally =
-        code_tallies_find(tallies, code_key(table.entries[i].code));
-    if (tally != nullptr) tally->mark = 2;
-  }
-}
-
-bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]) {
-  for (size_t i = 0; i < kAreaCodeLength; ++i) {
-    const auto byte = static_cast<char>(((key >> (8 * i)) & 0xFFu) ^ 0x20u);
-    // A NUL here stands for a record code too long to have kept its first
-    // character.
-    if (byte == '\0') return false;
-    code[i] = byte;
-  }
-  code[kAreaCodeLength] = '\0';
-  return true;
-}
-
-int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
-                  FilebaseScan* scan) {
-  show_scan_start(record_count);
-  prepare_attribution(&scan->attribution, *table);
-  int share_count = share_count_for(record_count, *scan);
-  if (share_count == 1) {
-    if (scan_rest(files, record_count, 0, page_aligned(scan->block_storage),
-                  count_for_table, &scan->attribution) != 0) {
-      return 1;
+    if (tally != nullptr) {
+      add_record(*tally, record);
+    } else {
+      ++by_code->records_not_held;
     }
-    finish_attribution(&scan->attribution, table);
-    return 0;
+  }
+}
+
+ScanResult scan_into_table(File* filebase, int64_t record_count,
+                           AreaTable* table, FilebaseScan* scan,
+                           int share_count, const ScanProgress* progress) {
+  ScanResult result{};
+  prepare_attribution(&scan->attribution, *table);
+  if (share_count == 1) {
+    scan_rest(filebase, record_count, page_aligned(scan->block_storage),
+              count_for_table, &scan->attribution, progress, &result);
+    if (result.error == 0) finish_attribution(&scan->attribution, table);
+    return result;
   }
   // Each share counts into a copy of the prepared attribution: its buckets
   // name their tallies by offset, so a copy counts into its own.
@@ -547,10 +515,9 @@ int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
     copy = scan->attribution;
     contexts[i] = &copy;
   }
-  if (scan_in_shares(files, record_count, scan, &share_count, count_for_table,
-                     contexts) != 0) {
-    return 1;
-  }
+  scan_in_shares(filebase, record_count, scan, &share_count, count_for_table,
+                 contexts, progress, &result);
+  if (result.error != 0) return result;
   for (int i = 1; i < share_count; ++i) {
     const Attribution& copy =
         scan->shares[static_cast<size_t>(i - 1)].attribution;
@@ -559,38 +526,17 @@ int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
     }
   }
   finish_attribution(&scan->attribution, table);
-  return 0;
+  return result;
 }
 
-bool code_tallies_add_table(CodeTallies* tallies, const AreaTable& table) {
-  // Codes it has already are free; a code the table lists twice counts
-  // twice here, which errs on the safe side.
-  size_t needed = 0;
-  for (size_t i = 0; i < table.count; ++i) {
-    if (code_tallies_find(tallies, code_key(table.entries[i].code)) ==
-        nullptr) {
-      ++needed;
-    }
-  }
-  // A table always fits empty tallies, whatever a test's limit.
-  if (tallies->count > 0 &&
-      tallies->count + needed > code_tallies_limit(*tallies)) {
-    return false;
-  }
-  for (size_t i = 0; i < table.count; ++i) {
-    code_tallies_insert(tallies, code_key(table.entries[i].code));
-  }
-  return true;
-}
-
-int scan_filebase_by_code(RunFiles* files, int64_t record_count,
-                          CodeTallies* tallies, FilebaseScan* scan) {
-  show_scan_start(record_count);
-  int share_count = share_count_for(record_count, *scan);
-  if (tallies->count > kParallelCodes) share_count = 1;
-  if (share_count == 1) {
-    return scan_rest(files, record_count, 0, page_aligned(scan->block_storage),
-                     count_by_code, tallies);
+ScanResult scan_into_tallies(File* filebase, int64_t record_count,
+                             CodeTallies* tallies, FilebaseScan* scan,
+                             int share_count, const ScanProgress* progress) {
+  ScanResult result{};
+  if (share_count == 1 || tallies->count > kParallelCodes) {
+    scan_rest(filebase, record_count, page_aligned(scan->block_storage),
+              count_by_code, tallies, progress, &result);
+    return result;
   }
   // Each share counts into counters of its own, by each code's order,
   // found through the index; the tallies are only read meanwhile.
@@ -605,30 +551,38 @@ int scan_filebase_by_code(RunFiles* files, int64_t record_count,
     code_shares[i] = CodeShare{&scan->code_index, counts};
     contexts[i] = &code_shares[i];
   }
-  if (scan_in_shares(files, record_count, scan, &share_count,
-                     count_by_code_apart, contexts) != 0) {
-    return 1;
-  }
+  scan_in_shares(filebase, record_count, scan, &share_count,
+                 count_by_code_apart, contexts, progress, &result);
+  if (result.error != 0) return result;
   for (size_t t = 0; t < tallies->count; ++t) {
     CodeTally& tally = code_tallies_used(tallies, t);
     for (int i = 0; i < share_count; ++i) {
-      add_counters(tally, code_shares[i].counts[tally.order]);
+      add_counters(tally, code_shares[i].counts[t]);
     }
   }
-  return 0;
+  return result;
 }
 
-void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
-                           AreaTable* table) {
-  // Marked with the conference as it is handed, a tally goes to the first
-  // entry with its code only, as the scan of one conference counts.
-  const auto mark =
-      static_cast<uint16_t>(2u + static_cast<uint16_t>(conference_number));
-  for (size_t i = 0; i < table->count; ++i) {
-    AreaEntry& entry = table->entries[i];
-    CodeTally* tally = code_tallies_find(tallies, code_key(entry.code));
-    if (tally == nullptr || tally->mark == mark) continue;
-    tally->mark = mark;
-    add_counters(entry, *tally);
+}  // namespace
+
+ScanResult scan_filebase(File* filebase, int64_t record_count,
+                         const ScanInto& into, FilebaseScan* scan,
+                         const ScanSharing& sharing,
+                         const ScanProgress* progress) {
+  if (progress != nullptr && progress->started != nullptr) {
+    progress->started(record_count);
   }
+  if (into.table != nullptr) {
+    return scan_into_table(filebase, record_count, into.table, scan,
+                           share_count_for(record_count, sharing), progress);
+  }
+  if (!into.every_code) {
+    return scan_into_tallies(filebase, record_count, into.tallies, scan,
+                             share_count_for(record_count, sharing), progress);
+  }
+  // Every code is taken as it comes, which one thread does.
+  ScanResult result{};
+  scan_rest(filebase, record_count, page_aligned(scan->block_storage),
+            count_every_code, into.tallies, progress, &result);
+  return result;
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "input/input_files.h"
 #include "input/record_layout.h"
 #include "platform/file.h"
 #include "stats/area_table.h"
@@ -15,7 +14,8 @@
 /// conferences together. The scan reads it once in file order and adds each
 /// record's size, one file and its downloads to the first area-table entry
 /// whose code is the record's area code; records of other areas change
-/// nothing. A progress line on the console is rewritten every 100 records.
+/// nothing. The scan shows nothing itself: it tells the caller's progress
+/// record where it is, every 100 records, and returns what happened.
 
 /// How many whole records the filebase holds now; the reading position is
 /// back at the start afterwards.
@@ -99,51 +99,54 @@ struct FilebaseScan {
   std::array<ScanShare, kMostShares - 1> shares;
   CodeIndex code_index;
   std::array<Attribution::Tally, kParallelCodes> code_counts;  // share 0's
-  // For tests, which need shares on small files: 0 for kParallelScanRecords
-  // and for kMostShares shares (one on one processor).
-  int64_t parallel_from;
-  int share_limit;
 };
 
-/// Reads the filebase of `files` from its current position to its end as
-/// it is while being read, so records appended meanwhile are counted too;
-/// a trailing part of a record is ignored. Counts into `table`.
-/// `record_count`, the number of records measured before, only serves the
-/// progress line. A read that fails (not merely ends) is reported and gives
-/// 1, the table's counters then left as they were; otherwise 0.
-int scan_filebase(RunFiles* files, int64_t record_count, AreaTable* table,
-                  FilebaseScan* scan);
+/// When a scan reads in shares: a filebase of `parallel_from` records or
+/// more, in `most_shares` shares, or with 0 kMostShares where there are
+/// two processors or more. The program passes kScanSharing; tests pass
+/// their own, to read small files in shares.
+struct ScanSharing {
+  int64_t parallel_from;
+  int most_shares;
+};
+constexpr ScanSharing kScanSharing = {kParallelScanRecords, 0};
 
-/// The board-wide scan: one pass that counts for every conference at once
-/// (see stats/code_tallies.h).
-///
-/// Adds a tally for each code of `table`; false, with none added, when they
-/// might not all fit.
-bool code_tallies_add_table(CodeTallies* tallies, const AreaTable& table);
+/// Where the scan is, for whoever shows it: its start, every hundredth
+/// record (of `record_count` measured before), its end with the total read.
+/// A function left null is not called.
+struct ScanProgress {
+  void (*started)(int64_t record_count);
+  void (*advanced)(int64_t processed, int64_t record_count);
+  void (*ended)(int64_t processed, int64_t record_count);
+};
 
-/// Scans as scan_filebase does, with the same console texts and failures,
-/// counting each record into the tally of its code, if any.
-int scan_filebase_by_code(RunFiles* files, int64_t record_count,
-                          CodeTallies* tallies, FilebaseScan* scan);
+/// What a scan counts into: the entries of `table`, or else the tallies
+/// of the codes `tallies` holds, or (`every_code`) of every code the
+/// records carry, as far as the tallies have room; a record of a code
+/// that found none is counted in their `records_not_held`.
+struct ScanInto {
+  AreaTable* table;
+  CodeTallies* tallies;
+  bool every_code;
+};
 
-/// Adds each code's counters to the first entry of `table` with that code,
-/// as scan_filebase would count them for conference `conference_number`'s
-/// table alone. Each conference's table is handed its counters once.
-void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
-                           AreaTable* table);
+/// What a scan found: the error of a read that failed (not merely ended),
+/// or 0, and how many records it read.
+struct ScanResult {
+  int error;
+  int64_t records;
+};
 
-/// For the check: a tally for every distinct code the filebase's records
-/// carry, as far as the tallies hold (the rest are not counted), with the
-/// scan's console texts. 1 after a failed read, which is reported.
-int tally_every_code(RunFiles* files, CodeTallies* tallies, FilebaseScan* scan);
-
-/// Marks the tallies of `table`'s codes as a conference's (mark 2).
-void code_tallies_claim(CodeTallies* tallies, const AreaTable& table);
-
-/// The code `key` stands for, blank-filled to four characters; false for a
-/// key that no entry can have (a record code of five or more characters,
-/// whose first character the key no longer holds).
-bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]);
+/// Reads `filebase` from its current position to its end as it is while
+/// being read, so records appended meanwhile are counted too; a trailing
+/// part of a record is ignored. `record_count`, the number of records
+/// measured before, serves the progress and the shares. After a failed
+/// read the counters are not the filebase's totals, and no report may show
+/// them: a table's are then left as they were.
+ScanResult scan_filebase(File* filebase, int64_t record_count,
+                         const ScanInto& into, FilebaseScan* scan,
+                         const ScanSharing& sharing = kScanSharing,
+                         const ScanProgress* progress = nullptr);
 
 /// The scan's inner step, open for the benchmarks and tests. Between
 /// `prepare_attribution` (which reads the table's codes, trying up to

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/messages.h"
 #include "gtest/gtest.h"
 #include "input/conference.h"
 #include "input/record_layout.h"
@@ -18,6 +19,10 @@
 #include "tests/output_capture.h"
 
 namespace {
+
+// The scan's progress on the console, as a listing shows it.
+constexpr ScanProgress kShown = {show_scan_start, show_scan_progress,
+                                 show_scan_end};
 
 struct Counters {
   int64_t bytes, files, downloads;
@@ -55,11 +60,12 @@ Scanned scan(const std::vector<std::string>& slots, const std::string& filebase,
   EXPECT_EQ(opened.status, 0);
   OutputCapture output;
   Run& run = *opened.run;
-  run.scan.parallel_from = shares > 1 ? 1 : INT64_MAX;
-  run.scan.share_limit = shares;
-  load_conference(&run.files, 0, &run.conference, &run.areas);
+  const ScanSharing sharing{shares > 1 ? 1 : INT64_MAX, shares};
+  read_conference(&run.files.conference_data, 0, &run.conference, &run.areas);
   recorder_take();
-  scan_filebase(&run.files, record_count, &run.areas, &run.scan);
+  scan_filebase(&run.files.filebase, record_count,
+                ScanInto{&run.areas, nullptr, false}, &run.scan, sharing,
+                &kShown);
   Scanned scanned;
   scanned.console = recorder_take();
   scanned.counters = counters_of(run.areas);
@@ -328,8 +334,8 @@ TEST(ParallelScanTest, AShareThatMeetsTheEndEarlyEndsTheScanThere) {
   }
 }
 
-// A read that fails in any share fails the scan: it is reported as a run
-// reports it, and the table keeps its counters.
+// A read that fails in any share fails the scan: it says so with the
+// read's error, shows no end, and the table keeps its counters.
 TEST(ParallelScanTest, AFailedReadInAnyShareFailsTheScan) {
   for (const int nth : {1, 3, 6}) {
     BoardFiles board;
@@ -339,10 +345,8 @@ TEST(ParallelScanTest, AFailedReadInAnyShareFailsTheScan) {
     ASSERT_EQ(opened.status, 0);
     OutputCapture output;
     ::Run& run = *opened.run;
-    load_conference(&run.files, 0, &run.conference, &run.areas);
+    read_conference(&run.files.conference_data, 0, &run.conference, &run.areas);
     recorder_take();
-    run.scan.parallel_from = 1;
-    run.scan.share_limit = 4;
     // The file seam counts every thread's reads together.
     file_fault_plan(FileFault{"FILES.DAT", FileOperation::kRead, nth,
                               kFileInputOutputError});
@@ -350,13 +354,13 @@ TEST(ParallelScanTest, AFailedReadInAnyShareFailsTheScan) {
     file_close(&run.files.filebase);
     ASSERT_TRUE(file_open_read(&run.files.filebase,
                                (opened.directory / "FILES.DAT").c_str()));
-    const int status = scan_filebase(&run.files, 1500, &run.areas, &run.scan);
+    const ScanResult result = scan_filebase(
+        &run.files.filebase, 1500, ScanInto{&run.areas, nullptr, false},
+        &run.scan, ScanSharing{1, 4}, &kShown);
     file_faults_clear();
     std::string shown;
     for (const ConsoleOp& op : recorder_take()) shown += op.text;
-    EXPECT_EQ(status, 1) << nth;
-    EXPECT_NE(shown.find("? Error reading file - "), std::string::npos)
-        << shown;
+    EXPECT_EQ(result.error, kFileInputOutputError) << nth;
     EXPECT_EQ(shown.find("100% processed"), std::string::npos) << shown;
     EXPECT_EQ(counters_of(run.areas),
               (std::vector<Counters>{{0, 0, 0}, {0, 0, 0}}));

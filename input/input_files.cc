@@ -8,8 +8,6 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 void upper_case(char* text) {
   for (; *text != '\0'; ++text) *text = ascii_upper(*text);
 }
@@ -36,7 +34,7 @@ constexpr int kConferenceDataLine = 2;
 const char* configuration_name(const RunFiles& files) {
   const char* name = files.configuration_path;
   for (const char* at = name; *at != '\0'; ++at) {
-    if (is_separator(*at)) name = at + 1;
+    if (is_path_separator(*at)) name = at + 1;
   }
   return name;
 }
@@ -65,6 +63,15 @@ void report_conference_data_read_error(const RunFiles& files, int error) {
                      error);
 }
 
+void report_conference_data_changed(const RunFiles& files,
+                                    int16_t conference_number) {
+  report_read_error(shown_data_path(files.conference_data_path).text);
+  char reason[128];
+  conference_changed_text(conference_number, reason, sizeof reason);
+  report_data_reason(files.conference_data_path, kConferenceDataLine,
+                     configuration_name(files), reason);
+}
+
 void report_areas_read_error(const RunFiles& files, int error) {
   report_read_error(files.areas_path);
   report_reason_of(error);
@@ -87,7 +94,7 @@ bool companion_path(const char* program_path, const char* letters, char* out,
                     size_t size) {
   const size_t length = std::strlen(program_path);
   size_t name = length;
-  while (name > 0 && !is_separator(program_path[name - 1])) --name;
+  while (name > 0 && !is_path_separator(program_path[name - 1])) --name;
   size_t stem = length;
   for (size_t i = length; i > name; --i) {
     if (program_path[i - 1] == '.') {

@@ -2,6 +2,7 @@
 #define FYLOX_INPUT_INPUT_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "input/dos_text.h"
 #include "platform/file.h"
@@ -38,7 +39,6 @@ struct RunFiles {
 /// the areas file, the conference data file and the filebase, as far as
 /// the system can tell which files they are. Returns how many it put into
 /// `out`.
-constexpr size_t kInputFileCount = 4;
 size_t input_identities(const RunFiles& files,
                         FileIdentity (&out)[kInputFileCount]);
 
@@ -47,6 +47,11 @@ size_t input_identities(const RunFiles& files,
 void report_filebase_read_error(const RunFiles& files, int error);
 void report_conference_data_read_error(const RunFiles& files, int error);
 void report_areas_read_error(const RunFiles& files, int error);
+
+/// Reports, as a failed read of the conference data file, that conference
+/// `conference_number`'s record changed while the board was listed.
+void report_conference_data_changed(const RunFiles& files,
+                                    int16_t conference_number);
 
 /// `program_path` with the extension of its file name (what follows the last
 /// dot of the last part) replaced by `letters`, or "." and `letters` added

@@ -11,6 +11,14 @@
 /// Room for one path, terminating NUL included.
 constexpr size_t kPathCapacity = 4096;
 
+/// The files a run reads, and a report may never replace: the
+/// configuration and the three files it names.
+constexpr size_t kInputFileCount = 4;
+
+/// Both separators DOS knew between a path's parts: a board's files name
+/// paths either way, on every system.
+inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
 /// An open file, or none when `open` is false. Zero-filled is closed.
 struct File {
   bool open;

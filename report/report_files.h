@@ -20,7 +20,7 @@
 /// DIR<n>G be the file DIR<n> is, by a link of either to the other).
 struct ReportRules {
   char separator;
-  FileIdentity inputs[4];
+  FileIdentity inputs[kInputFileCount];
   size_t input_count;
 };
 

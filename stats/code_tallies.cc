@@ -1,16 +1,38 @@
 #include "stats/code_tallies.h"
 
-void code_tallies_reset(CodeTallies* tallies) {
+#include <cstring>
+
+uint32_t code_key(const char* code) {
+  static_assert(kAreaCodeLength == 4, "a code is packed in 32 bits");
+  const auto* bytes = reinterpret_cast<const unsigned char*>(code);
+  const uint32_t packed = static_cast<uint32_t>(bytes[0]) |
+                          static_cast<uint32_t>(bytes[1]) << 8 |
+                          static_cast<uint32_t>(bytes[2]) << 16 |
+                          static_cast<uint32_t>(bytes[3]) << 24;
+  return packed ^ kCodeKeyFold;
+}
+
+bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]) {
+  for (size_t i = 0; i < kAreaCodeLength; ++i) {
+    const auto byte =
+        static_cast<char>(((key >> (8 * i)) & 0xFFu) ^ (kCodeKeyFold & 0xFFu));
+    // A NUL here stands for a record code too long to have kept its first
+    // character.
+    if (byte == '\0') return false;
+    code[i] = byte;
+  }
+  code[kAreaCodeLength] = '\0';
+  return true;
+}
+
+void code_tallies_reset(CodeTallies* tallies, size_t keys) {
   // Only the tallies in use are cleared, so the rest of the table stays
   // untouched memory.
   for (size_t i = 0; i < tallies->count; ++i) {
     code_tallies_used(tallies, i) = CodeTally{};
   }
   tallies->count = 0;
-}
-
-void code_tallies_size_for(CodeTallies* tallies, size_t keys) {
-  if (tallies->count != 0) return;
+  tallies->records_not_held = 0;
   tallies->bits = 10;
   while (tallies->bits < kCodeTallyBits && code_tallies_room(*tallies) < keys) {
     ++tallies->bits;
@@ -20,14 +42,65 @@ void code_tallies_size_for(CodeTallies* tallies, size_t keys) {
 CodeTally* code_tallies_insert(CodeTallies* tallies, uint32_t key) {
   const size_t slot = code_tallies_slot(*tallies, key);
   CodeTally& tally = tallies->slots[slot];
-  if (tally.mark != 0) return &tally;
+  if (tally.in_use) return &tally;
   if (tallies->count >= code_tallies_room(*tallies)) return nullptr;
-  // Past 65,535 keys the order is not kept: those tallies are counted by
-  // one thread only (see filebase_scan.cc).
-  const auto order = static_cast<uint16_t>(
-      tallies->count < UINT16_MAX ? tallies->count : UINT16_MAX);
-  tally = CodeTally{key, 1, order, 0, 0, 0};
+  tally = CodeTally{key, 0, true, false, 0, 0, 0};
   tallies->used[tallies->count] = static_cast<uint32_t>(slot);
   ++tallies->count;
   return &tally;
+}
+
+bool code_tallies_add_table(CodeTallies* tallies, const AreaTable& table,
+                            size_t most_keys) {
+  // Codes it has already are free; a code the table lists twice counts
+  // twice here, which errs on the safe side.
+  size_t needed = 0;
+  for (size_t i = 0; i < table.count; ++i) {
+    if (code_tallies_find(tallies, code_key(table.entries[i].code)) ==
+        nullptr) {
+      ++needed;
+    }
+  }
+  size_t limit = code_tallies_room(*tallies);
+  if (most_keys < limit) limit = most_keys;
+  if (tallies->count > 0 && tallies->count + needed > limit) return false;
+  for (size_t i = 0; i < table.count; ++i) {
+    code_tallies_insert(tallies, code_key(table.entries[i].code));
+  }
+  return true;
+}
+
+bool code_tallies_hold_table(CodeTallies* tallies, const AreaTable& table) {
+  for (size_t i = 0; i < table.count; ++i) {
+    if (code_tallies_find(tallies, code_key(table.entries[i].code)) ==
+        nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
+                           AreaTable* table) {
+  // Marked with the conference as it is handed, a tally goes to the first
+  // entry with its code only, as the scan of one conference counts.
+  const auto handed =
+      static_cast<uint16_t>(1u + static_cast<uint16_t>(conference_number));
+  for (size_t i = 0; i < table->count; ++i) {
+    AreaEntry& entry = table->entries[i];
+    CodeTally* tally = code_tallies_find(tallies, code_key(entry.code));
+    if (tally == nullptr || tally->handed_to == handed) continue;
+    tally->handed_to = handed;
+    entry.bytes += tally->bytes;
+    entry.files += tally->files;
+    entry.downloads += tally->downloads;
+  }
+}
+
+void code_tallies_claim(CodeTallies* tallies, const AreaTable& table) {
+  for (size_t i = 0; i < table.count; ++i) {
+    CodeTally* tally =
+        code_tallies_find(tallies, code_key(table.entries[i].code));
+    if (tally != nullptr) tally->claimed = true;
+  }
 }

@@ -5,18 +5,32 @@
 #include <cstddef>
 #include <cstdint>
 
-/// The counters of a filebase per distinct area code, for a run that lists
-/// every conference of a board from one scan. A record counts for the first
-/// entry of a conference whose code it matches, so one tally per code, kept
-/// while the filebase is read, gives every conference its counters at once:
-/// each code's tally goes to the first entry with that code in each
-/// conference. Codes are kept as 32-bit keys that the filebase scan makes
-/// (see filebase_scan.h), a key per code.
+#include "stats/area_table.h"
+
+/// The counters of a filebase per distinct area code, for a listing of many
+/// conferences from one scan. A record counts for the first entry of a
+/// conference whose code it matches, so one tally per code, kept while the
+/// filebase is read, gives every conference its counters at once: each
+/// code's tally goes to the first entry with that code in each conference.
+
+/// A code's key: its four characters (blank-filled) read as a little-endian
+/// 32-bit number, each byte exclusive-ored with a blank. The fill then reads
+/// as zero bytes, as a record's bytes after its NUL do, so the scan folds a
+/// record's code without finding its length first; 0x20 is a byte that no
+/// code of an entry folds to, and a record code of five or more characters
+/// folds to a key whose first byte is 0x20, the key of no entry.
+constexpr uint32_t kCodeKeyFold = 0x20202020u;
+uint32_t code_key(const char* code);  // four characters, as a table holds them
+
+/// The code `key` stands for, blank-filled to four characters; false for a
+/// key that no entry can have (a record code of five or more characters).
+bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]);
 
 struct CodeTally {
   uint32_t key;
-  uint16_t mark;   // 0: a free slot; 1: in use; 2 + n: handed to conference n
-  uint16_t order;  // the how-manieth key it is, for counters kept apart
+  uint16_t handed_to;  // the conference last handed its counters, + 1; 0: none
+  bool in_use;         // false: a free slot
+  bool claimed;        // a conference lists the code (code_tallies_claim)
   int64_t bytes;
   int64_t files;
   int64_t downloads;
@@ -26,23 +40,27 @@ struct CodeTally {
 /// one after that on a collision. Kept at most three quarters full, so that
 /// a record whose code is no conference's meets a free slot soon. At 32
 /// bytes a slot, 8 MiB hold 196,608 distinct codes; a board with more is
-/// counted in several passes (see the board run). The memory is touched only
-/// as far as slots are used, so a small board costs little of it.
+/// counted in several passes. The memory is touched only as far as slots
+/// are used, so a small board costs little of it.
 constexpr int kCodeTallyBits = 18;
 constexpr size_t kCodeTallySlots = size_t{1} << kCodeTallyBits;
 constexpr size_t kCodeTallyLimit = kCodeTallySlots / 4 * 3;
 
-static_assert(kCodeTallyLimit >= 300, "a whole conference always fits");
+static_assert(kCodeTallyLimit >= kMaxAreas, "a whole conference always fits");
+static_assert(sizeof(CodeTally) == 32, "a slot is half a cache line");
 
 struct CodeTallies {
   std::array<CodeTally, kCodeTallySlots> slots;
   // Where the tallies in use are, in the order their keys came: what goes
   // through all of them touches only their pages, not the table's 8 MiB.
+  // A tally's place here is its order, by which a scan on several threads
+  // keeps its counters apart.
   std::array<uint32_t, kCodeTallyLimit> used;
   size_t count;
-  size_t limit;  // the most keys taken: 0 for kCodeTallyLimit, fewer for a
-                 // test that needs a board of several passes
-  int bits;      // the slots in use are the first 2^bits; 0 for all
+  int bits;  // the slots in use are the first 2^bits; 0 for all
+  // Records whose code found no room: counted by no tally, as a scan of
+  // every code (code_tallies_insert) met them.
+  int64_t records_not_held;
 };
 
 /// How many keys the slots in use hold, three quarters of them.
@@ -51,17 +69,11 @@ inline size_t code_tallies_room(const CodeTallies& tallies) {
                            : kCodeTallyLimit;
 }
 
-/// The most keys `tallies` take now (see code_tallies_size_for).
-inline size_t code_tallies_limit(const CodeTallies& tallies) {
-  const size_t room = code_tallies_room(tallies);
-  const size_t limit = tallies.limit != 0 ? tallies.limit : kCodeTallyLimit;
-  return limit < room ? limit : room;
-}
-
-/// Uses only as many of the empty `tallies`' slots as `keys` keys need: a
-/// small board's codes then lie in a few pages of memory instead of being
-/// spread over 8 MiB, a page each.
-void code_tallies_size_for(CodeTallies* tallies, size_t keys);
+/// Empties `tallies` and uses only as many of their slots as `keys` keys
+/// need: a small board's codes then lie in a few pages of memory instead
+/// of being spread over 8 MiB, a page each. Zero-filled is empty, with all
+/// slots.
+void code_tallies_reset(CodeTallies* tallies, size_t keys = kCodeTallyLimit);
 
 /// The `i`th tally in use, for `i` below `count`.
 inline CodeTally& code_tallies_used(CodeTallies* tallies, size_t i) {
@@ -72,15 +84,12 @@ inline const CodeTally& code_tallies_used(const CodeTallies& tallies,
   return tallies.slots[tallies.used[i]];
 }
 
-/// Empties `tallies`; zero-filled is empty too.
-void code_tallies_reset(CodeTallies* tallies);
-
 /// The slot where `key` is, or where it would go.
 inline size_t code_tallies_slot(const CodeTallies& tallies, uint32_t key) {
   const int bits = tallies.bits != 0 ? tallies.bits : kCodeTallyBits;
   const size_t mask = (size_t{1} << bits) - 1;
   size_t slot = (key * 0x9E3779B1u) >> (32 - bits);
-  while (tallies.slots[slot].mark != 0 && tallies.slots[slot].key != key) {
+  while (tallies.slots[slot].in_use && tallies.slots[slot].key != key) {
     slot = (slot + 1) & mask;
   }
   return slot;
@@ -89,11 +98,30 @@ inline size_t code_tallies_slot(const CodeTallies& tallies, uint32_t key) {
 /// The tally of `key`, or null when it has none.
 inline CodeTally* code_tallies_find(CodeTallies* tallies, uint32_t key) {
   CodeTally& tally = tallies->slots[code_tallies_slot(*tallies, key)];
-  return tally.mark != 0 ? &tally : nullptr;
+  return tally.in_use ? &tally : nullptr;
 }
 
 /// The tally of `key`, given zero counters when it had none; null when the
-/// tallies are full (code_tallies_room keys, whatever `limit` says).
+/// tallies are full (code_tallies_room keys).
 CodeTally* code_tallies_insert(CodeTallies* tallies, uint32_t key);
+
+/// Adds a tally for each code of `table`; false, with none added, when
+/// they would make more than `most_keys` keys. A table always fits empty
+/// tallies.
+bool code_tallies_add_table(CodeTallies* tallies, const AreaTable& table,
+                            size_t most_keys = kCodeTallyLimit);
+
+/// Whether every code of `table` has a tally, so that handing out gives
+/// each entry the counters of all its records.
+bool code_tallies_hold_table(CodeTallies* tallies, const AreaTable& table);
+
+/// Adds each code's counters to the first entry of `table` with that code,
+/// as a scan of conference `conference_number`'s table alone counts them.
+/// Each conference's table is handed its counters once.
+void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
+                           AreaTable* table);
+
+/// Marks the tallies of `table`'s codes as a conference's.
+void code_tallies_claim(CodeTallies* tallies, const AreaTable& table);
 
 #endif  // FYLOX_STATS_CODE_TALLIES_H_

@@ -84,7 +84,8 @@ TEST(EndToEndTest, ConfigNamesTheConfigurationFile) {
       {{"--config", configuration, "1"}, 0, "Fylox completed", true},
       {{"--config=" + configuration, "1"}, 0, "Fylox completed", true},
       {{"--config", configuration, "--all"}, 0, "2 of 3 listed", true},
-      {{"--config", configuration, "--check"}, 0, "", false},
+      // Conference 0 has one area, which a run refuses: the check warns.
+      {{"--config", configuration, "--check"}, 1, "", false},
       {{"--config", missing, "1"},
        1,
        "? Error opening file - " + missing + "\n",
@@ -190,7 +191,8 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
   const Board board;
   const ChildOutcome all =
       run_detached({board.program, "--check"}, board.dir.path);
-  EXPECT_EQ(all.exit_code, 0);
+  // Conference 0 lists one area, so `fylox 0` refuses it: a warning.
+  EXPECT_EQ(all.exit_code, 1);
 #if !defined(_WIN32)
   // As found on disk: the configuration names the data files in lower case.
   EXPECT_EQ(all.standard_output.substr(0, all.standard_output.find("\n\n")),
@@ -211,7 +213,12 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
                                " conf  areas  name\n"
                                "    0      1  Main board\n"
                                "    1      5  Games and fun\n"
-                               "    2      2  Other\n"));
+                               "    2      2  Other\n"
+                               "\n"
+                               "warning: conference 0 lists only 1 area code, "
+                               "so a run refuses it (\"! Too few areas!\") "
+                               "and --all leaves it out; a conference is "
+                               "listed with two or more areas\n"));
   EXPECT_EQ(all.standard_error, "");
 
   // The duplicate code is warned about, which fails the check.

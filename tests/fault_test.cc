@@ -121,7 +121,9 @@ TEST(FaultTest, AFilebaseCutShortDuringTheScanEndsTheScanThere) {
 
 // The board-wide run opens its first conferences' reports while it scans;
 // a conference data file rewritten meanwhile, so that another conference
-// is listed first, still gives each report its own conference's table.
+// is listed first, still gives each report its own conference's table. The
+// conference that gained a code the scan never counted is reported as
+// changed, and fails the run, rather than listed with no files.
 TEST(FaultTest, AConferenceListedDuringABoardScanGetsItsOwnReports) {
   FaultBoard board(kParkedRecords);
   const auto conferences = [](const std::vector<std::string>& main) {
@@ -135,7 +137,12 @@ TEST(FaultTest, AConferenceListedDuringABoardScanGetsItsOwnReports) {
   ASSERT_TRUE(read_console_until(child, "processed..."));
   write_file(board.dir / "CONF.DAT", conferences({"GAME", "AB"}));
   const ChildOutcome outcome = finish(child);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.terminal;
+  // The terminal breaks the reason line at its 80th column.
+  EXPECT_TRUE(contains(outcome.terminal, "CONF.DAT"));
+  EXPECT_TRUE(contains(outcome.terminal, ": conference 0 ch"))
+      << outcome.terminal;
+  EXPECT_EQ(read_file(board.dir / "DIR0"), "old plain");
   const std::string other = read_file(board.dir / "DIR1");
   const std::string third = read_file(board.dir / "DIR2G");
   for (const char* number : {"1", "2"}) {

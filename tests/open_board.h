@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_sequence.h"
+#include "app/listing.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
 

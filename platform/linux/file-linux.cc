@@ -15,8 +15,6 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 bool same_ignoring_case(const char* a, const char* b, size_t length) {
   if (std::strlen(a) != length) return false;
   for (size_t i = 0; i < length; ++i) {
@@ -152,22 +150,22 @@ bool resolve_path_ignoring_case(const char* path, char* out, size_t size) {
   if (size == 0) return false;
   out[0] = '\0';
   PathBuilder built{out, size, 0, true};
-  if (is_separator(path[0])) append(&built, "/", 1);
+  if (is_path_separator(path[0])) append(&built, "/", 1);
   const size_t path_length = std::strlen(path);
   const bool names_directory =
-      path_length > 0 && is_separator(path[path_length - 1]);
+      path_length > 0 && is_path_separator(path[path_length - 1]);
 
   bool searching = true;  // false once a part was not found
   const char* part = path;
   while (*part != '\0') {
-    while (is_separator(*part)) ++part;
+    while (is_path_separator(*part)) ++part;
     const char* end = part;
-    while (*end != '\0' && !is_separator(*end)) ++end;
+    while (*end != '\0' && !is_path_separator(*end)) ++end;
     const size_t length = static_cast<size_t>(end - part);
     if (length == 0) break;
 
     const char* next = end;
-    while (is_separator(*next)) ++next;
+    while (is_path_separator(*next)) ++next;
     const Kind kind =
         *next != '\0' || names_directory ? Kind::kDirectory : Kind::kFile;
     const size_t before = built.length;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/process.h"
@@ -18,4 +19,19 @@ void process_start() {
   // behind; ignored, the write fails with EFBIG and is reported like any
   // other failed write.
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+long process_open_file_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  // The soft limit is the process's own to raise, up to the hard one.
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  constexpr long kMost = 1L << 20;
+  return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMost
+             ? kMost
+             : static_cast<long>(limit.rlim_cur);
 }

@@ -3,3 +3,6 @@
 // A Windows process has no numbered descriptors that a file could take over,
 // and a write to a pipe without a reader fails rather than ending it.
 void process_start() {}
+
+// Handles are limited only by memory.
+long process_open_file_limit() { return 1L << 20; }

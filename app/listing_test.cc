@@ -1,4 +1,4 @@
-#include "app/board_run.h"
+#include "app/listing.h"
 
 #include <unistd.h>
 
@@ -24,21 +24,188 @@ struct Outcome {
   std::string shown;
 };
 
-// `shares` > 1 reads even a small filebase in that many shares.
-Outcome run_board_with_limit(const std::string& program, size_t limit,
-                             int shares = 1) {
+// Lists `selection` with fresh storage; `limit` codes a pass (0: as the
+// program), and `shares` > 1 reads even a small filebase in that many
+// shares. The console's text and standard output, in the order shown.
+Outcome list_with_limits(const std::string& program, const Selection& selection,
+                         size_t limit = 0, int shares = 1) {
   Outcome outcome{};
   OutputCapture output;
   recorder_attach();
-  const auto run = std::make_unique<Run>();
-  run->scan.parallel_from = shares > 1 ? 1 : INT64_MAX;
-  run->scan.share_limit = shares;
-  const auto storage = std::make_unique<BoardStorage>();
-  storage->tallies.limit = limit;
-  outcome.status = run_board(run.get(), storage.get(), program.c_str());
+  const auto storage = std::make_unique<ListingStorage>();
+  const ListingLimits limits{{shares > 1 ? 1 : INT64_MAX, shares},
+                             limit != 0 ? limit : kCodeTallyLimit};
+  outcome.status =
+      list_conferences(storage.get(), program.c_str(), selection, limits);
   for (const ConsoleOp& op : recorder_take()) outcome.shown += op.text;
   console_attach(nullptr);
+  outcome.shown += output.take();
   return outcome;
+}
+
+Outcome run_board_with_limit(const std::string& program, size_t limit,
+                             int shares = 1) {
+  return list_with_limits(program, Selection{true, 0}, limit, shares);
+}
+
+Outcome run_one(const std::string& program, int16_t number) {
+  return list_with_limits(program, Selection{false, number});
+}
+
+// Runs `body` in `directory`, back where it was after.
+template <typename Body>
+void in_directory(const std::string& directory, Body body) {
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(directory.c_str()), 0);
+  body();
+  ASSERT_EQ(::chdir(saved), 0);
+}
+
+// A read that fails is no end of file: whichever input it hits, a run of
+// one conference names the file and the system's reason, ends with its
+// closing line and status 1, and writes no report, so the old ones stay.
+TEST(ListingTest, AFailedReadOfAnyInputEndsTheRunWithoutReports) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("Main", {"A", "B"});
+  board.areas = "A    Area one\nB    Area two\n";
+  board.filebase = filebase_records(700, "A");  // more than one block
+  const std::string program = lay_out_board(temp.path, board);
+  const std::string data = upper(temp.path);
+  const struct {
+    const char* file;
+    int nth;  // the read that fails
+    std::string shown;
+    std::string reason;  // what the reason line shows before the reason
+  } cases[] = {
+      {"fylox.CFG", 1, temp / "fylox.CFG", "  "},
+      {"fylox.ARE", 1, temp / "fylox.ARE", "  "},
+      {"CONF.DAT", 1, data + "/CONF.DAT",
+       "  \"" + temp / "CONF.DAT" + "\" (line 2 of fylox.CFG): "},
+      {"FILES.DAT", 2, data + "/FILES.DAT",
+       "  \"" + temp / "FILES.DAT" + "\" (line 1 of fylox.CFG): "},
+  };
+  write_file(temp / "DIR0", "old");
+  in_directory(temp.path, [&] {
+    for (const auto& c : cases) {
+      file_fault_plan(FileFault{c.file, FileOperation::kRead, c.nth,
+                                kFileInputOutputError});
+      const Outcome outcome = run_one(program, 0);
+      file_faults_clear();
+      EXPECT_EQ(outcome.status, 1) << c.file;
+      const std::string tail = "? Error reading file - " + c.shown + "\n\r" +
+                               c.reason +
+                               "input/output error\n\r\xFE Exiting\n\r";
+      ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
+      EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail)
+          << c.file;
+      EXPECT_EQ(outcome.shown.find("100% processed"), std::string::npos)
+          << c.file;
+      EXPECT_EQ(read_file(temp / "DIR0"), "old") << c.file;
+      EXPECT_EQ(file_names_in(temp.path).size(), 5u) << c.file;
+    }
+  });
+}
+
+// A conference that cannot be listed alone is named, then refused with its
+// reason and no closing line; nothing is scanned or written.
+TEST(ListingTest, AConferenceOfNoRecordOrTooFewAreasIsRefused) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("One", {"SOLO"}) +
+                          conference_record("None", {}) +
+                          conference_record("Cut", {"A", "B"}).substr(0, 9);
+  board.areas = "SOLO Solo\n";
+  board.filebase = filebase_records(3, "SOLO");
+  const std::string program = lay_out_board(temp.path, board);
+  const std::string no_record =
+      "\n\r! Conference %d has no record: the conference data file holds 3 "
+      "(0 to 2)\n\r";
+  const struct {
+    int16_t number;
+    std::string shown;
+  } cases[] = {
+      {0, "% Processing conference 0 - One\n\r! Too few areas!\n"},
+      {1, "% Processing conference 1 - None\n\r! Too few areas!\n"},
+      // A short last record is a record, here of no area.
+      {2, "% Processing conference 2 - Cut\n\r! Too few areas!\n"},
+      {3,
+       "% Processing conference 3 - \n\r! Conference 3 has no record: the "
+       "conference data file holds 3 (0 to 2)\n\r"},
+      {-1,
+       "% Processing conference -1 - \n\r! Conference -1 has no record: "
+       "the conference data file holds 3 (0 to 2)\n\r"},
+  };
+  in_directory(temp.path, [&] {
+    for (const auto& c : cases) {
+      const Outcome outcome = run_one(program, c.number);
+      EXPECT_EQ(outcome.status, 1) << c.number;
+      EXPECT_EQ(outcome.shown, c.shown) << c.number;
+    }
+  });
+  EXPECT_EQ(file_names_in(temp.path).size(), 4u);
+}
+
+// A conference record edited while the board is listed: a code gained
+// since the codes were collected was never counted, so the conference is
+// reported as changed, with status 1, rather than listed with zeros; the
+// others are listed as the record now reads.
+TEST(ListingTest, ARecordChangedWhileTheBoardIsListedIsReported) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("First", {"A", "B"}) +
+                          conference_record("Second", {"A", "B"}) +
+                          conference_record("Third", {"A", "B"});
+  board.areas = "A    Alpha\nB    Beta\nNEW  New\n";
+  board.filebase = filebase_records(5, "A") + filebase_records(4, "NEW");
+  const std::string program = lay_out_board(temp.path, board);
+  static std::string path;
+  static std::string changed;
+  static std::string shown;
+  shown.clear();
+  path = temp / "CONF.DAT";
+  changed = conference_record("First", {"A", "B"}) +
+            conference_record("Second", {"A", "NEW"}) +
+            conference_record("Third", {"B", "A"});
+  // A console that changes the record once the scan has ended, between
+  // the two reads of the listing.
+  static const ConsoleDevice kChanging = {
+      [] {},
+      [](int) {},
+      [](int) {},
+      [](const char* text, size_t length) {
+        shown.append(text, length);
+        if (std::string(text, length).find("100% processed") !=
+            std::string::npos) {
+          write_file(path, changed);
+        }
+      },
+      [](const char* text, size_t length) { shown.append(text, length); },
+      [](const char*, size_t) {}};
+  Outcome outcome{};
+  in_directory(temp.path, [&] {
+    OutputCapture output;
+    console_attach(&kChanging);
+    const auto storage = std::make_unique<ListingStorage>();
+    outcome.status =
+        list_conferences(storage.get(), program.c_str(), Selection{true, 0});
+    console_attach(nullptr);
+  });
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(
+      shown.find("% Processing conference 1 - Second\n\r"
+                 "? Error reading file - " +
+                 upper(temp.path) + "/CONF.DAT\n\r  \"" + temp / "CONF.DAT" +
+                 "\" (line 2 of fylox.CFG): conference 1 changed while "
+                 "the board was listed; run again\n\r"),
+      std::string::npos)
+      << shown;
+  EXPECT_TRUE(std::filesystem::exists(temp / "DIR0"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "DIR1"));
+  // Its codes were all counted, in another order: it is listed as it reads.
+  ASSERT_TRUE(std::filesystem::exists(temp / "DIR2"));
+  EXPECT_NE(read_file(temp / "DIR2").find("Beta"), std::string::npos);
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -136,8 +303,9 @@ TEST(BoardRunTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
   for (int n = 0; n < kConferences; ++n) {
     OutputCapture output;
     recorder_attach();
-    const auto run = std::make_unique<::Run>();
-    EXPECT_EQ(run_stages(run.get(), program.c_str(), static_cast<int16_t>(n)),
+    const auto storage = std::make_unique<ListingStorage>();
+    EXPECT_EQ(list_conferences(storage.get(), program.c_str(),
+                               Selection{false, static_cast<int16_t>(n)}),
               0);
     recorder_take();
     console_attach(nullptr);

@@ -1,0 +1,389 @@
+#include "app/listing.h"
+
+#include <cstdio>
+
+#include "console/messages.h"
+#include "input/area_titles.h"
+#include "platform/process.h"
+
+namespace {
+
+// The scan's progress, as every listing shows it.
+constexpr ScanProgress kScanShown = {show_scan_start, show_scan_progress,
+                                     show_scan_end};
+
+// A flush and a rename mostly wait for the disk, so more threads than
+// processors pay; the disk takes their files together.
+constexpr int kPlacingThreads = 32;
+
+// A pass: the conferences from `first` to `end`, whose codes one scan
+// counts. `direct`: one conference, counted through its own table, which
+// was read and titled before the scan.
+struct Pass {
+  int first;
+  int end;
+  bool direct;
+};
+
+// The conferences on their way: each prepared conference's reports are a
+// piece of the storage's queue, put in place by its threads while this one
+// prepares the next, in the storage's slot of the piece's number. Counts
+// run over the whole pass; the arrays hold them round.
+struct Progress {
+  size_t pending;  // conferences with areas, met so far
+  size_t shown;    // of them, those shown
+  size_t pieces;   // prepared, and published to the queue
+  size_t placed;   // of them, those shown
+};
+
+ConferenceRead read_into_run(Run* run, int n) {
+  return read_conference(&run->files.conference_data, static_cast<int16_t>(n),
+                         &run->conference, &run->areas);
+}
+
+// The lines that differ between the selections, each decided here.
+//
+// A conference listed alone is named as soon as its record is read, as
+// its run always showed it; the whole board names each conference with
+// its totals, once its reports are in place.
+bool named_before_scan(const Selection& selection) {
+  return !selection.whole_board;
+}
+
+// The selection's records read before anything is counted: for one
+// conference, whether it can be listed at all, said with the run's own
+// lines; for the board, how many of its conferences are listed and how
+// many codes they hold. False when the listing ends here, with
+// `*status` its status.
+bool survey(Run* run, const Selection& selection, int* listed, int* count,
+            size_t* codes, int* status) {
+  *status = 1;
+  if (!selection.whole_board) {
+    const ConferenceRead read = read_into_run(run, selection.conference);
+    if (read.error != 0) {
+      report_conference_data_read_error(run->files, read.error);
+      show_exiting();
+      return false;
+    }
+    show_processing_conference(selection.conference,
+                               conference_name(run->conference));
+    // A number past the records would read as an empty one, which only
+    // says "too few areas"; the sysop has mistyped the number or the file.
+    if (!read.has_record) {
+      show_no_record(selection.conference, read.record_count);
+      return false;
+    }
+    if (!conference_is_listed(run->areas)) {
+      show_too_few_areas();
+      return false;
+    }
+    const int error = read_area_titles(&run->files, &run->areas);
+    if (error != 0) {
+      report_areas_read_error(run->files, error);
+      show_exiting();
+      return false;
+    }
+    *listed = 1;
+    *count = selection.conference + 1;
+    *codes = run->areas.count;
+    return true;
+  }
+  const int64_t records = conference_record_count(&run->files.conference_data);
+  *count = static_cast<int>(listable_conferences(records));
+  for (int n = 0; n < *count; ++n) {
+    const ConferenceRead read = read_into_run(run, n);
+    if (read.error != 0) {
+      report_conference_data_read_error(run->files, read.error);
+      show_exiting();
+      return false;
+    }
+    if (conference_is_listed(run->areas)) {
+      ++*listed;
+      *codes += run->areas.count;
+    }
+  }
+  show_processing_all(*listed, *count);
+  if (records > kMostConferences) {
+    show_records_not_listed(kMostConferences, records - 1);
+  }
+  return true;
+}
+
+// The pass from `first`: for one conference, the table read already; for
+// the board, the conferences from `first` whose codes fit the tallies
+// together, into the tallies, sized for at most `codes` codes. Every
+// conference fits alone. False after a failed read, which is reported.
+bool collect_codes(ListingStorage* storage, const Selection& selection,
+                   int first, int count, size_t codes,
+                   const ListingLimits& limits, Pass* pass) {
+  Run* run = &storage->run;
+  storage->early_count = 0;
+  if (!selection.whole_board) {
+    *pass = Pass{selection.conference, selection.conference + 1, true};
+    storage->early[storage->early_count++] = selection.conference;
+    return true;
+  }
+  CodeTallies* tallies = &storage->tallies;
+  code_tallies_reset(tallies, codes);
+  *pass = Pass{first, first, false};
+  for (; pass->end < count; ++pass->end) {
+    const ConferenceRead read = read_into_run(run, pass->end);
+    if (read.error != 0) {
+      report_conference_data_read_error(run->files, read.error);
+      return false;
+    }
+    if (!conference_is_listed(run->areas)) continue;
+    if (!code_tallies_add_table(tallies, run->areas, limits.most_codes)) break;
+    if (storage->early_count < storage->window) {
+      storage->early[storage->early_count++] = static_cast<int16_t>(pass->end);
+    }
+  }
+  return true;
+}
+
+void open_early(void* storage, size_t piece) {
+  auto* listing = static_cast<ListingStorage*>(storage);
+  open_reports(listing->early[piece], *listing->rules,
+               &listing->prepared[piece]);
+}
+
+// Opens the reports of the pass's first listed conferences on another
+// thread, while this one scans: creating the files took as long as filling
+// them, and the scan leaves processors free.
+void start_opening(ListingStorage* storage, const ReportRules& rules) {
+  storage->rules = &rules;
+  work_queue_start(&storage->openers, 1, open_early, storage);
+  work_queue_publish(&storage->openers, storage->early_count);
+}
+
+// Once the reports of the first `used` early conferences were taken over:
+// abandons the rest, which a listing that ended early never filled.
+void end_opening(ListingStorage* storage, size_t used) {
+  work_queue_stop(&storage->openers);
+  for (size_t piece = used; piece < storage->early_count; ++piece) {
+    abandon_reports(&storage->prepared[piece]);
+  }
+  storage->early_count = 0;
+}
+
+void put_in_place(void* storage, size_t piece) {
+  auto* listing = static_cast<ListingStorage*>(storage);
+  put_reports_in_place(&listing->prepared[piece % listing->window]);
+}
+
+// Shows the oldest conference not yet shown, once its reports are in
+// place. Whether they were all written.
+bool show_oldest(ListingStorage* storage, const Selection& selection,
+                 Progress* progress) {
+  const PendingConference& conference =
+      storage->pending[progress->shown++ % storage->pending.size()];
+  switch (conference.kind) {
+    case PendingConference::kNotListed:
+      show_not_listed(conference.number, conference.name);
+      return true;
+    case PendingConference::kChanged:
+      show_processing_conference(conference.number, conference.name);
+      report_conference_data_changed(storage->run.files, conference.number);
+      return false;
+    case PendingConference::kListed:
+      break;
+  }
+  work_queue_wait(&storage->commits, conference.piece);
+  ++progress->placed;
+  if (!named_before_scan(selection)) {
+    show_processing_conference(conference.number, conference.name);
+  }
+  show_totals(conference.number, conference.totals.bytes,
+              conference.totals.files, conference.totals.downloads);
+  return show_reports(storage->prepared[conference.piece % storage->window]) ==
+         0;
+}
+
+// Shows every conference not yet shown. Whether their reports were all
+// written.
+bool show_all(ListingStorage* storage, const Selection& selection,
+              Progress* progress) {
+  bool written = true;
+  while (progress->shown < progress->pending) {
+    written = show_oldest(storage, selection, progress) && written;
+  }
+  return written;
+}
+
+void keep_name(PendingConference* conference, const ConferenceRecord& record) {
+  std::snprintf(conference->name, sizeof conference->name, "%s",
+                conference_name(record));
+}
+
+// Prepares the pass's conferences in turn, showing those before as room is
+// needed. False when an input failed: it is reported once every conference
+// before it is shown.
+bool list_each(ListingStorage* storage, const Selection& selection,
+               const Pass& pass, const ReportRules& rules, Progress* progress,
+               bool* failed) {
+  Run* run = &storage->run;
+  for (int n = pass.first; n < pass.end; ++n) {
+    const auto number = static_cast<int16_t>(n);
+    // A conference counted by code is read once more, here, for its name
+    // and codes; what the scan counted is checked against them below.
+    if (!pass.direct) {
+      const ConferenceRead read = read_into_run(run, n);
+      if (read.error != 0) {
+        if (!show_all(storage, selection, progress)) *failed = true;
+        report_conference_data_read_error(run->files, read.error);
+        return false;
+      }
+      if (run->areas.count == 0) continue;
+    }
+    const bool listed = conference_is_listed(run->areas);
+    // Room for it: the oldest are shown, which frees their slots.
+    while (progress->pending - progress->shown == storage->pending.size() ||
+           (listed && progress->pieces - progress->placed == storage->window)) {
+      if (!show_oldest(storage, selection, progress)) *failed = true;
+    }
+    PendingConference& pending =
+        storage->pending[progress->pending % storage->pending.size()];
+    pending.number = number;
+    pending.kind =
+        listed ? PendingConference::kListed : PendingConference::kNotListed;
+    if (!named_before_scan(selection)) keep_name(&pending, run->conference);
+    ++progress->pending;
+    if (!listed) continue;
+    if (!pass.direct) {
+      // A record changed since its codes were collected may list a code
+      // the scan did not count: its reports would show it empty.
+      if (!code_tallies_hold_table(&storage->tallies, run->areas)) {
+        pending.kind = PendingConference::kChanged;
+        continue;
+      }
+      const int error = read_area_titles(&run->files, &run->areas);
+      if (error != 0) {
+        // Shown where its own run shows it: after what came before, and
+        // after its name.
+        --progress->pending;
+        if (!show_all(storage, selection, progress)) *failed = true;
+        show_processing_conference(number, conference_name(run->conference));
+        report_areas_read_error(run->files, error);
+        return false;
+      }
+      code_tallies_hand_out(&storage->tallies, number, &run->areas);
+    }
+    run->totals = sum_totals(run->areas);
+    pending.totals = run->totals;
+    pending.piece = progress->pieces;
+    PreparedReports* reports =
+        &storage->prepared[pending.piece % storage->window];
+    const bool early = pending.piece < storage->early_count;
+    if (early) work_queue_wait(&storage->openers, pending.piece);
+    if (early && storage->early[pending.piece] == number) {
+      fill_reports(run->areas, pending.totals, reports);
+    } else {
+      // A conference data file changed since it was first read can put
+      // another conference here than the one opened early.
+      if (early) abandon_reports(reports);
+      prepare_reports(number, run->areas, pending.totals, rules, reports);
+    }
+    work_queue_publish(&storage->commits, ++progress->pieces);
+  }
+  return true;
+}
+
+// Lists the pass's conferences, whose codes were counted. Sets `failed`
+// when a report was not written; false when an input failed, which ends
+// the listing.
+bool list_pass(ListingStorage* storage, const Selection& selection,
+               const Pass& pass, int listed, const ReportRules& rules,
+               bool* failed) {
+  Progress progress{};
+  // One conference alone needs one thread, and is spared starting more.
+  const int threads = listed < 1                 ? 1
+                      : listed < kPlacingThreads ? listed
+                                                 : kPlacingThreads;
+  work_queue_start(&storage->commits, threads, put_in_place, storage);
+  const bool read =
+      list_each(storage, selection, pass, rules, &progress, failed);
+  if (!show_all(storage, selection, &progress)) *failed = true;
+  work_queue_stop(&storage->commits);
+  end_opening(storage, progress.pieces);
+  return read;
+}
+
+}  // namespace
+
+size_t listing_window(long open_file_limit) {
+  // Each conference on its way holds up to four files: its two reports'
+  // new files and the directories they are made in. The standard streams,
+  // the inputs, the terminal and the system's own take the reserve.
+  constexpr long kReserve = 16;
+  constexpr long kPerConference = 4;
+  const long room = (open_file_limit - kReserve) / kPerConference;
+  if (room < 1) return 1;
+  return room < static_cast<long>(kBoardWindow) ? static_cast<size_t>(room)
+                                                : kBoardWindow;
+}
+
+int list_conferences(ListingStorage* storage, const char* program_path,
+                     const Selection& selection, const ListingLimits& limits) {
+  Run* run = &storage->run;
+  if (open_inputs(&run->files, program_path) != 0) {
+    show_exiting();
+    return 1;
+  }
+  int listed = 0;
+  int count = 0;
+  size_t codes = 0;  // of the listed conferences, each counted where listed
+  int status = 1;
+  if (!survey(run, selection, &listed, &count, &codes, &status)) {
+    close_inputs(&run->files);
+    return status;
+  }
+  run->record_count = filebase_record_count(&run->files.filebase);
+  storage->window = listing_window(process_open_file_limit());
+
+  ReportRules rules{};
+  rules.separator = run->files.separator;
+  rules.input_count = input_identities(run->files, rules.inputs);
+  remove_stale_reports();
+
+  bool failed = false;
+  bool ended = false;  // by an input that failed
+  const int start = selection.whole_board ? 0 : selection.conference;
+  for (int first = start; !ended && (first < count || first == start);) {
+    Pass pass{};
+    if (!collect_codes(storage, selection, first, count, codes, limits,
+                       &pass)) {
+      ended = true;
+      break;
+    }
+    start_opening(storage, rules);
+    // A board whose codes take several passes rereads the filebase for
+    // each, from its start.
+    file_seek(&run->files.filebase, 0);
+    const ScanInto into = pass.direct
+                              ? ScanInto{&run->areas, nullptr, false}
+                              : ScanInto{nullptr, &storage->tallies, false};
+    const ScanResult scanned =
+        scan_filebase(&run->files.filebase, run->record_count, into, &run->scan,
+                      limits.sharing, &kScanShown);
+    if (scanned.error != 0) {
+      report_filebase_read_error(run->files, scanned.error);
+      end_opening(storage, 0);
+      ended = true;
+      break;
+    }
+    if (!list_pass(storage, selection, pass, listed, rules, &failed)) {
+      ended = true;
+      break;
+    }
+    if (pass.end == first) break;  // an empty board: one scan, nothing listed
+    first = pass.end;
+  }
+  close_inputs(&run->files);
+  if (!ended && listed == 0) show_none_listed();
+  if (ended || failed || listed == 0) {
+    show_exiting();
+    return 1;
+  }
+  show_completed();
+  return 0;
+}

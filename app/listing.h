@@ -1,0 +1,105 @@
+#ifndef FYLOX_APP_LISTING_H_
+#define FYLOX_APP_LISTING_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "input/conference.h"
+#include "input/filebase_scan.h"
+#include "input/input_files.h"
+#include "input/record_layout.h"
+#include "platform/parallel.h"
+#include "report/report_files.h"
+#include "stats/area_table.h"
+#include "stats/code_tallies.h"
+
+/// The listing: the reports of a selection of conferences, one or the
+/// whole board, from one pass over the inputs. `fylox N` is the selection
+/// of conference N, `fylox --all` that of every conference with two or more
+/// areas; both go the same way, and differ only in which lines they show.
+///
+/// The inputs are opened and the selection's conference records read:
+/// one conference is named at once and refused if it has no record or too
+/// few areas; the whole board says how many of its conferences are listed.
+/// Then each pass: the codes of as many conferences as the tallies hold,
+/// one scan of the filebase while the pass's first reports are opened on
+/// another thread, and each conference of the pass in order, its reports
+/// filled here and put in place by other threads while the next is filled,
+/// its lines shown once they are in place. One conference counts through
+/// its own area table, complete before the scan, as its codes always fit
+/// one. A report that cannot be written is reported and the listing goes
+/// on; an input that fails ends it where a run of that conference alone
+/// would show it, after the conferences before.
+
+/// Which conferences are listed.
+struct Selection {
+  bool whole_board;    // every conference of two or more areas
+  int16_t conference;  // otherwise this one
+};
+
+/// How far the listing's tables go. The program passes kListingLimits;
+/// tests pass smaller ones to drive passes and shares on small boards.
+struct ListingLimits {
+  ScanSharing sharing;
+  size_t most_codes;  // the tallies of one pass
+};
+constexpr ListingLimits kListingLimits = {kScanSharing, kCodeTallyLimit};
+
+/// The inputs and one conference as read, titled and counted: what the
+/// stages read and write, for a conference listed alone or the one the
+/// board-wide listing is at. Zero-filled is fresh.
+struct Run {
+  RunFiles files;
+  int64_t record_count;  // whole filebase records measured before the scan
+  ConferenceRecord conference;
+  AreaTable areas;
+  ConferenceTotals totals;
+  FilebaseScan scan;
+};
+
+/// A conference whose lines wait until its reports, put in place by other
+/// threads together with those of the conferences around it, have reached
+/// the disk.
+struct PendingConference {
+  enum Kind { kListed, kNotListed, kChanged };
+  int16_t number;
+  Kind kind;
+  size_t piece;  // listed: its reports' piece of the queue
+  ConferenceTotals totals;
+  char name[kConferenceRecordSize + 1];
+};
+
+/// Everything a listing, or the check, keeps: too large for a stack, so it
+/// lives in static storage, of which a listing touches what it uses. One
+/// storage serves every mode, as one mode runs at a time.
+struct ListingStorage {
+  Run run;
+  CodeTallies tallies;
+  std::array<PreparedReports, kBoardWindow> prepared;
+  std::array<PendingConference, 4 * kBoardWindow> pending;
+  WorkQueue commits;
+  // The first listed conferences of a pass, whose reports are opened while
+  // it scans, into the first slots.
+  WorkQueue openers;
+  const ReportRules* rules;
+  std::array<int16_t, kBoardWindow> early;
+  size_t early_count;
+  // How many conferences' reports are on their way at once, at most
+  // kBoardWindow: each holds files open, within the process's limit.
+  size_t window;
+};
+
+/// Lists `selection` with the inputs beside `program_path` (or the
+/// configuration already in `storage->run.files`). 0 when every listed
+/// conference's reports were written; 1 when any was not, the selection
+/// lists none, or an input failed (which ends the listing).
+int list_conferences(ListingStorage* storage, const char* program_path,
+                     const Selection& selection,
+                     const ListingLimits& limits = kListingLimits);
+
+/// How many conferences' reports may be on their way at once when the
+/// process may hold `open_file_limit` files open.
+size_t listing_window(long open_file_limit);
+
+#endif  // FYLOX_APP_LISTING_H_

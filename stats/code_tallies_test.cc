@@ -1,0 +1,106 @@
+#include "stats/code_tallies.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "stats/area_table.h"
+
+namespace {
+
+AreaTable table_of(const std::vector<std::string>& codes) {
+  AreaTable table{};
+  for (const std::string& code : codes) {
+    area_table_append(&table, code.data(), code.size());
+  }
+  return table;
+}
+
+// The key is the code folded: a blank fill reads as zero bytes, and every
+// code of an entry comes back from its key.
+TEST(CodeTalliesTest, AKeyGivesBackItsCode) {
+  EXPECT_EQ(code_key("    "), 0u);
+  EXPECT_EQ(code_key("A   "), 0x61u);
+  for (const char* code : {"GAME", "AB  ", "a b ", "\xFF\x01~ "}) {
+    char back[kAreaCodeLength + 1];
+    ASSERT_TRUE(code_of_key(code_key(code), back)) << code;
+    EXPECT_STREQ(back, code);
+  }
+  // A record code of five or more characters folds to a first byte of
+  // 0x20, which stands for a NUL: no code.
+  char none[kAreaCodeLength + 1];
+  EXPECT_FALSE(code_of_key(0x20u | 0x41000000u, none));
+}
+
+// The tallies take keys up to their room and then refuse, keeping those
+// they hold; a table that would pass the limit is refused whole.
+TEST(CodeTalliesTest, FillsToItsLimitAndThenRefuses) {
+  const auto tallies = std::make_unique<CodeTallies>();
+  code_tallies_reset(tallies.get(), 10);
+  const size_t room = code_tallies_room(*tallies);
+  ASSERT_GE(room, 10u);
+  for (uint32_t key = 0; key < room; ++key) {
+    ASSERT_NE(code_tallies_insert(tallies.get(), key * 7919u), nullptr) << key;
+  }
+  EXPECT_EQ(code_tallies_insert(tallies.get(), 0xFFFFFFFFu), nullptr);
+  // A key it holds is still found, and not taken twice.
+  EXPECT_EQ(code_tallies_insert(tallies.get(), 7919u),
+            code_tallies_find(tallies.get(), 7919u));
+  EXPECT_EQ(tallies->count, room);
+
+  code_tallies_reset(tallies.get());
+  EXPECT_EQ(tallies->count, 0u);
+  EXPECT_EQ(code_tallies_find(tallies.get(), 7919u), nullptr);
+  EXPECT_TRUE(code_tallies_add_table(tallies.get(), table_of({"A", "B"}), 3));
+  // C is new, D too: four keys would pass three.
+  EXPECT_FALSE(
+      code_tallies_add_table(tallies.get(), table_of({"A", "C", "D"}), 3));
+  EXPECT_EQ(code_tallies_find(tallies.get(), code_key("C   ")), nullptr);
+  EXPECT_TRUE(code_tallies_add_table(tallies.get(), table_of({"B", "C"}), 3));
+  // Whatever the limit, a table always fits empty tallies.
+  code_tallies_reset(tallies.get());
+  EXPECT_TRUE(
+      code_tallies_add_table(tallies.get(), table_of({"A", "B", "C"}), 1));
+  EXPECT_EQ(tallies->count, 3u);
+}
+
+// Handing out gives a code's counters to the first entry with that code in
+// each conference, once per conference, as a scan of that conference alone
+// would count them.
+TEST(CodeTalliesTest, HandsEachCodeToTheFirstEntryOfEachConference) {
+  const auto tallies = std::make_unique<CodeTallies>();
+  code_tallies_reset(tallies.get());
+  AreaTable first = table_of({"GAME", "AB", "GAME"});  // a code listed twice
+  AreaTable second = table_of({"AB", "X"});
+  ASSERT_TRUE(code_tallies_add_table(tallies.get(), first));
+  ASSERT_TRUE(code_tallies_add_table(tallies.get(), second));
+  EXPECT_EQ(tallies->count, 3u);
+  CodeTally* game = code_tallies_find(tallies.get(), code_key("GAME"));
+  CodeTally* ab = code_tallies_find(tallies.get(), code_key("AB  "));
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(ab, nullptr);
+  *game = CodeTally{game->key, 0, true, false, 100, 2, 5};
+  *ab = CodeTally{ab->key, 0, true, false, 7, 1, 1};
+
+  code_tallies_hand_out(tallies.get(), 0, &first);
+  code_tallies_hand_out(tallies.get(), 1, &second);
+  EXPECT_EQ(first.entries[0].files, 2);
+  EXPECT_EQ(first.entries[0].bytes, 100);
+  EXPECT_EQ(first.entries[1].files, 1);
+  EXPECT_EQ(first.entries[2].files, 0);
+  EXPECT_EQ(second.entries[0].downloads, 1);
+  EXPECT_EQ(second.entries[1].files, 0);
+
+  // Held codes: a table of a code the tallies never took is not held.
+  EXPECT_TRUE(code_tallies_hold_table(tallies.get(), second));
+  EXPECT_FALSE(code_tallies_hold_table(tallies.get(), table_of({"AB", "NEW"})));
+
+  // Claiming marks the codes a conference lists, and only those.
+  code_tallies_claim(tallies.get(), table_of({"X", "NONE"}));
+  EXPECT_TRUE(code_tallies_find(tallies.get(), code_key("X   "))->claimed);
+  EXPECT_FALSE(game->claimed);
+  EXPECT_EQ(code_tallies_find(tallies.get(), code_key("NONE")), nullptr);
+}
+
+}  // namespace
