@@ -149,4 +149,50 @@ TEST(BoardRunTest, AllWithAnythingBesideItIsAWrongCommandLine) {
   }
 }
 
+#if !defined(_WIN32)
+// The reports on their way at once hold files open: their number follows
+// the process's limit, so a low one still lists every conference.
+TEST(BoardRunTest, ALowOpenFileLimitStillListsEveryConference) {
+  const Board board;
+  std::string conferences;
+  for (int n = 0; n < 100; ++n) {
+    conferences += conference_record("C" + std::to_string(n), {"GEN", "GAME"});
+  }
+  write_file(board.dir / "CONF.DAT", conferences);
+  for (const char* limit : {"64", "256"}) {
+    const TempDirectory all;
+    const ChildOutcome outcome = run_detached(
+        {"/bin/sh", "-c",
+         std::string("ulimit -n ") + limit + " && exec \"$0\" --all",
+         board.program},
+        all.path);
+    EXPECT_EQ(outcome.exit_code, 0) << limit << outcome.standard_error;
+    EXPECT_EQ(file_names_in(all.path).size(), 200u) << limit;
+  }
+}
+
+// Conference numbers end at 32767: records past them are said, not
+// dropped without a word.
+TEST(BoardRunTest, RecordsPastTheLastConferenceNumberAreSaid) {
+  const Board board;
+  // The board's three, then empty records, of no area, made sparse.
+  std::filesystem::resize_file(board.dir / "CONF.DAT", 33000 * 2803);
+  const TempDirectory all;
+  const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
+  // They are not the board's failure: what can be listed is.
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "% Processing all conferences - 2 of 32768 listed\n"
+                       "- Conference records 32768 to 32999 are not listed: "
+                       "conference numbers end at 32767\n"))
+      << outcome.standard_error.substr(0, 2000);
+  const ChildOutcome check =
+      run_detached({board.program, "--check"}, board.dir.path);
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_TRUE(contains(check.standard_output,
+                       "warning: Conference records 32768 to 32999 are not "
+                       "listed: conference numbers end at 32767\n"));
+}
+#endif
+
 }  // namespace
