@@ -1,5 +1,6 @@
 #include "app/check.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct Checked {
 };
 
 Checked check(const std::string& conference_data, const std::string& areas,
-              const std::string& filebase, int16_t number) {
+              const std::string& filebase, int16_t number,
+              const ListingLimits& limits = kListingLimits) {
   BoardFiles board;
   board.conference_data = conference_data;
   board.areas = areas;
@@ -25,7 +27,8 @@ Checked check(const std::string& conference_data, const std::string& areas,
   EXPECT_EQ(opened.status, 0);
   OutputCapture capture;
   static CodeTallies tallies;
-  const int status = check_conference(opened.run.get(), &tallies, number);
+  const int status =
+      check_conference(opened.run.get(), &tallies, number, limits);
   // Standard output is a text stream; on Windows its line ends are CR LF.
   std::string output;
   for (const char c : capture.take()) {
@@ -229,6 +232,34 @@ TEST(CheckConferenceTest, NamesItsInputsAndTheCodesOfNoConference) {
       "  (five or more characters)  2 records\n";
   ASSERT_GE(checked.output.size(), tail.size());
   EXPECT_EQ(checked.output.substr(checked.output.size() - tail.size()), tail);
+}
+
+// A filebase of more distinct codes than the tallies hold: the list of
+// codes of no conference says that the rest were not counted, rather than
+// seem whole.
+TEST(CheckConferenceTest, ATableTooSmallForTheCodesIsSaid) {
+  std::string filebase;
+  for (int i = 0; i < 800; ++i) {
+    char code[5];
+    std::snprintf(code, sizeof code, "%04d", i);
+    filebase += filebase_record(1, 1, code);
+  }
+  ListingLimits small = kListingLimits;
+  small.most_codes = 1;  // the fewest slots: room for 768 codes
+  const Checked checked =
+      check(conference_record("Main", {"0000", "0001"}),
+            "0000 First\r\n0001 Second\r\n", filebase, 0, small);
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_NE(checked.output.find("  and 746 more codes\n"
+                                "  and 32 records of further codes, past the "
+                                "768 codes the check counts\n"),
+            std::string::npos)
+      << checked.output;
+  // With room for all, nothing is left out.
+  const Checked whole = check(conference_record("Main", {"0000", "0001"}),
+                              "0000 First\r\n0001 Second\r\n", filebase, 0);
+  EXPECT_NE(whole.output.find("  and 778 more codes\n"), std::string::npos);
+  EXPECT_EQ(whole.output.find("further codes"), std::string::npos);
 }
 
 TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {

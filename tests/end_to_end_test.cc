@@ -254,6 +254,17 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
   EXPECT_EQ(one.standard_error, "");
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
 
+  // What `fylox 0` refuses, the check of conference 0 refuses too, so that
+  // `fylox --check 0 && fylox 0` guards.
+  const ChildOutcome refused =
+      run_detached({board.program, "--check", "0"}, board.dir.path);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_TRUE(contains(refused.standard_output,
+                       "warning: conference 0 lists only 1 area code, so a "
+                       "run refuses it (\"! Too few areas!\")"))
+      << refused.standard_output;
+  EXPECT_EQ(run_detached({board.program, "0"}, board.dir.path).exit_code, 1);
+
   const ChildOutcome none =
       run_detached({board.program, "--check", "7"}, board.dir.path);
   EXPECT_EQ(none.exit_code, 1);
