@@ -54,7 +54,7 @@ test-thread: setup-test
 	cmake -S . -B $(THREAD_BUILD) $(CMAKE_FLAGS) -DFYLOX_THREAD_SANITIZE=ON
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target fylox_unit_tests
 	cd $(THREAD_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./fylox_unit_tests \
-	  --gtest_filter='ScanFilebase*:ParallelScan*:BoardRun*:WriteReports*:*WorkQueue*:ThreadSignals*'
+	  --gtest_filter='ScanFilebase*:ParallelScan*:BoardRun*:Listing*:WriteReports*:*WorkQueue*:ThreadSignals*'
 
 # libFuzzer needs clang and its runtime.
 FUZZ_BUILD ?= build-fuzz

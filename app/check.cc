@@ -237,7 +237,7 @@ int warn_about_missed_line(const AreaTable& table, int line,
   return 1;
 }
 
-// Goes through the areas file as load_area_titles does and warns about
+// Goes through the areas file as read_area_titles does and warns about
 // lines that do not title what they seem to; notes in `last_title` which
 // line titled each entry last. Returns how many warnings.
 int warn_about_area_lines(Run* run, LastTitles* last_title) {
