@@ -259,6 +259,18 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
       warnings += warn_about_missed_line(table, at, text);
       continue;
     }
+    // A later line for a code replaces the title an earlier one gave it,
+    // which the sysop rarely means: two lines for one area.
+    const int earlier = (*last_title)[static_cast<size_t>(first)].line;
+    if (earlier != 0) {
+      ++warnings;
+      say_line_start(at, text);
+      say(" titles ");
+      say_quoted(code);
+      say(" again, replacing the title line %d gave it; remove one of the "
+          "two lines\n",
+          earlier);
+    }
     for (int i = first; i >= 0;
          i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
       (*last_title)[static_cast<size_t>(i)] = LastTitle{at, split.title_length};
@@ -331,6 +343,106 @@ int warn_about_titles(const AreaTable& table, const LastTitles& last_title) {
   return warnings;
 }
 
+// Whether `file` starts with the UTF-8 byte-order mark, which editors of
+// today put there and the program reads as text.
+bool starts_with_byte_order_mark(const File& file) {
+  unsigned char start[3] = {};
+  int error = 0;
+  return file_read_at(&file, 0, start, sizeof start, &error) == sizeof start &&
+         start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
+}
+
+// A configuration that could not be used: whether a byte-order mark, which
+// becomes the start of the filebase's path, is why. 1 when it warned.
+int warn_about_configuration_mark(const char* configuration_path) {
+  File configuration{};
+  if (!file_open_read(&configuration, configuration_path)) return 0;
+  const bool marked = starts_with_byte_order_mark(configuration);
+  file_close(&configuration);
+  if (!marked) return 0;
+  say("warning: the configuration starts with a UTF-8 byte-order mark, which "
+      "is read as the start of the filebase's path; save the file without "
+      "it\n");
+  return 1;
+}
+
+// What the open inputs hold that would spoil every report, whichever
+// conference is listed.
+struct InputFaults {
+  bool areas_marked;  // by a byte-order mark
+  unsigned char separator;
+  int64_t filebase_size;
+  int64_t conference_size;
+};
+
+InputFaults find_input_faults(Run* run) {
+  RunFiles& files = run->files;
+  return {starts_with_byte_order_mark(files.areas.file),
+          static_cast<unsigned char>(files.separator),
+          file_size(&files.filebase), file_size(&files.conference_data)};
+}
+
+bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+int count_input_faults(const InputFaults& faults) {
+  const auto filebase_record = static_cast<int64_t>(kFilebaseRecordSize);
+  const auto conference_record = static_cast<int64_t>(kConferenceRecordSize);
+  return static_cast<int>(faults.areas_marked) +
+         static_cast<int>(is_control_byte(faults.separator)) +
+         static_cast<int>(faults.filebase_size % filebase_record != 0) +
+         static_cast<int>(faults.conference_size % conference_record != 0) +
+         static_cast<int>(faults.filebase_size == 0);
+}
+
+// Says each of `faults`; returns how many warnings.
+int warn_about_inputs(const InputFaults& faults) {
+  if (faults.areas_marked) {
+    say("warning: the areas file starts with a UTF-8 byte-order mark, which "
+        "is read as part of its first line's code, so that line titles "
+        "nothing; save the file without it\n");
+  }
+  if (is_control_byte(faults.separator)) {
+    if (faults.separator == '\n' || faults.separator == '\r') {
+      say("warning: configuration line 3 is empty, so the separator is its "
+          "line end and every grouped number in the reports breaks across "
+          "lines; write the character that groups digits, such as \",\"\n");
+    } else {
+      say("warning: configuration line 3 starts with a control character "
+          "(code %d), which the reports put between groups of digits; write "
+          "the character that groups digits, such as \",\"\n",
+          faults.separator);
+    }
+  }
+  const auto filebase_record = static_cast<int64_t>(kFilebaseRecordSize);
+  const auto conference_record = static_cast<int64_t>(kConferenceRecordSize);
+  const bool filebase_whole = faults.filebase_size % filebase_record == 0;
+  const bool conferences_whole =
+      faults.conference_size % conference_record == 0;
+  if (!filebase_whole) {
+    say("warning: the filebase holds %" PRId64
+        " bytes, not a whole number of %d-byte records\n",
+        faults.filebase_size, static_cast<int>(kFilebaseRecordSize));
+  }
+  if (!conferences_whole) {
+    say("warning: the conference data file holds %" PRId64
+        " bytes, not a whole number of %d-byte records\n",
+        faults.conference_size, static_cast<int>(kConferenceRecordSize));
+  }
+  // Each file's size fits the other's records: the configuration's first
+  // two lines likely name them the wrong way round.
+  if ((!filebase_whole || !conferences_whole) &&
+      faults.filebase_size % conference_record == 0 &&
+      faults.conference_size % filebase_record == 0) {
+    say("  configuration lines 1 and 2 may be swapped: line 1 names the "
+        "filebase, line 2 the conference data file\n");
+  }
+  if (faults.filebase_size == 0) {
+    say("warning: the filebase holds no record, so every report would list "
+        "no files\n");
+  }
+  return count_input_faults(faults);
+}
+
 // Why a run refuses a conference that has a record, with advice that
 // fits: a conference of no area has nothing to title. 1 when it warned.
 int warn_if_refused(int conference_number, const AreaTable& table) {
@@ -347,6 +459,49 @@ int warn_if_refused(int conference_number, const AreaTable& table) {
         conference_number, kTooFewAreasText);
   }
   return 1;
+}
+
+// The codes of `tallies` in the order they came, as areas-file lines ready
+// to be completed: the code blank-filled as the file writes it and one
+// blank. Such a line gives no title, so a run ignores it until one is
+// written after it.
+void say_untitled_codes(const CodeTallies& tallies) {
+  if (tallies.count == 0) return;
+  say("\nUntitled codes, as areas-file lines to complete with a title:\n");
+  for (size_t i = 0; i < tallies.count; ++i) {
+    char code[kAreaCodeLength + 1];
+    if (!code_of_key(code_tallies_used(tallies, i).key, code)) continue;
+    say_cp437(code);
+    say(" \n");
+  }
+}
+
+// The untitled codes of one conference's `table`, each once, in slot order.
+void say_untitled_entries(const AreaTable& table) {
+  bool any = false;
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& entry = table.entries[i];
+    if (area_is_titled(entry) ||
+        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
+      continue;
+    }
+    if (!any) {
+      say("\nUntitled codes, as areas-file lines to complete with a "
+          "title:\n");
+      any = true;
+    }
+    say_cp437(entry.code);
+    say(" \n");
+  }
+}
+
+// Adds the codes of `table`'s untitled entries to `tallies`, each once.
+void collect_untitled(const AreaTable& table, CodeTallies* tallies) {
+  for (size_t i = 0; i < table.count; ++i) {
+    if (!area_is_titled(table.entries[i])) {
+      code_tallies_insert(tallies, code_key(table.entries[i].code));
+    }
+  }
 }
 
 // Records past the last conference number: no run can be given them.
@@ -451,14 +606,14 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
   return 0;
 }
 
-int check_board(Run* run) {
+int check_board(Run* run, CodeTallies* tallies) {
   say_inputs(run->files);
   const int64_t total = conference_record_count(&run->files.conference_data);
   // Only numbers a run can be given are listed.
   const int64_t shown = listable_conferences(total);
   say("%" PRId64 " conference records\n\n", total);
   say(" conf  areas  name\n");
-  int warnings = 0;
+  int refused = 0;
   for (int64_t n = 0; n < shown; ++n) {
     const ConferenceRead read =
         read_conference(&run->files.conference_data, static_cast<int16_t>(n),
@@ -467,15 +622,21 @@ int check_board(Run* run) {
       report_conference_data_read_error(run->files, read.error);
       return 1;
     }
-    if (!conference_is_listed(run->areas)) ++warnings;
+    if (!conference_is_listed(run->areas)) ++refused;
     say("%5" PRId64 "  %5d  ", n, static_cast<int>(run->areas.count));
     say_cp437(conference_name(run->conference));
     say("\n");
   }
-  // After the table, so that it stays one block for grep and the eye; read
-  // again, each conference's reason.
-  if (warnings > 0 || total > kMostConferences) say("\n");
-  for (int64_t n = 0; warnings > 0 && n < shown; ++n) {
+  // The warnings after the table, so that it stays one block for grep and
+  // the eye; each conference read again for its reason and its titles.
+  const InputFaults faults = find_input_faults(run);
+  if (refused > 0 || total > kMostConferences ||
+      count_input_faults(faults) > 0) {
+    say("\n");
+  }
+  int warnings = warn_about_inputs(faults);
+  code_tallies_reset(tallies);
+  for (int64_t n = 0; n < shown; ++n) {
     const ConferenceRead read =
         read_conference(&run->files.conference_data, static_cast<int16_t>(n),
                         &run->conference, &run->areas);
@@ -483,9 +644,17 @@ int check_board(Run* run) {
       report_conference_data_read_error(run->files, read.error);
       return 1;
     }
-    warn_if_refused(static_cast<int>(n), run->areas);
+    warnings += warn_if_refused(static_cast<int>(n), run->areas);
+    if (!conference_is_listed(run->areas)) continue;
+    const int error = read_area_titles(&run->files, &run->areas);
+    if (error != 0) {
+      report_areas_read_error(run->files, error);
+      return 1;
+    }
+    collect_untitled(run->areas, tallies);
   }
   warnings += warn_about_records_past_numbers(total);
+  say_untitled_codes(*tallies);
   // A warning fails the check, so that it can guard a nightly job.
   return warnings > 0 ? 1 : 0;
 }
@@ -548,7 +717,8 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
 
   say("\n");
   LastTitles last_title;
-  int warnings = warn_if_refused(conference_number, table);
+  int warnings = warn_about_inputs(find_input_faults(run));
+  warnings += warn_if_refused(conference_number, table);
   warnings += warn_about_slots(*run);
   warnings += warn_about_area_lines(run, &last_title);
   warnings += warn_about_titles(table, last_title);
@@ -559,6 +729,7 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
         "give the areas titles in the areas file\n");
   }
   if (warnings == 0) say("No warnings.\n");
+  say_untitled_entries(table);
 
   int64_t in_areas = 0;
   int64_t in_listed = 0;
@@ -577,9 +748,12 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
 int run_check(ListingStorage* storage, const char* program_path,
               const Selection& selection, const ListingLimits& limits) {
   Run* run = &storage->run;
-  if (open_inputs(&run->files, program_path) != 0) return 1;
+  if (open_inputs(&run->files, program_path) != 0) {
+    warn_about_configuration_mark(run->files.configuration_path);
+    return 1;
+  }
   const int status = selection.whole_board
-                         ? check_board(run)
+                         ? check_board(run, &storage->tallies)
                          : check_conference(run, &storage->tallies,
                                             selection.conference, limits);
   close_inputs(&run->files);

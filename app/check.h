@@ -17,9 +17,11 @@
 ///
 /// With the inputs of `run` open: one line per record of the conference
 /// data file, with the conference's number, how many area codes it lists
-/// and its name, then a warning for each conference a run refuses. 0, or
-/// 1 when it warned or an input failed.
-int check_board(Run* run);
+/// and its name; warnings about the inputs and for each conference a run
+/// refuses; then the codes of listed conferences that no areas-file line
+/// titles, as lines ready to complete, counted in `tallies`. 0, or 1 when
+/// it warned or an input failed.
+int check_board(Run* run, CodeTallies* tallies);
 
 /// With the inputs of `run` open: conference `conference_number`'s areas,
 /// slot by slot with code, title, whether a report lists it and its files;

@@ -95,10 +95,12 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
        {"warning: areas file line 2: the title of \"GAME\" has 40 characters "
         "and is cut to 35: \"" +
         std::string(35, 't') + "\"; shorten it"}},
-      {"a later line gives a short title: nothing is cut",
+      {"a later line gives a short title: nothing is cut, but the title "
+       "is replaced",
        {"GAME", "AB"},
        "GAME " + forty + "\r\nGAME Games\r\nAB   Misc\r\n",
-       {}},
+       {"warning: areas file line 2: \"GAME Games\" titles \"GAME\" again, "
+        "replacing the title line 1 gave it; remove one of the two lines"}},
       {"a TAB after a short code",
        {"HR", "AB"},
        "HR\tHam radio\r\nAB   Misc\r\n",
@@ -158,8 +160,9 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Checked checked =
-        check(conference_record("Main", c.slots), c.areas, "", 0);
+    // A filebase of no record is a warning of its own.
+    const Checked checked = check(conference_record("Main", c.slots), c.areas,
+                                  filebase_record(1, 1, "ZZZZ"), 0);
     // A warning fails the check.
     EXPECT_EQ(checked.status, c.warnings.empty() ? 0 : 1);
     EXPECT_EQ(warnings_in(checked.output), c.warnings) << checked.output;
@@ -190,6 +193,11 @@ TEST(CheckConferenceTest, ListsEverySlotAndCountsTheConferencesRecords) {
       "    2  \"CP  \"  (no title)                           no           "
       "2\n"
       "\n");
+  // The untitled code as an areas-file line, ready for its title.
+  EXPECT_NE(checked.output.find("\nUntitled codes, as areas-file lines to "
+                                "complete with a title:\nCP   \n"),
+            std::string::npos)
+      << checked.output;
   EXPECT_NE(checked.output.find("Filebase: 4 records, 3 of them in this "
                                 "conference's areas, 1 in its listed areas\n"),
             std::string::npos)

@@ -218,7 +218,11 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
                                "warning: conference 0 lists only 1 area code, "
                                "so a run refuses it (\"! Too few areas!\") "
                                "and --all leaves it out; a conference is "
-                               "listed with two or more areas\n"));
+                               "listed with two or more areas\n"
+                               "\n"
+                               "Untitled codes, as areas-file lines to "
+                               "complete with a title:\n"
+                               "X    \n"));
   EXPECT_EQ(all.standard_error, "");
 
   // The duplicate code is warned about, which fails the check.
@@ -330,6 +334,80 @@ TEST(EndToEndTest, TextFileLinesAreReadWhole) {
     } else {
       EXPECT_EQ(file_names_in(display.path), std::vector<std::string>{});
     }
+  }
+}
+
+// What in the inputs would spoil every report is a warning of the check,
+// which then exits 1, for the board and for one conference alike.
+TEST(EndToEndTest, CheckWarnsAboutInputsThatSpoilEveryReport) {
+  const struct {
+    const char* what;
+    void (*change)(const Board& board);
+    const char* number;  // "" for the whole board
+    std::string warning;
+  } cases[] = {
+      {"an empty third line",
+       [](const Board& b) {
+         write_file(
+             b.dir / "FYLOX.CFG",
+             configuration_text(b.dir / "FILES.DAT", b.dir / "CONF.DAT", "\n"));
+       },
+       "",
+       "warning: configuration line 3 is empty, so the separator is its "
+       "line end"},
+      {"a TAB for a separator",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.CFG",
+                    configuration_text(b.dir / "FILES.DAT", b.dir / "CONF.DAT",
+                                       "\t\n"));
+       },
+       "1",
+       "warning: configuration line 3 starts with a control character "
+       "(code 9)"},
+      {"a byte-order mark in the areas file",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.ARE",
+                    "\xEF\xBB\xBF" + read_file(b.dir / "FYLOX.ARE"));
+       },
+       "", "warning: the areas file starts with a UTF-8 byte-order mark"},
+      {"a byte-order mark in the configuration",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.CFG",
+                    "\xEF\xBB\xBF" + read_file(b.dir / "FYLOX.CFG"));
+       },
+       "1", "warning: the configuration starts with a UTF-8 byte-order mark"},
+      {"the data paths swapped",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.CFG",
+                    configuration_text(b.dir / "CONF.DAT", b.dir / "FILES.DAT",
+                                       ",\n"));
+       },
+       "", "  configuration lines 1 and 2 may be swapped"},
+      {"a filebase cut inside a record",
+       [](const Board& b) {
+         write_file(b.dir / "FILES.DAT",
+                    read_file(b.dir / "FILES.DAT") + std::string(10, 'x'));
+       },
+       "1",
+       "warning: the filebase holds 141760 bytes, not a whole number of "
+       "567-byte records\n"},
+      {"an empty filebase",
+       [](const Board& b) { write_file(b.dir / "FILES.DAT", ""); }, "1",
+       "warning: the filebase holds no record, so every report would list no "
+       "files\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Board board;
+    c.change(board);
+    std::vector<std::string> arguments = {board.program, "--check"};
+    if (c.number[0] != '\0') arguments.push_back(c.number);
+    const ChildOutcome outcome = run_detached(arguments, board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_TRUE(
+        contains(outcome.standard_output, as_standard_output(c.warning)))
+        << outcome.standard_output;
+    EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
   }
 }
 
