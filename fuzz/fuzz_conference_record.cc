@@ -1,11 +1,11 @@
-// The conference record: the name shown, the codes of the area table and
-// the outcome, against the plain rules. The first two bytes are the
+// The conference record: the name, the codes of the area table, whether it
+// has a record and is listed, against the plain rules; the reader shows
+// nothing. The first two bytes are the
 // conference number; the rest is the conference data file.
-
-#include <cstdio>
 
 #include "fuzz/fuzz_support.h"
 #include "input/conference.h"
+#include "input/input_files.h"
 #include "input/record_layout.h"
 #include "platform/testing/file-memory.h"
 #include "stats/area_table.h"

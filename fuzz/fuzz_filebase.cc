@@ -13,6 +13,7 @@
 #include "input/filebase_scan.h"
 
 #include "app/listing.h"
+#include "console/messages.h"
 #include "input/record_layout.h"
 #include "platform/testing/file-memory.h"
 #include "stats/area_table.h"
@@ -37,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t record_count =
       static_cast<int64_t>(filebase.size() / kFilebaseRecordSize);
 
+  // Its progress shown as a listing shows it.
+  const ScanProgress shown_progress = {show_scan_start, show_scan_progress,
+                                       show_scan_end};
   scan_filebase(&run->files.filebase, record_count,
-                ScanInto{&table, nullptr, false}, &run->scan);
+                ScanInto{&table, nullptr, false}, &run->scan, kScanSharing,
+                &shown_progress);
 
   struct Counters {
     int64_t bytes = 0, files = 0, downloads = 0;

@@ -12,7 +12,6 @@
 // conference data file and the filebase.
 
 #include <cstdio>
-#include <memory>
 
 #include "app/listing.h"
 #include "fuzz/fuzz_support.h"
@@ -72,15 +71,25 @@ std::string without_escapes(const std::string& text) {
   return out;
 }
 
+// The one storage a listing runs in, as the program keeps it, made ready
+// for the next listing: the inputs' record fresh; the rest is set by the
+// listing itself. Zero-filling all of it for each run would cost more than
+// the run.
+ListingStorage* fresh_storage() {
+  static ListingStorage storage;
+  storage.run.files = RunFiles{};
+  return &storage;
+}
+
 // The reports of conferences 0 to `count` - 1 that the board-wide run
 // writes, against those of each conference's own run.
 void check_board_run(int count) {
-  const auto storage = std::make_unique<ListingStorage>();
+  ListingStorage* storage = fresh_storage();
   // Few codes at a time now and then, so that the passes are driven too.
   ListingLimits limits = kListingLimits;
   if (count % 3 == 0) limits.most_codes = 3;
-  const int status = list_conferences(storage.get(), "/b/fylox.EXE",
-                                      Selection{true, 0}, limits);
+  const int status =
+      list_conferences(storage, "/b/fylox.EXE", Selection{true, 0}, limits);
   // Files in memory are always written, so the run fails exactly when it
   // lists nothing.
   std::vector<std::string> board_reports;
@@ -94,9 +103,8 @@ void check_board_run(int count) {
   }
   FUZZ_CHECK(status == (any ? 0 : 1));
   for (int n = 0; n < count; ++n) {
-    const auto own = std::make_unique<ListingStorage>();
     const bool written =
-        list_conferences(own.get(), "/b/fylox.EXE",
+        list_conferences(fresh_storage(), "/b/fylox.EXE",
                          Selection{false, static_cast<int16_t>(n)}) == 0;
     for (int g = 0; g < 2; ++g) {
       std::string report = "-";
@@ -148,10 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_board_run(conferences);
 
   // The run's own stages, in the run's own order.
-  const auto storage = std::make_unique<ListingStorage>();
+  ListingStorage* storage = fresh_storage();
   Run* run = &storage->run;
-  if (list_conferences(storage.get(), "/b/fylox.EXE",
-                       Selection{false, number}) != 0) {
+  if (list_conferences(storage, "/b/fylox.EXE", Selection{false, number}) !=
+      0) {
     // The one failure a board in memory can give: too few areas.
     FUZZ_CHECK(run->areas.count < 2);
     return 0;
