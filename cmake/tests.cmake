@@ -110,6 +110,18 @@ if(NOT WIN32)
   )
 endif()
 add_executable(fylox_end_to_end_tests ${FYLOX_END_TO_END_TESTS})
+if(NOT WIN32)
+  # A system that is slow, or lacks a call, where the tests need one: put
+  # before the C library into the program they run. Never sanitized: it runs
+  # inside a program that may be.
+  add_library(fylox_system_shim MODULE tests/system_shim.cc)
+  target_compile_options(fylox_system_shim PRIVATE -fno-sanitize=all)
+  target_link_options(fylox_system_shim PRIVATE -fno-sanitize=all)
+  target_link_libraries(fylox_system_shim PRIVATE dl)
+  add_dependencies(fylox_end_to_end_tests fylox_system_shim)
+  target_compile_definitions(fylox_end_to_end_tests
+    PRIVATE FYLOX_SYSTEM_SHIM="$<TARGET_FILE:fylox_system_shim>")
+endif()
 target_link_libraries(fylox_end_to_end_tests
   PRIVATE fylox_testkit GTest::gtest_main)
 target_compile_definitions(fylox_end_to_end_tests

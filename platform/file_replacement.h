@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/file.h"
+#include "platform/interrupt.h"
 
 /// Writing a file that others may read at any moment. The new content goes
 /// to a temporary file created beside the old one, and takes the old one's
@@ -28,6 +29,8 @@ struct FileReplacement {
   int64_t written;
   bool replaces;          // an old file stands under the name
   FileIdentity replaced;  // which, when it does
+  bool stepping;  // rewriting in place, which a request to end waits for
+  InterruptStep step;
   char temporary_path[kPathCapacity];
   char target_path[kPathCapacity];
 };

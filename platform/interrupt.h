@@ -1,21 +1,54 @@
 #ifndef FYLOX_PLATFORM_INTERRUPT_H_
 #define FYLOX_PLATFORM_INTERRUPT_H_
 
+#include <cstdint>
+
 /// Being ended from outside must not leave things half done: the terminal
-/// in the program's colours, or a report's temporary file beside the
-/// report. That is each request to end the program that the system lets a
-/// program act on: from the keyboard, from another process, or the
-/// terminal or console going away. The handlers call the hooks below, then
-/// let the process end as that request ends it, so that whoever sent it
-/// sees the program ended by it.
+/// in the program's colours, a report's temporary file beside the report,
+/// or a report rewritten in place half old and half new. That is each
+/// request to end the program that the system lets a program act on: from
+/// the keyboard, from another process, or the terminal or console going
+/// away.
+///
+/// The whole protocol between the handler and what it interrupts is here.
+/// The handler runs on one thread (on POSIX systems the main one: every
+/// other thread the program starts blocks the four signals; on Windows the
+/// thread the system starts for the event). It notes that a request came,
+/// so that no step below begins any more on any thread; waits for the steps
+/// under way to end; removes the files registered below; resets the
+/// terminal, after the last byte drawn; and lets the process end as that
+/// request ends it, so that whoever sent it sees the program ended by it.
 
 /// Installs the handlers, once at start; a request the caller chose to
 /// ignore (nohup, a background job) stays ignored. Harmless to repeat.
 void interrupt_handlers_install();
 
-/// The hooks, for the platform layer: run inside a signal handler (or the
-/// system's handler thread), so only calls that are safe there.
+/// A step that must be finished once begun, before the handler undoes
+/// what is unfinished: a temporary file coming into being or taking the
+/// report's place, a report rewritten in place. Holds what the thread had
+/// held before.
+struct InterruptStep {
+  alignas(8) unsigned char saved[128];
+};
+
+/// Begins a step; false, with nothing begun, once a request to end has
+/// come, so that none begins after it. Meanwhile the request waits: on this
+/// thread it is held back, on any other the handler waits for the step.
+bool interrupt_step_begin(InterruptStep* step);
+void interrupt_step_end(InterruptStep* step);
+
+/// Whether a request to end has come: nothing new is written after it.
+bool interrupt_arrived();
+
+/// Registers a file for the handler to remove (`name` in the directory the
+/// system's `directory` handle names, or a whole path where the system
+/// takes none); its slot, or -1 when every slot is taken. Both calls are
+/// made within a step, so that the file exists exactly while registered.
+int interrupt_register_file(intptr_t directory, const char* name);
+void interrupt_unregister_file(int slot);
+
+/// The terminal's part, run inside the handler, so only calls that are
+/// safe there.
 void terminal_on_interrupt();
-void replacement_on_interrupt();
 
 #endif  // FYLOX_PLATFORM_INTERRUPT_H_

@@ -190,18 +190,19 @@ TEST(FaultTest, AnInterruptOnATerminalResetsItsColours) {
   board.expect_old_reports_kept();
 }
 
-// A board of twelve conferences of two areas each, with 3,000 records
-// spread over them, beside a copy of the program.
+// A board of twelve (or `count`) conferences of two areas each, with 3,000
+// records spread over them, beside a copy of the program.
 constexpr int kSweptConferences = 12;
 
-void lay_out_swept_board(const TempDirectory& dir) {
+void lay_out_swept_board(const TempDirectory& dir,
+                         int count = kSweptConferences) {
   write_file(dir / "fylox", read_file(kBinary));
   ::chmod((dir / "fylox").c_str(), 0755);
   BoardFiles files;
   files.configuration =
       configuration_text(dir / "files.dat", dir / "conf.dat", ",\n");
   files.areas = "";
-  for (int n = 0; n < kSweptConferences; ++n) {
+  for (int n = 0; n < count; ++n) {
     const std::string a = "A" + std::to_string(n);
     const std::string b = "B" + std::to_string(n);
     files.areas += a + std::string(5 - a.size(), ' ') + "First\r\n";
@@ -211,7 +212,7 @@ void lay_out_swept_board(const TempDirectory& dir) {
   }
   for (int i = 0; i < 3000; ++i) {
     const std::string code =
-        (i % 2 == 0 ? "A" : "B") + std::to_string(i % kSweptConferences);
+        (i % 2 == 0 ? "A" : "B") + std::to_string(i % count);
     files.filebase += filebase_record(1000 + i, i % 7, code);
   }
   lay_out_board(dir.path, files);
@@ -283,6 +284,86 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
       EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
     }
     EXPECT_GT(interrupted, 0);
+  }
+}
+
+std::vector<std::string> report_names(int count) {
+  std::vector<std::string> names;
+  for (int n = 0; n < count; ++n) {
+    names.push_back("DIR" + std::to_string(n));
+    names.push_back("DIR" + std::to_string(n) + "G");
+  }
+  return names;
+}
+
+// The names in a board of lay_out_swept_board once its reports exist, with
+// `more` besides.
+std::vector<std::string> board_names(int count,
+                                     std::vector<std::string> more = {}) {
+  std::vector<std::string> names = report_names(count);
+  for (const char* name :
+       {"CONF.DAT", "FILES.DAT", "FYLOX.ARE", "FYLOX.CFG", "fylox"}) {
+    names.push_back(name);
+  }
+  names.insert(names.end(), more.begin(), more.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Once a signal has come, no report starts to be written, on any thread,
+// and the one being rewritten in place is finished before the program
+// ends: a signal while the system is slow to remove files and to cut them
+// short (the moments a cleanup and an in-place rewrite take) still leaves
+// each report old or whole, plain reports and reports with a second name
+// alike, and no temporary file.
+TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
+  constexpr int kConferences = 48;
+  const TempDirectory reference;
+  lay_out_swept_board(reference, kConferences);
+  ASSERT_EQ(
+      run_detached({reference / "fylox", "--all"}, reference.path).exit_code,
+      0);
+  for (const bool linked : {false, true}) {
+    const TempDirectory board;
+    lay_out_swept_board(board, kConferences);
+    ASSERT_EQ(::mkdir((board / "links").c_str(), 0755), 0);
+    int interrupted = 0;
+    int torn = 0;
+    for (int delay_us = 0; delay_us < 20000; delay_us += 500) {
+      for (const std::string& name : report_names(kConferences)) {
+        ::unlink((board / ("links/" + name)).c_str());
+        write_file(board / name, std::string(2000, 'o'));
+        // A second name makes the report one rewritten in place.
+        if (linked) {
+          ::link((board / name).c_str(), (board / ("links/" + name)).c_str());
+        }
+      }
+      RunningChild child = start_detached(
+          {"/usr/bin/env", "LD_PRELOAD=" FYLOX_SYSTEM_SHIM, "FYLOX_SLOW_US=300",
+           "ASAN_OPTIONS=verify_asan_link_order=0", board / "fylox", "--all"},
+          board.path);
+      ::usleep(static_cast<useconds_t>(delay_us));
+      ::kill(child.pid, SIGTERM);
+      const ChildOutcome outcome = finish(child);
+      if (outcome.signal_number == SIGTERM) {
+        ++interrupted;
+      } else {
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+      }
+      for (const std::string& name : report_names(kConferences)) {
+        const std::string now = read_file(board / name);
+        if (now != std::string(2000, 'o') &&
+            now != read_file(reference / name)) {
+          ++torn;
+          ADD_FAILURE() << name << (linked ? " (linked)" : "") << " after "
+                        << delay_us << " us: " << now.size() << " bytes";
+        }
+      }
+      EXPECT_EQ(file_names_in(board.path), board_names(kConferences, {"links"}))
+          << delay_us << " us";
+    }
+    EXPECT_GT(interrupted, 0) << linked;
+    EXPECT_EQ(torn, 0) << linked;
   }
 }
 

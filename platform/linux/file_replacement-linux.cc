@@ -32,88 +32,27 @@
 
 namespace {
 
-// The temporary files being written, for a signal handler to remove: the
-// one piece of the reports' state that outlives the stage writing them.
-// Several are open at once while the board-wide run has the disk flush
-// them together.
-struct Unfinished {
-  int directory;
-  char name[NAME_MAX + 1];
-  // Set by the thread that opens the file, cleared by the one that puts it
-  // in place, read by a signal handler on any thread: 0 free, kClaimed
-  // while a thread fills the entry in (with the signals held, so that no
-  // handler sees it), 1 registered.
-  std::atomic<int> registered;
-};
-constexpr int kClaimed = 2;
-static_assert(std::atomic<int>::is_always_lock_free,
-              "a signal handler may read it");
-constexpr int kMostUnfinished = 160;
-Unfinished g_unfinished[kMostUnfinished];
-
-// Registers the temporary file `name` in `directory`; its slot, or -1 when
-// all are taken. Called with the signals held.
-int set_unfinished(int directory, const char* name) {
-  for (int slot = 0; slot < kMostUnfinished; ++slot) {
-    Unfinished& entry = g_unfinished[slot];
-    // Claimed by one thread alone, though two may look for a slot at once.
-    int free = 0;
-    if (!entry.registered.compare_exchange_strong(free, kClaimed,
-                                                  std::memory_order_acquire)) {
-      continue;
-    }
-    entry.directory = directory;
-    const size_t length = std::strlen(name);  // a name, so within NAME_MAX
-    std::memcpy(entry.name, name, length + 1);
-    entry.registered.store(1, std::memory_order_release);
-    return slot;
-  }
-  return -1;
-}
-
-void clear_unfinished(FileReplacement* file) {
-  if (file->unfinished >= 0) {
-    g_unfinished[file->unfinished].registered.store(0,
-                                                    std::memory_order_release);
-  }
-  file->unfinished = -1;
-}
-
-// Threads amid a change to the registered files, and whether a signal
-// handler is removing them: the handler runs on whichever thread the
-// signal reaches, so holding the signals back on one thread alone would
-// not keep it from removing the files while another creates one.
-std::atomic<int> g_changing{0};
-std::atomic<int> g_interrupted{0};
-
-// Holds back the signals that end the program while a temporary file comes
-// into being or goes away, so that it exists exactly while it is
-// registered for removal; a signal held back arrives at the end. A handler
-// on another thread waits until the change is done; once one has begun,
-// `may_begin` is false and no file may be created.
-class SignalsHeld {
+// A step of interrupt.h for as long as it is in scope, where one may
+// begin: none does once a request to end the program came.
+class HeldStep {
  public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      sigaddset(&held, signal_number);
-    }
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    g_changing.fetch_add(1);
+  HeldStep() : begun_(interrupt_step_begin(&step_)) {}
+  ~HeldStep() {
+    if (begun_) interrupt_step_end(&step_);
   }
-  ~SignalsHeld() {
-    g_changing.fetch_sub(1);
-    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  static bool may_begin() { return g_interrupted.load() == 0; }
+  HeldStep(const HeldStep&) = delete;
+  HeldStep& operator=(const HeldStep&) = delete;
+  bool begun() const { return begun_; }
 
  private:
-  sigset_t previous_;
+  InterruptStep step_;
+  bool begun_;
 };
+
+void clear_unfinished(FileReplacement* file) {
+  interrupt_unregister_file(file->unfinished);
+  file->unfinished = -1;
+}
 
 // What the walk reached: the report's file, if it exists, opened as a path
 // only, and what fstat says of that descriptor. Every later step checks
@@ -387,12 +326,24 @@ bool give_up(FileReplacement* file) {
   return false;
 }
 
-void discard(FileReplacement* file) {
-  const SignalsHeld held;
+// After a request to end the program, the handler removes the temporary
+// file: its directory stays open for that, as long as the process lasts.
+void leave_to_handler(FileReplacement* file) {
   if (file->open) ::close(static_cast<int>(file->handle));
+  file->open = false;
+  file->directory = -1;
+}
+
+void discard(FileReplacement* file) {
+  const HeldStep step;
+  if (!step.begun()) {
+    leave_to_handler(file);
+    return;
+  }
+  if (file->open) ::close(static_cast<int>(file->handle));
+  file->open = false;
   ::unlinkat(static_cast<int>(file->directory), file->temporary_path, 0);
   clear_unfinished(file);
-  file->open = false;
 }
 
 // Opens the existing regular file `info` describes for rewriting. Opened
@@ -604,8 +555,8 @@ bool is_current_directory(int directory) {
 // permission bits `mode` that the umask (or the directory's default access
 // list) leaves.
 int create_temporary(FileReplacement* file, mode_t mode) {
-  const SignalsHeld held;
-  if (!SignalsHeld::may_begin()) {
+  const HeldStep step;
+  if (!step.begun()) {
     errno = EINTR;
     return -1;
   }
@@ -627,8 +578,8 @@ int create_temporary(FileReplacement* file, mode_t mode) {
         static_cast<int>(file->directory), file->temporary_path,
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (descriptor >= 0) {
-      file->unfinished = set_unfinished(static_cast<int>(file->directory),
-                                        file->temporary_path);
+      file->unfinished =
+          interrupt_register_file(file->directory, file->temporary_path);
       if (file->unfinished >= 0) return descriptor;
       // No room to register it for removal: it must not be left behind.
       ::unlinkat(static_cast<int>(file->directory), file->temporary_path, 0);
@@ -724,10 +675,14 @@ bool replacement_open(FileReplacement* file, const char* path,
   // A replacement is created for its owner alone, and given the old one's
   // bits before it is written. A report we may write in a directory we may
   // not is rewritten in place, as any other program writing to it would.
+  // Any other failure (a request to end the program, no room, no
+  // descriptor left) is only that: rewriting in place would give up what
+  // the new file keeps, that a reader never sees it half written.
   const int descriptor = create_temporary(file, exists ? 0600 : 0666);
   if (descriptor < 0) {
     file->error = errno;
-    return exists ? open_in_place(file, info) : give_up(file);
+    const bool refused = errno == EACCES || errno == EPERM;
+    return exists && refused ? open_in_place(file, info) : give_up(file);
   }
   file->open = true;
   file->handle = descriptor;
@@ -802,9 +757,28 @@ bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
   return file.replaces;
 }
 
+// Rewriting in place, from the room claimed to the old tail cut off, is a
+// step a request to end the program waits for: cut between, the report
+// would be neither the old one nor the new.
+bool begin_rewriting(FileReplacement* file) {
+  if (file->stepping) return true;
+  file->stepping = interrupt_step_begin(&file->step);
+  if (file->stepping) return true;
+  file->error = EINTR;
+  file->failed = true;
+  return false;
+}
+
+void end_rewriting(FileReplacement* file) {
+  if (file->stepping) interrupt_step_end(&file->step);
+  file->stepping = false;
+}
+
 bool replacement_reserve(FileReplacement* file, int64_t size) {
   if (!file->open || file->failed) return false;
-  if (!file->in_place || size <= 0) return true;
+  if (!file->in_place) return true;
+  if (!begin_rewriting(file)) return false;
+  if (size <= 0) return true;
   const int error = ::posix_fallocate(static_cast<int>(file->handle), 0,
                                       static_cast<off_t>(size));
   if (error == 0) return true;
@@ -817,6 +791,7 @@ void replacement_abandon(FileReplacement* file) {
   if (file->open && file->in_place) {
     ::close(static_cast<int>(file->handle));
     file->open = false;
+    end_rewriting(file);
   } else if (file->open) {
     discard(file);
   }
@@ -836,6 +811,11 @@ bool replacement_sync(FileReplacement* file) {
 
 bool replacement_write(FileReplacement* file, const void* data, size_t size) {
   if (!file->open || file->failed) return false;
+  if (file->in_place ? !begin_rewriting(file) : interrupt_arrived()) {
+    file->error = EINTR;
+    file->failed = true;
+    return false;
+  }
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
     const int planned =
@@ -863,9 +843,10 @@ bool replacement_commit(FileReplacement* file) {
     // The old file's tail beyond the new content goes; the lock goes with
     // the descriptor.
     file->open = false;
-    const bool written = !file->failed &&
-                         ::ftruncate(descriptor, file->written) == 0 &&
-                         ::fdatasync(descriptor) == 0;
+    const bool cut =
+        !file->failed && ::ftruncate(descriptor, file->written) == 0;
+    end_rewriting(file);
+    const bool written = cut && ::fdatasync(descriptor) == 0;
     if (!written && !file->failed) file->error = errno;
     const bool closed = ::close(descriptor) == 0 || errno == EINTR;
     if (!closed && written) file->error = errno;
@@ -880,8 +861,13 @@ bool replacement_commit(FileReplacement* file) {
     discard(file);
     return give_up(file);
   }
+  const HeldStep step;
+  if (!step.begun()) {
+    leave_to_handler(file);
+    file->error = EINTR;
+    return false;
+  }
   file->open = false;
-  const SignalsHeld held;
   const int directory = static_cast<int>(file->directory);
   // An interrupted close has still released the descriptor, and the data is
   // already on disk.
@@ -905,14 +891,4 @@ void replacement_remove_stale(const char* directory,
   if (at < 0) return;
   remove_stale_in(at, nullptr, is_ours);
   ::close(at);
-}
-
-void replacement_on_interrupt() {
-  g_interrupted.store(1);
-  while (g_changing.load() != 0) {
-  }
-  for (const Unfinished& entry : g_unfinished) {
-    if (entry.registered.load(std::memory_order_acquire) != 0)
-      ::unlinkat(entry.directory, entry.name, 0);
-  }
 }

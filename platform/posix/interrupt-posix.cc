@@ -1,13 +1,55 @@
 #include "platform/interrupt.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
 
+// The files being written, for the handler to remove: several are open at
+// once while the board-wide run has the disk flush them together.
+struct Registered {
+  int directory;
+  char name[NAME_MAX + 1];
+  // 0 free, 1 claimed by a thread filling it in, 2 a file to remove.
+  std::atomic<int> state;
+};
+static_assert(std::atomic<int>::is_always_lock_free, "a handler reads it");
+constexpr int kMostRegistered = 160;
+Registered g_registered[kMostRegistered];
+
+// Steps under way on every thread, and whether a request to end came.
+// Begun only after the count is raised and the request found absent; the
+// handler notes the request before it waits for the count to fall, so one
+// of the two always sees the other.
+std::atomic<int> g_steps{0};
+std::atomic<int> g_arrived{0};
+
+void terminating_signals(sigset_t* set) {
+  sigemptyset(set);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    sigaddset(set, signal_number);
+  }
+}
+
 void undo_and_reraise(int signal_number) {
-  replacement_on_interrupt();
+  g_arrived.store(1);
+  // A step on another thread ends by itself: it waits for nothing this
+  // thread holds. One on this thread held the signal back until it ended.
+  while (g_steps.load() != 0) {
+    timespec pause{0, 100 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  for (const Registered& entry : g_registered) {
+    if (entry.state.load() == 2) ::unlinkat(entry.directory, entry.name, 0);
+  }
   terminal_on_interrupt();
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
@@ -21,7 +63,8 @@ void install(int signal_number) {
   struct sigaction action {};
   action.sa_handler = undo_and_reraise;
   action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
+  // One handler at a time: a second request waits for the first to end it.
+  terminating_signals(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -31,4 +74,42 @@ void interrupt_handlers_install() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     install(signal_number);
   }
+}
+
+bool interrupt_step_begin(InterruptStep* step) {
+  static_assert(sizeof(sigset_t) <= sizeof step->saved, "the mask fits");
+  sigset_t held;
+  terminating_signals(&held);
+  ::pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(step->saved));
+  g_steps.fetch_add(1);
+  if (g_arrived.load() == 0) return true;
+  interrupt_step_end(step);
+  return false;
+}
+
+void interrupt_step_end(InterruptStep* step) {
+  g_steps.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(step->saved),
+                    nullptr);
+}
+
+bool interrupt_arrived() { return g_arrived.load() != 0; }
+
+int interrupt_register_file(intptr_t directory, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length > NAME_MAX) return -1;
+  for (int slot = 0; slot < kMostRegistered; ++slot) {
+    Registered& entry = g_registered[slot];
+    int free = 0;
+    if (!entry.state.compare_exchange_strong(free, 1)) continue;
+    entry.directory = static_cast<int>(directory);
+    std::memcpy(entry.name, name, length + 1);
+    entry.state.store(2);
+    return slot;
+  }
+  return -1;
+}
+
+void interrupt_unregister_file(int slot) {
+  if (slot >= 0 && slot < kMostRegistered) g_registered[slot].state.store(0);
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/file_replacement.h"
-#include "platform/interrupt.h"
 #include "platform/testing/file-memory.h"
 
 namespace {
@@ -55,9 +54,6 @@ bool replacement_commit(FileReplacement* file) {
   memory_file_put(file->target_path, bytes);
   return true;
 }
-
-// Nothing is on disk to remove.
-void replacement_on_interrupt() {}
 
 void replacement_abandon(FileReplacement* file) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());

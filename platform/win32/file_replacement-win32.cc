@@ -20,29 +20,26 @@
 
 namespace {
 
-// The temporary files being written, for the interrupt handler to remove.
-// The handler runs on a thread of its own; the lock makes each file exist
-// exactly while it is registered, whenever the handler looks. Several are
-// open at once while the board-wide run has the disk flush them together.
-struct Unfinished {
-  char path[kPathCapacity];
-  volatile LONG registered;
-};
-constexpr int kMostUnfinished = 160;
-Unfinished g_unfinished[kMostUnfinished];
-SRWLOCK g_unfinished_lock = SRWLOCK_INIT;
-
-class UnfinishedLocked {
+// A step of interrupt.h for as long as it is in scope, where one may
+// begin: none does once a request to end the program came. The temporary
+// files exist exactly while registered for the handler to remove.
+class Step {
  public:
-  UnfinishedLocked() { ::AcquireSRWLockExclusive(&g_unfinished_lock); }
-  ~UnfinishedLocked() { ::ReleaseSRWLockExclusive(&g_unfinished_lock); }
-  UnfinishedLocked(const UnfinishedLocked&) = delete;
-  UnfinishedLocked& operator=(const UnfinishedLocked&) = delete;
+  Step() : begun_(interrupt_step_begin(&step_)) {}
+  ~Step() {
+    if (begun_) interrupt_step_end(&step_);
+  }
+  Step(const Step&) = delete;
+  Step& operator=(const Step&) = delete;
+  bool begun() const { return begun_; }
+
+ private:
+  InterruptStep step_;
+  bool begun_;
 };
 
-// Called with the lock held.
 void clear_unfinished(FileReplacement* file) {
-  if (file->unfinished >= 0) g_unfinished[file->unfinished].registered = 0;
+  interrupt_unregister_file(file->unfinished);
   file->unfinished = -1;
 }
 
@@ -211,11 +208,13 @@ bool rewrite_in_place(FileReplacement* file) {
 }
 
 void discard(FileReplacement* file) {
-  const UnfinishedLocked locked;
+  const Step step;
   if (file->open) ::CloseHandle(handle_of(file));
+  file->open = false;
+  // After a request to end, the handler removes it.
+  if (!step.begun()) return;
   ::DeleteFileA(file->temporary_path);
   clear_unfinished(file);
-  file->open = false;
 }
 
 }  // namespace
@@ -317,19 +316,16 @@ bool replacement_open(FileReplacement* file, const char* path,
         directory_length, path, path + directory_length, kTemporaryMark,
         ::GetCurrentProcessId(),
         static_cast<unsigned long>(::InterlockedIncrement(&g_temporary_count)));
-    const UnfinishedLocked locked;
+    const Step step;
+    if (!step.begun()) {
+      file->error = ERROR_OPERATION_ABORTED;
+      return false;
+    }
     const HANDLE handle = ::CreateFileA(
         file->temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      for (int slot = 0; slot < kMostUnfinished; ++slot) {
-        if (g_unfinished[slot].registered) continue;
-        std::memcpy(g_unfinished[slot].path, file->temporary_path,
-                    sizeof g_unfinished[slot].path);
-        g_unfinished[slot].registered = 1;
-        file->unfinished = slot;
-        break;
-      }
+      file->unfinished = interrupt_register_file(-1, file->temporary_path);
       if (file->unfinished < 0) {  // it could not be removed on an interrupt
         ::CloseHandle(handle);
         ::DeleteFileA(file->temporary_path);
@@ -430,7 +426,8 @@ bool replacement_commit(FileReplacement* file) {
   } else if (done) {
     for (int attempt = 0;; ++attempt) {
       {
-        const UnfinishedLocked locked;
+        const Step step;
+        if (!step.begun()) return false;  // the handler removes it
         if (put_in_place(file->temporary_path, file->target_path)) {
           clear_unfinished(file);
           return true;
@@ -449,9 +446,11 @@ bool replacement_commit(FileReplacement* file) {
       ::Sleep(kInUseRetryMilliseconds);
     }
   }
-  const UnfinishedLocked locked;
-  ::DeleteFileA(file->temporary_path);
-  clear_unfinished(file);
+  const Step step;
+  if (step.begun()) {
+    ::DeleteFileA(file->temporary_path);
+    clear_unfinished(file);
+  }
   return done;
 }
 
@@ -496,12 +495,4 @@ void replacement_remove_stale(const char* directory,
     }
   } while (::FindNextFileA(search, &found));
   ::FindClose(search);
-}
-
-void replacement_on_interrupt() {
-  const UnfinishedLocked locked;
-  for (Unfinished& entry : g_unfinished) {
-    if (entry.registered) ::DeleteFileA(entry.path);
-    entry.registered = 0;
-  }
 }

@@ -1,16 +1,40 @@
 #include <windows.h>
 
+#include <atomic>
+#include <cstring>
+
+#include "platform/file.h"
 #include "platform/interrupt.h"
 
 namespace {
 
-// Runs on a thread of its own that the system starts for the event.
+// The files being written, for the handler to remove, by whole path.
+struct Registered {
+  char path[kPathCapacity];
+  // 0 free, 1 claimed by a thread filling it in, 2 a file to remove.
+  std::atomic<int> state;
+};
+constexpr int kMostRegistered = 160;
+Registered g_registered[kMostRegistered];
+
+// As on POSIX systems: a step begins only after the count is raised and no
+// request found; the handler notes the request before it waits for the
+// count to fall.
+std::atomic<int> g_steps{0};
+std::atomic<int> g_arrived{0};
+
+// Runs on a thread of its own that the system starts for the event; the
+// program's threads go on meanwhile, but begin no step.
 BOOL WINAPI undo_on_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
-      replacement_on_interrupt();
+      g_arrived.store(1);
+      while (g_steps.load() != 0) ::Sleep(1);
+      for (const Registered& entry : g_registered) {
+        if (entry.state.load() == 2) ::DeleteFileA(entry.path);
+      }
       terminal_on_interrupt();
       break;
     default:
@@ -22,8 +46,36 @@ BOOL WINAPI undo_on_event(DWORD event) {
 }  // namespace
 
 void interrupt_handlers_install() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
   ::SetConsoleCtrlHandler(undo_on_event, TRUE);
+}
+
+bool interrupt_step_begin(InterruptStep*) {
+  g_steps.fetch_add(1);
+  if (g_arrived.load() == 0) return true;
+  g_steps.fetch_sub(1);
+  return false;
+}
+
+void interrupt_step_end(InterruptStep*) { g_steps.fetch_sub(1); }
+
+bool interrupt_arrived() { return g_arrived.load() != 0; }
+
+int interrupt_register_file(intptr_t, const char* path) {
+  const size_t length = std::strlen(path);
+  if (length >= kPathCapacity) return -1;
+  for (int slot = 0; slot < kMostRegistered; ++slot) {
+    Registered& entry = g_registered[slot];
+    int free = 0;
+    if (!entry.state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(entry.path, path, length + 1);
+    entry.state.store(2);
+    return slot;
+  }
+  return -1;
+}
+
+void interrupt_unregister_file(int slot) {
+  if (slot >= 0 && slot < kMostRegistered) g_registered[slot].state.store(0);
 }

@@ -1,0 +1,88 @@
+// Loaded into the program by the tests (LD_PRELOAD) to give it a system that
+// behaves as some do, without a special disk or mount:
+//   FYLOX_SLOW_US=<n>         unlink, unlinkat and ftruncate first wait n
+//                             microseconds, which widens the moments a
+//                             signal can land in
+//   FYLOX_FALLOCATE_ERROR=<e> posix_fallocate fails with error e, as the C
+//                             library's emulation does on a file system
+//                             without the call (EBADF on a file open for
+//                             writing only, EOPNOTSUPP)
+//   FYLOX_CREATE_ERROR=<e>    a file created with O_EXCL fails with error e
+//                             (ENOSPC: no inode left)
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdlib>
+
+namespace {
+
+long setting(const char* name) {
+  const char* text = std::getenv(name);
+  return text != nullptr ? std::atol(text) : 0L;
+}
+
+void pause_a_while() {
+  static const long micros = setting("FYLOX_SLOW_US");
+  if (micros <= 0) return;
+  timespec wait{micros / 1000000, (micros % 1000000) * 1000};
+  while (::nanosleep(&wait, &wait) != 0) {
+  }
+}
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+int unlink(const char* path) {
+  static const auto real = next<int (*)(const char*)>("unlink");
+  pause_a_while();
+  return real(path);
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+  static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
+  pause_a_while();
+  return real(directory, path, flags);
+}
+
+int ftruncate(int descriptor, off_t length) {
+  static const auto real = next<int (*)(int, off_t)>("ftruncate");
+  pause_a_while();
+  return real(descriptor, length);
+}
+
+int posix_fallocate(int descriptor, off_t offset, off_t length) {
+  static const auto real = next<int (*)(int, off_t, off_t)>("posix_fallocate");
+  static const long error = setting("FYLOX_FALLOCATE_ERROR");
+  if (error != 0) return static_cast<int>(error);
+  return real(descriptor, offset, length);
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+  static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+  static const long error = setting("FYLOX_CREATE_ERROR");
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if (error != 0 && (flags & O_CREAT) && (flags & O_EXCL)) {
+    errno = static_cast<int>(error);
+    return -1;
+  }
+  return real(directory, path, flags, mode);
+}
+
+}  // extern "C"
