@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/version.h"
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/standard_output.h"
 
 namespace {
@@ -208,6 +209,30 @@ void show_totals(int16_t conference_number, int64_t bytes, int64_t files,
 void show_file_written(const char* name) {
   console_set_foreground(kCyan);
   print_with_data("\xFE File written successfully - ", name, "\n\r");  // ■
+}
+
+void show_rewritten_in_place(ReplacementReason reason) {
+  const char* why = "a new file could not take its place";
+  switch (reason) {
+    case ReplacementReason::kOtherLinks:
+      why = "it has other links";
+      break;
+    case ReplacementReason::kOwnerNotGiven:
+      why = "a new file could not be given its owner and group";
+      break;
+    case ReplacementReason::kAttributesUnknown:
+      why = "a new file could not be given its attributes";
+      break;
+    case ReplacementReason::kDirectoryNotWritable:
+      why = "its directory may not be written";
+      break;
+    case ReplacementReason::kHeldByAnother:
+      why = "another program holds it open";
+      break;
+    default:
+      break;
+  }
+  console_print("  rewritten in place: %s\n\r", why);
 }
 
 void show_exiting() {

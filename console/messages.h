@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+enum class ReplacementReason;  // platform/file_replacement.h
+
 /// Every text a run shows, on the console or on standard output, in one
 /// place: the title box, the run's messages in their colours, the file
 /// failure messages, and the usage, help and version texts. The listing
@@ -53,6 +55,11 @@ void show_totals(int16_t conference_number, int64_t bytes, int64_t files,
 
 /// "■ File written successfully - <name>" in cyan.
 void show_file_written(const char* name);
+
+/// "  rewritten in place: <why>", under show_file_written's line and in its
+/// colour: the report was not replaced in one step, so a reader may have
+/// seen it half written.
+void show_rewritten_in_place(ReplacementReason reason);
 
 /// "■ Exiting" in red, the last line of a run that failed.
 void show_exiting();

@@ -5,34 +5,30 @@
 #include <cstdint>
 
 #include "platform/file.h"
-#include "platform/interrupt.h"
 
 /// Writing a file that others may read at any moment. The new content goes
 /// to a temporary file created beside the old one, and takes the old one's
 /// place in a single step only once all of it was written, flushed and
 /// closed. A reader therefore sees either the old file or the whole new one,
-/// and a failure leaves the old file as it was (but see replacement_open
-/// for the file rewritten in place).
+/// and a failure leaves the old file as it was.
+///
+/// Where a new file could not be the same file to everyone who knows the
+/// old one, the old file is rewritten in place instead, as a plain write
+/// would: on every system that is the old file's own content overwritten at
+/// the commit, with room for the new content claimed first (a full disk or
+/// a file-size limit leaves it whole and says so), a request to end the
+/// program waiting until the old tail is cut off, and, where the system
+/// locks files, a lock held meanwhile that another program's lock is waited
+/// for about two seconds. A reader may then see it half written, which is
+/// why the caller is told.
+///
+/// Each system keeps its own record in the storage below; the caller sees
+/// only the calls that follow and the one question, replacement_result.
+/// The record stays where it was opened: it is not copied.
 
+constexpr size_t kFileReplacementStateSize = 2 * kPathCapacity + 512;
 struct FileReplacement {
-  bool open;
-  bool failed;     // a write failed; committing is refused
-  bool in_place;   // the old file itself is rewritten (see replacement_open)
-  bool refused;    // set by a commit that could not open the target at all
-  bool synced;     // the new content is on the disk already
-  int unfinished;  // where the system keeps it for an interrupt
-  const char* refusal;  // why replacement_open refused, where it can say
-  int error;            // of the write that failed, the system's number; or 0
-  intptr_t handle;
-  intptr_t directory;  // where the system names files relative to one: the
-                       // target's, which the two paths below are then in
-  int64_t written;
-  bool replaces;          // an old file stands under the name
-  FileIdentity replaced;  // which, when it does
-  bool stepping;  // rewriting in place, which a request to end waits for
-  InterruptStep step;
-  char temporary_path[kPathCapacity];
-  char target_path[kPathCapacity];
+  alignas(8) unsigned char state[kFileReplacementStateSize];
 };
 
 /// A file that a replacement may never be, and the words it is refused
@@ -44,12 +40,12 @@ struct KeptFile {
 
 /// Starts replacing the file at `path` (created if missing). The new file
 /// keeps the old one's owner, group, permission bits, access control list
-/// and other extended attributes. Where a new file could not be the same
-/// file to everyone who knows the old one (it has other hard links; its
-/// owner, group or an attribute cannot be given to a new file; the
-/// directory may not be written although the file may), the old file is
-/// rewritten in place instead, as a plain write would, and locked meanwhile
-/// so that two runs never mix their content.
+/// and other extended attributes. Where a new file could not (the old one
+/// has other hard links; its owner, group or an attribute cannot be given
+/// to a new file; the directory refuses a new file although the file may
+/// be written), the old file is rewritten in place at the commit. Nothing
+/// else makes it so: a temporary file that cannot be made for want of room
+/// or descriptors, or because the program is being ended, fails the open.
 ///
 /// Refused, with nothing created, when `path` is anything but a regular file
 /// (a directory, FIFO, device or socket), or a file that may not be written:
@@ -59,17 +55,15 @@ struct KeptFile {
 /// followed to a regular file only. A link of another user's is followed
 /// only where the system's protected-link rule would follow it (not one
 /// planted in a shared sticky directory) and only to that user's own file,
-/// with `refusal` "symbolic link not followed" otherwise. A dangling link is
-/// refused. So is a target that is one of the `kept_count` files of `kept`
-/// (by a link, a hard link or its own name), with that file's `refusal`: a
-/// run never writes the files it reads, nor one report through the other's
-/// name. That is found before the file is locked or anything is created.
+/// with the refusal "symbolic link not followed" otherwise. A dangling link
+/// is refused. So is a target that is one of the `kept_count` files of
+/// `kept` (by a link, a hard link or its own name), with that file's
+/// refusal: a run never writes the files it reads, nor one report through
+/// the other's name. That is found before the file is locked or anything
+/// is created. A file to be rewritten in place that another program keeps
+/// locked is refused "in use by another program" after about two seconds.
 bool replacement_open(FileReplacement* file, const char* path,
                       const KeptFile* kept = nullptr, size_t kept_count = 0);
-
-/// Which file an open replacement takes the place of (or rewrites): false
-/// when no file stood under its name.
-bool replacement_replaces(const FileReplacement& file, FileIdentity* identity);
 
 /// What replacement_open would do with a path.
 enum class ReplacementOutcome {
@@ -83,9 +77,12 @@ enum class ReplacementReason {
   kNone,
   kOtherLinks,            // in place: the file has other hard links
   kOwnerNotGiven,         // in place: a new file could not get its owner
-  kAttributesUnknown,     // in place: its attributes could not be read
+  kAttributesUnknown,     // in place: its attributes could not be read, or
+                          // not given to a new file
   kDirectoryNotWritable,  // in place, or refused for a new file: `directory`
                           // may not be written by `user`
+  kHeldByAnother,         // in place: another program holds it open, past
+                          // the retries (Windows)
   kKept,                  // refused: `refusal` says which kept file it is
   kLinkNotFollowed,       // refused: `refusal` is the words
   kFileError,             // refused: `error` (a directory, not a regular
@@ -113,34 +110,39 @@ struct ReplacementPlan {
 void replacement_plan(ReplacementPlan* plan, const char* path,
                       const KeptFile* kept = nullptr, size_t kept_count = 0);
 
-/// Gives the replacement up before its commit: the new file goes, and the
-/// old one stays as it was (one opened for rewriting in place was not
-/// written yet when this is called).
-void replacement_abandon(FileReplacement* file);
-
-/// Makes sure that `size` bytes of content will have room, before any is
-/// written: a file rewritten in place has the space claimed before its old
-/// content is touched, so that a full disk or a file-size limit leaves it as
-/// it was. False, and the replacement marked failed, when there is none.
-bool replacement_reserve(FileReplacement* file, int64_t size);
-
-/// Appends `size` bytes; false, and the replacement marked failed, when they
-/// could not all be written.
+/// Hands over the whole new content, once. A new file takes it at once (so
+/// that it may go to the disk while the caller goes on); a file rewritten
+/// in place only at the commit, so `data` must stay as it is until the
+/// commit or abandon returns. False, and the replacement failed, when it
+/// could not be written or will not fit (a file-size limit), or once a
+/// request to end the program came.
 bool replacement_write(FileReplacement* file, const void* data, size_t size);
 
-/// Flushes the new content of a replacement that is not in place to the
-/// disk ahead of its commit, which then need not. Replacements of different
-/// files may be flushed on different threads at once, which a disk does far
-/// faster than one after the other. False, and the replacement failed, when
-/// the flush failed; false and nothing done for one in place or failed.
-bool replacement_sync(FileReplacement* file);
-
-/// Flushes and closes the temporary file and puts it in the target's place.
-/// On any failure, or after a failed write, the temporary file is removed,
-/// the target left as it was, and false returned; `refused` then tells
-/// whether the target could not even be opened (a file another program
-/// holds on Windows) rather than not written.
+/// Puts the new content in the target's place: flushed to the disk, then
+/// renamed over the old file, or the old file rewritten in place. May run
+/// on any thread; the commits of different files on several threads at
+/// once let the disk take them together. On any failure, or after a failed
+/// write, the temporary file is removed, the target left as it was, and
+/// false returned.
 bool replacement_commit(FileReplacement* file);
+
+/// Gives the replacement up before its commit: the new file goes, and the
+/// old one stays as it was.
+void replacement_abandon(FileReplacement* file);
+
+/// What became of a replacement: the one question the caller asks of it,
+/// to tell the user, and, after the open, which file it replaces.
+struct ReplacementResult {
+  bool refused;         // the target could not be opened (at the open, or
+                        // on Windows at the commit: held by another)
+  const char* refusal;  // why, in words, where the system's error does not
+  int error;            // the system's number; 0 when none is known
+  bool in_place;        // rewritten in place (or to be), for `reason`
+  ReplacementReason reason;
+  bool replaces;          // an old file stood under the name at the open
+  FileIdentity replaced;  // which, when it did
+};
+ReplacementResult replacement_result(const FileReplacement* file);
 
 /// Removes what replacements ended by force (a power cut, a kill that no
 /// program can act on) left in `directory`: hidden temporary files of the

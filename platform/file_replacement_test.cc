@@ -24,6 +24,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/interrupt.h"
+#include "platform/testing/file_faults.h"
 #include "tests/board_files.h"
 
 namespace {
@@ -72,11 +73,13 @@ TEST(FileReplacementTest, UntilCommittedTheOldFileStands) {
 TEST(FileReplacementTest, AFailedWriteKeepsTheOldFile) {
   TempDirectory temp;
   write_file(temp / "DIR1", "old");
+  file_fault_plan(FileFault{"DIR1", FileOperation::kWrite, 1, EIO});
   FileReplacement file;
   ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
-  file.failed = true;  // as after a write the disk refused
   EXPECT_FALSE(replacement_write(&file, "new", 3));
   EXPECT_FALSE(replacement_commit(&file));
+  file_faults_clear();
+  EXPECT_EQ(replacement_result(&file).error, EIO);
   EXPECT_EQ(read_file(temp / "DIR1"), "old");
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 }
@@ -305,7 +308,8 @@ TEST(FileReplacementTest, AnotherUsersLinkLeadsOnlyToTheirOwnFile) {
       replacement_write(&file, "new", 3);
       EXPECT_TRUE(replacement_commit(&file));
     } else {
-      EXPECT_STREQ(file.refusal, "symbolic link not followed");
+      EXPECT_STREQ(replacement_result(&file).refusal,
+                   "symbolic link not followed");
     }
   }
   EXPECT_EQ(read_file(temp / "root-owned"), "root's");
@@ -366,7 +370,9 @@ TEST(FileReplacementTest, LinksSwappedMeanwhileNeverLeadToAnotherUsersFile) {
         replacement_write(&file, "new", 3);
         written += replacement_commit(&file) ? 1 : 0;
       } else {
-        EXPECT_STREQ(file.refusal, "symbolic link not followed") << c.path;
+        EXPECT_STREQ(replacement_result(&file).refusal,
+                     "symbolic link not followed")
+            << c.path;
       }
     }
     ::kill(swapper, SIGKILL);
@@ -510,57 +516,93 @@ TEST(FileReplacementTest, AWritableFileInADirectoryWeMayNotWriteIsRewritten) {
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 }
 
-// Rewritten in place, a report whose new content finds no room (here a
-// file-size limit; a full disk alike) stays whole: the room is claimed
-// before the first byte is overwritten.
+// Rewritten in place, a report whose new content would pass a file-size
+// limit stays whole and the failure says why, also when the old report is
+// already past the limit (as one set later leaves it), so that claiming
+// room needs none: the limit is checked before the first byte is
+// overwritten. Without a limit the same rewrite succeeds.
 TEST(FileReplacementTest, InPlaceWithoutRoomTheOldFileStaysWhole) {
-  TempDirectory temp;
-  const std::string path = temp / "DIR1";
-  const std::string old(3000, 'o');
-  write_file(path, old);
-  ASSERT_EQ(::link(path.c_str(), (temp / "shown").c_str()), 0);
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const std::string bytes(10000, 'n');
-    FileReplacement file;
-    if (!replacement_open(&file, path.c_str()) || !file.in_place) ::_exit(3);
-    const bool reserved = replacement_reserve(&file, 10000);
-    replacement_write(&file, bytes.data(), bytes.size());
-    const bool committed = replacement_commit(&file);
-    ::_exit(!reserved && !committed && file.error == EFBIG ? 0 : 1);
+  const struct {
+    rlim_t limit;
+    int error;
+  } cases[] = {{4096, EFBIG}, {RLIM_INFINITY, 0}};
+  for (const auto& c : cases) {
+    TempDirectory temp;
+    const std::string path = temp / "DIR1";
+    const std::string old(30000, 'o');
+    write_file(path, old);
+    ASSERT_EQ(::link(path.c_str(), (temp / "shown").c_str()), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{c.limit, c.limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      const std::string bytes(40000, 'n');
+      FileReplacement file;
+      if (!replacement_open(&file, path.c_str())) ::_exit(3);
+      if (replacement_result(&file).reason != ReplacementReason::kOtherLinks) {
+        ::_exit(4);
+      }
+      const bool accepted =
+          replacement_write(&file, bytes.data(), bytes.size());
+      const bool committed = replacement_commit(&file);
+      const int error = replacement_result(&file).error;
+      if (c.error != 0) {
+        ::_exit(!accepted && !committed && error == c.error ? 0 : 1);
+      }
+      ::_exit(accepted && committed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << c.limit << ": " << status;
+    EXPECT_EQ(read_file(path), c.error != 0 ? old : std::string(40000, 'n'));
+    EXPECT_EQ(read_file(temp / "shown"), read_file(path));
+    EXPECT_EQ(file_names_in(temp.path),
+              (std::vector<std::string>{"DIR1", "shown"}));
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(read_file(path), old);
 }
 
-// A report rewritten in place is locked meanwhile: a second run waits
-// rather than mixing its content with the first one's.
-TEST(FileReplacementTest, InPlaceTheFileIsLockedWhileRewritten) {
-  TempDirectory temp;
-  const std::string path = temp / "DIR1";
-  write_file(path, "old");
-  ASSERT_EQ(::link(path.c_str(), (temp / "shown").c_str()), 0);
-  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(replace(path, "new") ? 0 : 1);
-  ::usleep(200 * 1000);
-  int status = 0;
-  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "it did not wait";
-  EXPECT_EQ(read_file(path), "old");
-  ::flock(holder, LOCK_UN);
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(read_file(path), "new");
-  ::close(holder);
+// A report rewritten in place is locked meanwhile: a second run waits a
+// while for a lock another program holds rather than mixing its content
+// with the other's, and once the lock is given up in time, writes; a lock
+// that stays is reported, and the report kept, rather than waited for for
+// ever.
+TEST(FileReplacementTest, InPlaceALockIsWaitedForABoundedTime) {
+  for (const bool released : {true, false}) {
+    TempDirectory temp;
+    const std::string path = temp / "DIR1";
+    write_file(path, "old");
+    ASSERT_EQ(::link(path.c_str(), (temp / "shown").c_str()), 0);
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      FileReplacement file;
+      if (replacement_open(&file, path.c_str())) {
+        replacement_write(&file, "new", 3);
+        ::_exit(replacement_commit(&file) ? 0 : 1);
+      }
+      const char* refusal = replacement_result(&file).refusal;
+      ::_exit(refusal != nullptr &&
+                      std::strcmp(refusal, "in use by another program") == 0
+                  ? 2
+                  : 1);
+    }
+    ::usleep(300 * 1000);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "it did not wait";
+    EXPECT_EQ(read_file(path), "old");
+    if (released) ::flock(holder, LOCK_UN);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), released ? 0 : 2);
+    EXPECT_EQ(read_file(path), released ? "new" : "old");
+    ::close(holder);
+  }
 }
 
 // A link may name a file whose full path is about as long as the system
@@ -621,7 +663,7 @@ ReplacementOutcome outcome_of_opening(const std::string& path,
   if (!replacement_open(&file, path.c_str(), kept, kept_count)) {
     return ReplacementOutcome::kRefused;
   }
-  const bool in_place = file.in_place;
+  const bool in_place = replacement_result(&file).in_place;
   replacement_abandon(&file);
   return in_place ? ReplacementOutcome::kInPlace
                   : ReplacementOutcome::kReplaced;
@@ -748,7 +790,7 @@ TEST(FileReplacementTest, AFailureOnTheWayCarriesItsOwnError) {
     ::setrlimit(RLIMIT_NOFILE, &limit);
     FileReplacement file;
     const bool opened = replacement_open(&file, path.c_str());
-    ::_exit(!opened && file.error == EMFILE ? 0 : 1);
+    ::_exit(!opened && replacement_result(&file).error == EMFILE ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -7,7 +7,6 @@
 #include "console/messages.h"
 #include "console/version.h"
 #include "platform/file_replacement.h"
-#include "platform/parallel.h"
 #include "report/grouped_number.h"
 #include "stats/area_table.h"
 
@@ -29,8 +28,10 @@ constexpr size_t kLongestRow =
 static_assert((kMaxAreas + 8) * kLongestRow <= kReportBufferSize,
               "a whole report fits the buffer");
 
-// Only when a report could outgrow its buffer after all, which the check
-// above rules out, is it written in more than one piece.
+// A report is handed to its file whole, once. Only when one could outgrow
+// its buffer after all, which the check above rules out, would a second
+// piece be handed over, which the file refuses: the report then fails
+// rather than being written cut short.
 void flush(ReportWriter* writer) {
   replacement_write(&writer->file, writer->buffer.data(), writer->used);
   writer->used = 0;
@@ -212,11 +213,11 @@ void write_table(ReportWriter* writer, const AreaTable& table,
 // The reason line under a report's failure: the refusal's words, or the
 // system's for its error. Every failure the system reports has one; the
 // input/output error stands in should a system ever report none.
-void report_failure_reason(const FileReplacement& file) {
-  if (file.refusal != nullptr) {
-    report_reason(file.refusal);
+void report_failure_reason(const ReplacementResult& result) {
+  if (result.refusal != nullptr) {
+    report_reason(result.refusal);
   } else {
-    report_reason_of(file.error != 0 ? file.error : kFileInputOutputError);
+    report_reason_of(result.error != 0 ? result.error : kFileInputOutputError);
   }
 }
 
@@ -224,23 +225,6 @@ void name_report(char (&name)[kReportNameSize], int16_t conference_number,
                  int which) {
   std::snprintf(name, sizeof name, which == 0 ? "DIR%d" : "DIR%dG",
                 conference_number);
-}
-
-// Hands a report rewritten in place its content, after its room is
-// claimed; a new file got its content when it was prepared.
-void write_in_place(ReportWriter* writer) {
-  replacement_reserve(&writer->file, static_cast<int64_t>(writer->used));
-  flush(writer);
-}
-
-// Has the disk take a new file's content, once; a file rewritten in place
-// takes it when it is put in place.
-void sync_new_file(FileReplacement* file) {
-  if (file->open && !file->in_place && !file->synced) replacement_sync(file);
-}
-
-void sync_writer(void* prepared, size_t which) {
-  sync_new_file(&static_cast<PreparedReports*>(prepared)->writers[which].file);
 }
 
 }  // namespace
@@ -292,9 +276,9 @@ void open_reports(int16_t conference_number, const ReportRules& rules,
     // The first that cannot be opened ends it: show_reports reports it.
     if (!replacement_open(&writer->file, name, kept.files, kept.count)) return;
     ++prepared->opened;
-    FileIdentity plain{};
-    if (which == 0 && replacement_replaces(writer->file, &plain)) {
-      keep_plain_report(&kept, plain, conference_number,
+    const ReplacementResult opened = replacement_result(&writer->file);
+    if (which == 0 && opened.replaces) {
+      keep_plain_report(&kept, opened.replaced, conference_number,
                         prepared->same_file_refusal);
     }
   }
@@ -321,12 +305,9 @@ void fill_reports(const AreaTable& table, const ConferenceTotals& totals,
   for (int which = 0; which < prepared->opened; ++which) {
     ReportWriter* writer = &prepared->writers[which];
     write_table(writer, table, totals);
-    // The old file rewritten in place is not touched before the report
-    // before it is in place.
-    if (!writer->file.in_place) {
-      replacement_reserve(&writer->file, static_cast<int64_t>(writer->used));
-      flush(writer);
-    }
+    // A new file takes it now; one rewritten in place keeps its old content
+    // until it is put in place, after the report before it.
+    flush(writer);
   }
 }
 
@@ -346,11 +327,7 @@ void abandon_reports(PreparedReports* prepared) {
 void put_reports_in_place(PreparedReports* prepared) {
   prepared->placed = 0;
   for (int which = 0; which < prepared->opened; ++which) {
-    sync_new_file(&prepared->writers[which].file);
-  }
-  for (int which = 0; which < prepared->opened; ++which) {
     ReportWriter* writer = &prepared->writers[which];
-    if (writer->file.in_place) write_in_place(writer);
     if (!replacement_commit(&writer->file)) {
       // The other report stays as it was, as when it is never opened.
       if (which == 0 && prepared->opened == 2) {
@@ -366,17 +343,21 @@ int show_reports(const PreparedReports& prepared) {
   for (int which = 0; which < 2; ++which) {
     char name[kReportNameSize];
     name_report(name, prepared.conference_number, which);
-    const FileReplacement& file = prepared.writers[which].file;
+    const ReplacementResult result =
+        replacement_result(&prepared.writers[which].file);
     if (which < prepared.placed) {
       show_file_written(name);
+      // Not the one step a new file is: a reader may have seen it half
+      // written, which its sysop should know.
+      if (result.in_place) show_rewritten_in_place(result.reason);
       continue;
     }
-    if (which >= prepared.opened || file.refused) {
+    if (which >= prepared.opened || result.refused) {
       report_open_error(name);
     } else {
       report_write_error(name);
     }
-    report_failure_reason(file);
+    report_failure_reason(result);
     return 1;
   }
   return 0;
@@ -404,8 +385,6 @@ int write_reports(int16_t conference_number, const AreaTable& table,
                   const ConferenceTotals& totals, const ReportRules& rules) {
   PreparedReports prepared;
   prepare_reports(conference_number, table, totals, rules, &prepared);
-  // The disk takes the two new files together.
-  parallel_for(static_cast<size_t>(prepared.opened), 2, sync_writer, &prepared);
   put_reports_in_place(&prepared);
   return show_reports(prepared);
 }

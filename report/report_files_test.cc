@@ -225,6 +225,12 @@ TEST(WriteReportsTest, ReportsThatAreOneFileAreRefused) {
     const Written written = write_in(temp, 4, areas, ',');
     EXPECT_EQ(written.status, 1);
     std::vector<ConsoleOp> expected = success("DIR4");
+    // A hard link is a second name, which makes the report rewritten in
+    // place, and said so.
+    if (!c.symbolic) {
+      expected.push_back(
+          {OpKind::kText, 0, "  rewritten in place: it has other links\n\r"});
+    }
     expected.push_back({OpKind::kForeground, 4, ""});
     expected.push_back({OpKind::kText, 0,
                         "? Error opening file - DIR4G\n\r"

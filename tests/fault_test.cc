@@ -411,6 +411,102 @@ TEST(FaultTest, AFullDiskKeepsTheOldReports) {
                        "? Error writing file - DIR1\n  file too large\n");
 }
 
+// The program with the test shim loaded (tests/system_shim.cc), `settings`
+// its FYLOX_* variables.
+std::vector<std::string> with_shim(const std::vector<std::string>& settings,
+                                   const std::vector<std::string>& argv) {
+  std::vector<std::string> line = {"/usr/bin/env",
+                                   "LD_PRELOAD=" FYLOX_SYSTEM_SHIM,
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
+  line.insert(line.end(), settings.begin(), settings.end());
+  line.insert(line.end(), argv.begin(), argv.end());
+  return line;
+}
+
+// Gives DIR1 and DIR1G of `board` `old` as content and a second name each in
+// shown/, which makes them reports rewritten in place.
+void link_old_reports(const Board& board, const std::string& old) {
+  ::mkdir((board.dir / "shown").c_str(), 0755);
+  for (const char* name : {"DIR1", "DIR1G"}) {
+    write_file(board.dir / name, old);
+    ASSERT_EQ(::link((board.dir / name).c_str(),
+                     (board.dir / ("shown/" + std::string(name))).c_str()),
+              0);
+  }
+}
+
+// A report with a second name is rewritten in place, and the console says
+// so under its line, the one console line that differs. A file system
+// without the call that claims room (where the C library's emulation fails
+// with EBADF or EOPNOTSUPP, as on ext3, NFS or FUSE) does not stop it: the
+// room is claimed by writing.
+TEST(FaultTest, AReportWithOtherLinksIsRewrittenInPlaceAndSaidSo) {
+  for (const char* refused : {"0", "9", "95"}) {  // none, EBADF, EOPNOTSUPP
+    const Board board;
+    link_old_reports(board, "old");
+    const ChildOutcome outcome = run_detached(
+        with_shim({std::string("FYLOX_FALLOCATE_ERROR=") + refused},
+                  {"./fylox", "1"}),
+        board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 0) << refused << outcome.standard_error;
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         "\xE2\x96\xA0 File written successfully - DIR1\n"
+                         "  rewritten in place: it has other links\n"
+                         "\xE2\x96\xA0 File written successfully - DIR1G\n"
+                         "  rewritten in place: it has other links\n"))
+        << outcome.standard_error;
+    EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport) << refused;
+    EXPECT_EQ(read_file(board.dir / "shown/DIR1"), kPlainReport);
+    EXPECT_EQ(read_file(board.dir / "shown/DIR1G"), kAnsiReport);
+    EXPECT_EQ(other_files(board.dir.path),
+              (std::vector<std::string>{"DIR1", "DIR1G", "shown"}));
+  }
+}
+
+// Under a file-size limit below a new report's size, a report rewritten in
+// place stays whole too, and the failure says why; its old content is
+// already past the limit, as a limit set after it was written leaves it,
+// so that claiming room for the new needs none.
+TEST(FaultTest, AFileSizeLimitKeepsAReportRewrittenInPlace) {
+  const Board board;
+  const std::string old(30000, 'o');
+  link_old_reports(board, old);
+  const ChildOutcome outcome = run_detached(
+      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
+      board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "? Error writing file - DIR1\n  file too large\n"))
+      << outcome.standard_error;
+  for (const char* name : {"DIR1", "DIR1G", "shown/DIR1", "shown/DIR1G"}) {
+    EXPECT_EQ(read_file(board.dir / name), old) << name;
+  }
+  EXPECT_EQ(other_files(board.dir.path),
+            (std::vector<std::string>{"DIR1", "DIR1G", "shown"}));
+}
+
+// A temporary file that cannot be made for want of an inode or of a
+// descriptor is that failure, said so, with the old reports kept: never a
+// reason to rewrite them in place, where a reader could see them half done.
+TEST(FaultTest, NoRoomForATemporaryFileKeepsTheOldReports) {
+  const struct {
+    const char* error;
+    const char* reason;
+  } cases[] = {{"28", "disk full"}, {"24", "too many open files"}};
+  for (const auto& c : cases) {
+    const Board board;
+    write_file(board.dir / "DIR1", "old plain");
+    write_file(board.dir / "DIR1G", "old ansi");
+    const ChildOutcome outcome =
+        run_detached(with_shim({std::string("FYLOX_CREATE_ERROR=") + c.error},
+                               {"./fylox", "1"}),
+                     board.dir.path);
+    expect_failed_report(
+        board, outcome,
+        std::string("? Error opening file - DIR1\n  ") + c.reason + "\n");
+  }
+}
+
 // The data files missing, a directory, a link to nothing, or unreadable:
 // the message names the path as the program used it, and nothing is
 // written.

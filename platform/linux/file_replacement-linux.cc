@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -25,12 +26,43 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 #include "platform/testing/file_faults.h"
 
 namespace {
+
+// This system's record of a replacement, in the caller's FileReplacement.
+struct Replacement {
+  bool open;
+  bool failed;    // a write failed, or will not fit; committing is refused
+  bool written;   // the content was handed over
+  bool stepping;  // rewriting in place, which a request to end waits for
+  bool in_place;
+  ReplacementReason reason;  // why it is rewritten in place
+  int unfinished;            // the temporary file's slot for the handler
+  const char* refusal;       // why the open refused, where words say it best
+  int error;                 // the system's number of what failed; or 0
+  int handle;
+  int directory;  // the target's, which the two names below are in
+  // Of a file rewritten in place: its content, the caller's until the
+  // commit, and its size before.
+  const char* content;
+  size_t size;
+  InterruptStep step;
+  bool replaces;          // an old file stands under the name
+  FileIdentity replaced;  // which, when it does
+  char temporary_path[kPathCapacity];
+  char target_path[kPathCapacity];
+};
+static_assert(sizeof(Replacement) <= kFileReplacementStateSize,
+              "the record fits the caller's storage");
+
+Replacement* record_of(FileReplacement* storage) {
+  return std::launder(reinterpret_cast<Replacement*>(storage->state));
+}
 
 // A step of interrupt.h for as long as it is in scope, where one may
 // begin: none does once a request to end the program came.
@@ -49,7 +81,7 @@ class HeldStep {
   bool begun_;
 };
 
-void clear_unfinished(FileReplacement* file) {
+void clear_unfinished(Replacement* file) {
   interrupt_unregister_file(file->unfinished);
   file->unfinished = -1;
 }
@@ -80,7 +112,7 @@ constexpr int kMostLinks = 40;
 // directory another user owns) could point a job run by the superuser at
 // any file and have it overwritten.
 bool keeps_pledges(Pledge* pledges, int* count, size_t remaining,
-                   const struct stat& reached, FileReplacement* file) {
+                   const struct stat& reached, Replacement* file) {
   for (; *count > 0 && pledges[*count - 1].tail == remaining; --*count) {
     if (reached.st_uid != pledges[*count - 1].owner) {
       file->refusal = "symbolic link not followed";
@@ -97,7 +129,7 @@ bool keeps_pledges(Pledge* pledges, int* count, size_t remaining,
 ssize_t read_link(int directory, int link, const struct stat& info,
                   const char* rest, int links, Pledge* pledges,
                   int* pledge_count, char (&target)[kPathCapacity],
-                  FileReplacement* file) {
+                  Replacement* file) {
   if (links > kMostLinks) {
     file->error = ELOOP;
     return -1;
@@ -150,8 +182,7 @@ ssize_t read_link(int directory, int link, const struct stat& info,
 //
 // With `where`, the path of the directory that holds the target is put
 // there as the walk spelled it, links replaced by what they name.
-bool walk(FileReplacement* file, const char* path, Reached* reached,
-          char* where) {
+bool walk(Replacement* file, const char* path, Reached* reached, char* where) {
   reached->exists = false;
   reached->elsewhere = path[0] == '/';
   reached->target = -1;
@@ -315,26 +346,26 @@ bool may_give_ownership(const struct stat& info) {
   return info.st_uid == ::geteuid() && in_group(info.st_gid);
 }
 
-void close_directory(FileReplacement* file) {
+void close_directory(Replacement* file) {
   if (file->directory >= 0) ::close(static_cast<int>(file->directory));
   file->directory = -1;
 }
 
 // Ends a replacement that did not come to be: nothing of it stays.
-bool give_up(FileReplacement* file) {
+bool give_up(Replacement* file) {
   close_directory(file);
   return false;
 }
 
 // After a request to end the program, the handler removes the temporary
 // file: its directory stays open for that, as long as the process lasts.
-void leave_to_handler(FileReplacement* file) {
+void leave_to_handler(Replacement* file) {
   if (file->open) ::close(static_cast<int>(file->handle));
   file->open = false;
   file->directory = -1;
 }
 
-void discard(FileReplacement* file) {
+void discard(Replacement* file) {
   const HeldStep step;
   if (!step.begun()) {
     leave_to_handler(file);
@@ -346,33 +377,62 @@ void discard(FileReplacement* file) {
   clear_unfinished(file);
 }
 
-// Opens the existing regular file `info` describes for rewriting. Opened
-// without following a link and without waiting on a FIFO, then checked to
-// be that same file, so that nothing swapped in meanwhile is written. It is
-// locked for as long as it is open, so that two runs rewriting the same
+// How long a lock another program holds on a file to be rewritten in place
+// is waited for, in tries a tenth of a second apart: about two seconds, as
+// Windows waits for a file another program holds open.
+constexpr int kLockTries = 20;
+
+// Takes the lock of a file rewritten in place, waiting a bounded time for
+// another holder; false with `file->refusal` set when it stayed taken.
+bool lock_in_place(Replacement* file, int descriptor) {
+  for (int attempt = 0;; ++attempt) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      file->error = errno;
+      return false;
+    }
+    if (attempt == kLockTries) {
+      file->refusal = "in use by another program";
+      return false;
+    }
+    timespec pause{0, 100 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// Opens the existing regular file `info` describes for rewriting, for
+// `reason`. Opened without following a link and without waiting on a FIFO,
+// then checked to be that same file, so that nothing swapped in meanwhile
+// is written. Opened for reading too where it may be: the C library claims
+// room on a file system without the call by reading each block first. It
+// is locked for as long as it is open, so that two runs rewriting the same
 // report one after the other never mix their content.
-bool open_in_place(FileReplacement* file, const struct stat& info) {
-  const int descriptor =
-      ::openat(static_cast<int>(file->directory), file->target_path,
-               O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+bool open_in_place(Replacement* file, const struct stat& info,
+                   ReplacementReason reason) {
+  file->in_place = true;
+  file->reason = reason;
+  const int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int descriptor = ::openat(file->directory, file->target_path, O_RDWR | flags);
+  if (descriptor < 0 && errno == EACCES) {
+    descriptor = ::openat(file->directory, file->target_path, O_WRONLY | flags);
+  }
   if (descriptor < 0) {
     file->error = errno;
     return give_up(file);
   }
   struct stat opened {};
-  int locked;
-  do {
-    locked = ::flock(descriptor, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0 || ::fstat(descriptor, &opened) != 0 ||
-      !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev ||
-      opened.st_ino != info.st_ino || ::fcntl(descriptor, F_SETFL, 0) != 0) {
-    file->error = locked != 0 ? errno : kFileNotRegular;
+  if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_dev != info.st_dev || opened.st_ino != info.st_ino ||
+      ::fcntl(descriptor, F_SETFL, 0) != 0) {
+    file->error = kFileNotRegular;
+    ::close(descriptor);
+    return give_up(file);
+  }
+  if (!lock_in_place(file, descriptor)) {
     ::close(descriptor);
     return give_up(file);
   }
   file->open = true;
-  file->in_place = true;
   file->handle = descriptor;
   file->error = 0;  // whatever made the new file impossible
   return true;
@@ -554,7 +614,7 @@ bool is_current_directory(int directory) {
 // never writes through a link or into a file someone else made, with the
 // permission bits `mode` that the umask (or the directory's default access
 // list) leaves.
-int create_temporary(FileReplacement* file, mode_t mode) {
+int create_temporary(Replacement* file, mode_t mode) {
   const HeldStep step;
   if (!step.begun()) {
     errno = EINTR;
@@ -592,6 +652,84 @@ int create_temporary(FileReplacement* file, mode_t mode) {
   return -1;
 }
 
+// Whether `size` bytes are more than the process may write to a file: a
+// write past the limit would end the program by a signal, or cut the
+// content short, so none is begun.
+bool beyond_size_limit(size_t size) {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+         limit.rlim_cur != RLIM_INFINITY &&
+         static_cast<uint64_t>(size) > static_cast<uint64_t>(limit.rlim_cur);
+}
+
+bool fail(Replacement* file, int error) {
+  file->error = error;
+  file->failed = true;
+  return false;
+}
+
+// Writes all of `size` bytes at `offset`; false with errno set when they
+// could not all be written.
+bool write_all_at(int descriptor, const char* data, size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(descriptor, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// Room for the whole new content of a file rewritten in place, claimed
+// before a byte of the old content is touched. Where the file system has no
+// call to claim it (the C library then reads and writes each block, which a
+// file open for writing only does not allow), the new content's part beyond
+// the old end is written first, the old content untouched. False, with the
+// old file as it was, when there is no room.
+bool claim_room(Replacement* file, off_t old_size) {
+  const off_t size = static_cast<off_t>(file->size);
+  if (size <= old_size) return true;
+  const int error = ::posix_fallocate(file->handle, 0, size);
+  if (error == 0) return true;
+  if (error == EOPNOTSUPP || error == EINVAL || error == EBADF) {
+    if (write_all_at(file->handle, file->content + old_size,
+                     file->size - static_cast<size_t>(old_size), old_size)) {
+      return true;
+    }
+    file->error = errno;
+  } else {
+    file->error = error;
+  }
+  // Whatever was claimed goes again; should that fail too, the old content
+  // is still whole, only followed by room.
+  if (::ftruncate(file->handle, old_size) != 0) {
+  }
+  file->failed = true;
+  return false;
+}
+
+// Rewrites the file in place with its content: the room claimed, the
+// content written over the old, and the old tail cut off, all one step
+// that a request to end the program waits for, since cut between, the file
+// would be neither the old report nor the new.
+bool rewrite_in_place(Replacement* file) {
+  const HeldStep step;
+  if (!step.begun()) return fail(file, EINTR);
+  struct stat info {};
+  if (::fstat(file->handle, &info) != 0) return fail(file, errno);
+  if (!claim_room(file, info.st_size)) return false;
+  if (!write_all_at(file->handle, file->content, file->size, 0) ||
+      ::ftruncate(file->handle, static_cast<off_t>(file->size)) != 0) {
+    return fail(file, errno);
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -604,10 +742,10 @@ enum class Step { kRefuse, kInPlace, kCreate };
 // reached; `reason` says why a file is refused or rewritten in place. A
 // refusal leaves nothing open; otherwise `file->directory` and
 // `reached->target` are the caller's to close.
-Step decide(FileReplacement* file, const char* path, const KeptFile* kept,
+Step decide(Replacement* file, const char* path, const KeptFile* kept,
             size_t kept_count, Reached* reached, ReplacementReason* reason,
             char* where) {
-  *file = FileReplacement{};
+  *file = Replacement{};
   file->directory = -1;
   file->unfinished = -1;
   if (!walk(file, path, reached, where)) {
@@ -653,8 +791,9 @@ Step decide(FileReplacement* file, const char* path, const KeptFile* kept,
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path,
+bool replacement_open(FileReplacement* storage, const char* path,
                       const KeptFile* kept, size_t kept_count) {
+  Replacement* file = new (storage->state) Replacement{};
   Reached reached;
   ReplacementReason reason;
   const Step step =
@@ -668,7 +807,7 @@ bool replacement_open(FileReplacement* file, const char* path,
   }
   const struct stat& info = reached.info;
   const bool exists = reached.exists;
-  if (step == Step::kInPlace) return open_in_place(file, info);
+  if (step == Step::kInPlace) return open_in_place(file, info, reason);
 
   // A new report gets what the kernel gives a new file: the umask is read
   // by no one, as changing it to read it would change it for every thread.
@@ -682,7 +821,10 @@ bool replacement_open(FileReplacement* file, const char* path,
   if (descriptor < 0) {
     file->error = errno;
     const bool refused = errno == EACCES || errno == EPERM;
-    return exists && refused ? open_in_place(file, info) : give_up(file);
+    return exists && refused
+               ? open_in_place(file, info,
+                               ReplacementReason::kDirectoryNotWritable)
+               : give_up(file);
   }
   file->open = true;
   file->handle = descriptor;
@@ -695,14 +837,17 @@ bool replacement_open(FileReplacement* file, const char* path,
       ::fstat(descriptor, &created) == 0 &&
       ((created.st_uid == info.st_uid && created.st_gid == info.st_gid) ||
        ::fchown(descriptor, info.st_uid, info.st_gid) == 0);
-  if (owned && ::fchmod(descriptor, info.st_mode & 0777) == 0 &&
-      copy_attributes(reached, directory, file->target_path, descriptor)) {
-    return true;
-  }
   // What the old file had that a new one cannot be given is kept by
   // rewriting the old one.
-  discard(file);
-  return open_in_place(file, info);
+  if (!owned || ::fchmod(descriptor, info.st_mode & 0777) != 0) {
+    discard(file);
+    return open_in_place(file, info, ReplacementReason::kOwnerNotGiven);
+  }
+  if (!copy_attributes(reached, directory, file->target_path, descriptor)) {
+    discard(file);
+    return open_in_place(file, info, ReplacementReason::kAttributesUnknown);
+  }
+  return true;
 }
 
 void replacement_plan(ReplacementPlan* plan, const char* path,
@@ -720,7 +865,7 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
     std::snprintf(plan->user, sizeof plan->user, "%u",
                   static_cast<unsigned>(::geteuid()));
   }
-  FileReplacement file;
+  Replacement file{};
   Reached reached;
   const Step step = decide(&file, path, kept, kept_count, &reached,
                            &plan->reason, plan->directory);
@@ -752,111 +897,54 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   close_directory(&file);
 }
 
-bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
-  if (file.replaces) *identity = file.replaced;
-  return file.replaces;
-}
-
-// Rewriting in place, from the room claimed to the old tail cut off, is a
-// step a request to end the program waits for: cut between, the report
-// would be neither the old one nor the new.
-bool begin_rewriting(FileReplacement* file) {
-  if (file->stepping) return true;
-  file->stepping = interrupt_step_begin(&file->step);
-  if (file->stepping) return true;
-  file->error = EINTR;
-  file->failed = true;
-  return false;
-}
-
-void end_rewriting(FileReplacement* file) {
-  if (file->stepping) interrupt_step_end(&file->step);
-  file->stepping = false;
-}
-
-bool replacement_reserve(FileReplacement* file, int64_t size) {
+bool replacement_write(FileReplacement* storage, const void* data,
+                       size_t size) {
+  Replacement* file = record_of(storage);
   if (!file->open || file->failed) return false;
-  if (!file->in_place) return true;
-  if (!begin_rewriting(file)) return false;
-  if (size <= 0) return true;
-  const int error = ::posix_fallocate(static_cast<int>(file->handle), 0,
-                                      static_cast<off_t>(size));
-  if (error == 0) return true;
-  file->error = error;
-  file->failed = true;
-  return false;
-}
-
-void replacement_abandon(FileReplacement* file) {
-  if (file->open && file->in_place) {
-    ::close(static_cast<int>(file->handle));
-    file->open = false;
-    end_rewriting(file);
-  } else if (file->open) {
-    discard(file);
-  }
-  close_directory(file);
-}
-
-bool replacement_sync(FileReplacement* file) {
-  if (!file->open || file->failed || file->in_place) return false;
-  if (::fdatasync(static_cast<int>(file->handle)) != 0) {
-    file->error = errno;
-    file->failed = true;
-    return false;
-  }
-  file->synced = true;
-  return true;
-}
-
-bool replacement_write(FileReplacement* file, const void* data, size_t size) {
-  if (!file->open || file->failed) return false;
-  if (file->in_place ? !begin_rewriting(file) : interrupt_arrived()) {
-    file->error = EINTR;
-    file->failed = true;
-    return false;
+  if (file->written) return fail(file, EINVAL);  // the content comes once
+  file->written = true;
+  if (interrupt_arrived()) return fail(file, EINTR);
+  if (beyond_size_limit(size)) return fail(file, EFBIG);
+  if (file->in_place) {
+    file->content = static_cast<const char*>(data);
+    file->size = size;
+    return true;
   }
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
     const int planned =
         FYLOX_NAMED_FILE_FAULT(file->target_path, FileOperation::kWrite);
-    const ssize_t n =
-        planned != 0 ? -1 : ::write(static_cast<int>(file->handle), at, size);
+    const ssize_t n = planned != 0 ? -1 : ::write(file->handle, at, size);
     if (planned != 0) errno = planned;
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      file->error = n < 0 ? errno : ENOSPC;
-      file->failed = true;
-      return false;
-    }
+    if (n <= 0) return fail(file, n < 0 ? errno : ENOSPC);
     at += n;
     size -= static_cast<size_t>(n);
-    file->written += n;
   }
   return true;
 }
 
-bool replacement_commit(FileReplacement* file) {
+bool replacement_commit(FileReplacement* storage) {
+  Replacement* file = record_of(storage);
   if (!file->open) return give_up(file);
-  const int descriptor = static_cast<int>(file->handle);
+  const int descriptor = file->handle;
   if (file->in_place) {
-    // The old file's tail beyond the new content goes; the lock goes with
-    // the descriptor.
+    // The lock goes with the descriptor.
     file->open = false;
-    const bool cut =
-        !file->failed && ::ftruncate(descriptor, file->written) == 0;
-    end_rewriting(file);
-    const bool written = cut && ::fdatasync(descriptor) == 0;
-    if (!written && !file->failed) file->error = errno;
-    const bool closed = ::close(descriptor) == 0 || errno == EINTR;
-    if (!closed && written) file->error = errno;
+    const bool written = !file->failed && rewrite_in_place(file) &&
+                         (::fdatasync(descriptor) == 0 || fail(file, errno));
+    if (::close(descriptor) != 0 && errno != EINTR && written) {
+      file->error = errno;
+      close_directory(file);
+      return false;
+    }
     close_directory(file);
-    return written && closed;
+    return written;
   }
   // The content reaches the disk before the name does, so that a crash
   // leaves the old report or the whole new one, never an empty file. The
   // data and its size are what matter; other metadata may follow later.
-  if (file->failed || (!file->synced && ::fdatasync(descriptor) != 0)) {
+  if (file->failed || ::fdatasync(descriptor) != 0) {
     if (!file->failed) file->error = errno;
     discard(file);
     return give_up(file);
@@ -868,7 +956,7 @@ bool replacement_commit(FileReplacement* file) {
     return false;
   }
   file->open = false;
-  const int directory = static_cast<int>(file->directory);
+  const int directory = file->directory;
   // An interrupted close has still released the descriptor, and the data is
   // already on disk.
   if ((::close(descriptor) != 0 && errno != EINTR) ||
@@ -882,6 +970,24 @@ bool replacement_commit(FileReplacement* file) {
   clear_unfinished(file);
   close_directory(file);
   return true;
+}
+
+void replacement_abandon(FileReplacement* storage) {
+  Replacement* file = record_of(storage);
+  if (file->open && file->in_place) {
+    ::close(file->handle);
+    file->open = false;
+  } else if (file->open) {
+    discard(file);
+  }
+  close_directory(file);
+}
+
+ReplacementResult replacement_result(const FileReplacement* storage) {
+  const Replacement* file =
+      std::launder(reinterpret_cast<const Replacement*>(storage->state));
+  return {false,        file->refusal,  file->error,   file->in_place,
+          file->reason, file->replaces, file->replaced};
 }
 
 void replacement_remove_stale(const char* directory,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 
 #include "platform/file_replacement.h"
@@ -11,18 +12,32 @@
 
 namespace {
 
+struct Replacement {
+  bool open;
+  bool failed;
+  const char* refusal;
+  FileIdentity replaced;
+  intptr_t handle;
+  char target_path[kPathCapacity];
+};
+static_assert(sizeof(Replacement) <= kFileReplacementStateSize,
+              "the record fits the caller's storage");
+
+Replacement* record_of(FileReplacement* storage) {
+  return std::launder(reinterpret_cast<Replacement*>(storage->state));
+}
+
 std::map<intptr_t, std::string> g_pending;
 intptr_t g_next_handle = 1;
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path,
+bool replacement_open(FileReplacement* storage, const char* path,
                       const KeptFile* kept, size_t kept_count) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
-  *file = FileReplacement{};
+  Replacement* file = new (storage->state) Replacement{};
   // Memory files are known by their path's hash, as file_identity gives it.
   const uint64_t number = std::hash<std::string>{}(path);
-  file->replaces = true;
   file->replaced = FileIdentity{1, number};
   for (size_t i = 0; i < kept_count; ++i) {
     if (kept[i].identity.device == 1 && kept[i].identity.number == number) {
@@ -37,15 +52,18 @@ bool replacement_open(FileReplacement* file, const char* path,
   return true;
 }
 
-bool replacement_write(FileReplacement* file, const void* data, size_t size) {
+bool replacement_write(FileReplacement* storage, const void* data,
+                       size_t size) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
+  Replacement* file = record_of(storage);
   if (!file->open || file->failed) return false;
   g_pending[file->handle].append(static_cast<const char*>(data), size);
   return true;
 }
 
-bool replacement_commit(FileReplacement* file) {
+bool replacement_commit(FileReplacement* storage) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
+  Replacement* file = record_of(storage);
   if (!file->open) return false;
   file->open = false;
   const std::string bytes = g_pending[file->handle];
@@ -55,14 +73,18 @@ bool replacement_commit(FileReplacement* file) {
   return true;
 }
 
-void replacement_abandon(FileReplacement* file) {
+void replacement_abandon(FileReplacement* storage) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
+  Replacement* file = record_of(storage);
   if (file->open) g_pending.erase(file->handle);
   file->open = false;
 }
 
-bool replacement_sync(FileReplacement* file) {
-  return file->open && !file->failed && !file->in_place;
+ReplacementResult replacement_result(const FileReplacement* storage) {
+  const auto* file =
+      std::launder(reinterpret_cast<const Replacement*>(storage->state));
+  return {false, file->refusal, 0, false, ReplacementReason::kNone,
+          true,  file->replaced};
 }
 
 // A memory file is replaced whole unless it is a kept one.
@@ -77,20 +99,12 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
     plan->outcome = ReplacementOutcome::kRefused;
     plan->reason = ReplacementReason::kKept;
   }
-  plan->refusal = file.refusal;
-  plan->replaces = file.replaces;
-  plan->replaced = file.replaced;
+  const ReplacementResult result = replacement_result(&file);
+  plan->refusal = result.refusal;
+  plan->replaces = result.replaces;
+  plan->replaced = result.replaced;
   std::snprintf(plan->directory, sizeof plan->directory, ".");
 }
 
-bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
-  if (file.replaces) *identity = file.replaced;
-  return file.replaces;
-}
-
-// Memory files have room for anything, and nothing stale.
-bool replacement_reserve(FileReplacement* file, int64_t) {
-  return file->open && !file->failed;
-}
-
+// Memory files have nothing stale.
 void replacement_remove_stale(const char*, bool (*)(const char*, size_t)) {}
