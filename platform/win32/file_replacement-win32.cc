@@ -7,18 +7,52 @@
 // replace it. That lasts a moment as a rule, so the step is retried for
 // about two seconds; after that the old file is rewritten in place through
 // a handle that shares it with the reader, which is what a plain write of
-// the report would have done.
+// the report would have done. A report with other hard links is rewritten
+// in place from the start, so that every name keeps showing one file. In
+// place means what it means on every system: room claimed first, then the
+// content over the old, then the old tail cut off, as one step an
+// interrupt waits for.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 #include "platform/testing/file_faults.h"
 
 namespace {
+
+// This system's record of a replacement, in the caller's FileReplacement.
+struct Replacement {
+  bool open;     // the temporary file, or for one in place from the start
+                 // the record, is open
+  bool failed;   // a write failed; committing is refused
+  bool written;  // the content was handed over
+  bool refused;  // the commit could not open the target at all
+  bool in_place;
+  ReplacementReason reason;  // why it is rewritten in place
+  int unfinished;            // the temporary file's slot for the handler
+  const char* refusal;
+  int error;
+  intptr_t handle;  // the temporary file's, when there is one
+  // The content, the caller's until the commit, for a file rewritten in
+  // place.
+  const char* content;
+  size_t size;
+  bool replaces;
+  FileIdentity replaced;
+  char temporary_path[kPathCapacity];
+  char target_path[kPathCapacity];
+};
+static_assert(sizeof(Replacement) <= kFileReplacementStateSize,
+              "the record fits the caller's storage");
+
+Replacement* record_of(FileReplacement* storage) {
+  return std::launder(reinterpret_cast<Replacement*>(storage->state));
+}
 
 // A step of interrupt.h for as long as it is in scope, where one may
 // begin: none does once a request to end the program came. The temporary
@@ -38,7 +72,7 @@ class Step {
   bool begun_;
 };
 
-void clear_unfinished(FileReplacement* file) {
+void clear_unfinished(Replacement* file) {
   interrupt_unregister_file(file->unfinished);
   file->unfinished = -1;
 }
@@ -122,7 +156,7 @@ bool owned_by_runner(const char* path) {
 constexpr int kInUseRetries = 20;
 constexpr DWORD kInUseRetryMilliseconds = 100;
 
-HANDLE handle_of(const FileReplacement* file) {
+HANDLE handle_of(const Replacement* file) {
   return reinterpret_cast<HANDLE>(file->handle);
 }
 
@@ -174,40 +208,67 @@ bool put_in_place(const char* temporary, const char* target) {
                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
 }
 
-// Copies the finished temporary file over the target's content through a
-// handle that denies nothing to the program holding the target. False with
-// `refused` set when the target cannot be opened for writing at all.
-bool rewrite_in_place(FileReplacement* file) {
+bool fail(Replacement* file, DWORD error) {
+  file->error = static_cast<int>(error);
+  file->failed = true;
+  return false;
+}
+
+bool set_size(HANDLE handle, uint64_t size) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+         ::SetEndOfFile(handle);
+}
+
+// Writes the content over the old file's through a handle that denies
+// nothing to a program holding it: the room claimed first (the file grown
+// to the new size, which a full disk refuses with the old content whole),
+// then the content, then the old tail cut off, one step that an interrupt
+// waits for. False with `refused` set when the target cannot be opened for
+// writing at all.
+bool rewrite_in_place(Replacement* file) {
   const HANDLE target =
       ::CreateFileA(file->target_path, GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (target == INVALID_HANDLE_VALUE) {
-    file->error = static_cast<int>(::GetLastError());
     file->refused = true;
-    return false;
+    return fail(file, ::GetLastError());
   }
-  const HANDLE source =
-      ::CreateFileA(file->temporary_path, GENERIC_READ, FILE_SHARE_READ,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool copied = source != INVALID_HANDLE_VALUE;
-  char buffer[4096];
-  while (copied) {
-    DWORD got = 0;
-    if (!::ReadFile(source, buffer, sizeof buffer, &got, nullptr)) {
-      copied = false;
-      break;
+  bool done = false;
+  {
+    const Step step;
+    LARGE_INTEGER old_size{};
+    if (!step.begun()) {
+      fail(file, ERROR_OPERATION_ABORTED);
+    } else if (!::GetFileSizeEx(target, &old_size)) {
+      fail(file, ::GetLastError());
+    } else if (file->size > static_cast<uint64_t>(old_size.QuadPart) &&
+               !set_size(target, file->size)) {
+      fail(file, ::GetLastError());
+      set_size(target, static_cast<uint64_t>(old_size.QuadPart));
+    } else {
+      LARGE_INTEGER start{};
+      done = ::SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != 0;
+      const char* at = file->content;
+      for (size_t left = file->size; done && left > 0;) {
+        const DWORD chunk =
+            left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD put = 0;
+        done = ::WriteFile(target, at, chunk, &put, nullptr) && put > 0;
+        at += put;
+        left -= put;
+      }
+      done = done && set_size(target, file->size);
+      if (!done) fail(file, ::GetLastError());
     }
-    if (got == 0) break;
-    DWORD put = 0;
-    copied = ::WriteFile(target, buffer, got, &put, nullptr) && put == got;
   }
-  if (source != INVALID_HANDLE_VALUE) ::CloseHandle(source);
-  copied = copied && ::SetEndOfFile(target) && ::FlushFileBuffers(target);
-  return ::CloseHandle(target) && copied;
+  if (done && !::FlushFileBuffers(target)) done = fail(file, ::GetLastError());
+  return ::CloseHandle(target) && done;
 }
 
-void discard(FileReplacement* file) {
+void discard(Replacement* file) {
   const Step step;
   if (file->open) ::CloseHandle(handle_of(file));
   file->open = false;
@@ -225,9 +286,9 @@ namespace {
 // replacement_plan alike: whether `path` may be replaced at all, and
 // (`file->in_place`) whether its old file is rewritten instead. `reason`
 // says why it is refused or rewritten.
-bool decide(FileReplacement* file, const char* path, const KeptFile* kept,
+bool decide(Replacement* file, const char* path, const KeptFile* kept,
             size_t kept_count, ReplacementReason* reason) {
-  *file = FileReplacement{};
+  *file = Replacement{};
   file->unfinished = -1;
   *reason = ReplacementReason::kFileError;
   if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
@@ -293,15 +354,22 @@ bool decide(FileReplacement* file, const char* path, const KeptFile* kept,
   }
   *reason = file->in_place ? ReplacementReason::kOtherLinks
                            : ReplacementReason::kNone;
+  file->reason = *reason;
   return true;
 }
 
 }  // namespace
 
-bool replacement_open(FileReplacement* file, const char* path,
+bool replacement_open(FileReplacement* storage, const char* path,
                       const KeptFile* kept, size_t kept_count) {
+  Replacement* file = new (storage->state) Replacement{};
   ReplacementReason reason;
   if (!decide(file, path, kept, kept_count, &reason)) return false;
+  // Rewritten in place from the start: no new file is made.
+  if (file->in_place) {
+    file->open = true;
+    return true;
+  }
 
   // Beside the target, so that the move stays on one volume; created new,
   // so that it is never a file that someone else made.
@@ -356,7 +424,7 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   std::snprintf(plan->directory, sizeof plan->directory, "%.*s",
                 slash != nullptr ? static_cast<int>(slash - path) : 1,
                 slash != nullptr ? path : ".");
-  FileReplacement file;
+  Replacement file{};
   const bool allowed = decide(&file, path, kept, kept_count, &plan->reason);
   plan->refusal = file.refusal;
   plan->error = file.error;
@@ -367,29 +435,19 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
                                   : ReplacementOutcome::kReplaced;
 }
 
-bool replacement_replaces(const FileReplacement& file, FileIdentity* identity) {
-  if (file.replaces) *identity = file.replaced;
-  return file.replaces;
-}
-
-void replacement_abandon(FileReplacement* file) {
-  if (file->open) discard(file);
-}
-
-bool replacement_sync(FileReplacement* file) {
-  if (!file->open || file->failed || file->in_place) return false;
-  if (!::FlushFileBuffers(handle_of(file))) {
-    file->error = static_cast<int>(::GetLastError());
-    file->failed = true;
-    return false;
-  }
-  file->synced = true;
-  return true;
-}
-
-bool replacement_write(FileReplacement* file, const void* data, size_t size) {
+bool replacement_write(FileReplacement* storage, const void* data,
+                       size_t size) {
+  Replacement* file = record_of(storage);
   if (!file->open || file->failed) return false;
-  const char* at = static_cast<const char*>(data);
+  if (file->written) return fail(file, ERROR_INVALID_PARAMETER);  // once
+  file->written = true;
+  if (interrupt_arrived()) return fail(file, ERROR_OPERATION_ABORTED);
+  // Kept for a rewrite in place, which a file held by another program may
+  // still need at the commit.
+  file->content = static_cast<const char*>(data);
+  file->size = size;
+  if (file->in_place) return true;
+  const char* at = file->content;
   while (size > 0) {
     DWORD n = 0;
     const DWORD chunk =
@@ -408,9 +466,14 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size) {
   return true;
 }
 
-bool replacement_commit(FileReplacement* file) {
+bool replacement_commit(FileReplacement* storage) {
+  Replacement* file = record_of(storage);
   if (!file->open) return false;
-  if (file->failed || (!file->synced && !::FlushFileBuffers(handle_of(file)))) {
+  if (file->temporary_path[0] == '\0') {  // in place from the start
+    file->open = false;
+    return !file->failed && rewrite_in_place(file);
+  }
+  if (file->failed || !::FlushFileBuffers(handle_of(file))) {
     if (!file->failed) file->error = static_cast<int>(::GetLastError());
     discard(file);
     return false;
@@ -421,30 +484,31 @@ bool replacement_commit(FileReplacement* file) {
   bool done = ::CloseHandle(handle_of(file)) &&
               ::SetFileAttributesA(file->temporary_path, FILE_ATTRIBUTE_NORMAL);
   if (!done) file->error = static_cast<int>(::GetLastError());
-  if (done && file->in_place) {
-    done = rewrite_in_place(file);
-  } else if (done) {
-    for (int attempt = 0;; ++attempt) {
-      {
-        const Step step;
-        if (!step.begun()) return false;  // the handler removes it
-        if (put_in_place(file->temporary_path, file->target_path)) {
-          clear_unfinished(file);
-          return true;
-        }
+  for (int attempt = 0; done; ++attempt) {
+    {
+      const Step step;
+      if (!step.begun()) {  // the handler removes it
+        file->error = ERROR_OPERATION_ABORTED;
+        return false;
       }
-      const DWORD error = ::GetLastError();
-      if (!in_use(error)) {
-        file->error = static_cast<int>(error);
-        done = false;
-        break;
+      if (put_in_place(file->temporary_path, file->target_path)) {
+        clear_unfinished(file);
+        return true;
       }
-      if (attempt == kInUseRetries) {
-        done = rewrite_in_place(file);
-        break;
-      }
-      ::Sleep(kInUseRetryMilliseconds);
     }
+    const DWORD error = ::GetLastError();
+    if (!in_use(error)) {
+      file->error = static_cast<int>(error);
+      done = false;
+      break;
+    }
+    if (attempt == kInUseRetries) {
+      file->in_place = true;
+      file->reason = ReplacementReason::kHeldByAnother;
+      done = rewrite_in_place(file);
+      break;
+    }
+    ::Sleep(kInUseRetryMilliseconds);
   }
   const Step step;
   if (step.begun()) {
@@ -454,10 +518,17 @@ bool replacement_commit(FileReplacement* file) {
   return done;
 }
 
-// A file rewritten in place here is copied from a complete temporary file,
-// so the space its content needs was already found.
-bool replacement_reserve(FileReplacement* file, int64_t) {
-  return file->open && !file->failed;
+void replacement_abandon(FileReplacement* storage) {
+  Replacement* file = record_of(storage);
+  if (file->open && file->temporary_path[0] != '\0') discard(file);
+  file->open = false;
+}
+
+ReplacementResult replacement_result(const FileReplacement* storage) {
+  const auto* file =
+      std::launder(reinterpret_cast<const Replacement*>(storage->state));
+  return {file->refused, file->refusal,  file->error,   file->in_place,
+          file->reason,  file->replaces, file->replaced};
 }
 
 void replacement_remove_stale(const char* directory,

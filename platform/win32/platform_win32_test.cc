@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/program_path.h"
+#include "platform/testing/file_faults.h"
 #include "tests/board_files.h"
 
 namespace {
@@ -59,6 +60,12 @@ TEST(Win32PlatformTest, InputsAreSharedForReadingAndWriting) {
   EXPECT_FALSE(file_open_read(&file, (temp / "missing").c_str()));
 }
 
+std::string reason_of(int error) {
+  char reason[256];
+  file_error_reason(error, reason, sizeof reason);
+  return reason;
+}
+
 bool replace(const std::string& path, const std::string& bytes) {
   FileReplacement file;
   if (!replacement_open(&file, path.c_str())) return false;
@@ -78,10 +85,35 @@ TEST(Win32PlatformTest, ReportsAreReplacedWholeOrNotAtAll) {
   ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
   ASSERT_TRUE(replacement_write(&file, "third", 5));
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
-  file.failed = true;
+  replacement_abandon(&file);
+  file_fault_plan(FileFault{"DIR1", FileOperation::kWrite, 1, ERROR_DISK_FULL});
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
+  EXPECT_FALSE(replacement_write(&file, "third", 5));
   EXPECT_FALSE(replacement_commit(&file));
+  file_faults_clear();
+  EXPECT_EQ(reason_of(replacement_result(&file).error), "disk full");
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+}
+
+// A report with a second name is rewritten in place, so that both names
+// show the new report, and says why; so is one a caller holds open past
+// the retries.
+TEST(Win32PlatformTest, AReportWithOtherLinksIsRewrittenInPlace) {
+  TempDirectory temp;
+  write_file(temp / "DIR1", "the old report, longer than the new");
+  ASSERT_TRUE(::CreateHardLinkA((temp / "shown").c_str(),
+                                (temp / "DIR1").c_str(), nullptr));
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
+  EXPECT_EQ(replacement_result(&file).reason, ReplacementReason::kOtherLinks);
+  ASSERT_TRUE(replacement_write(&file, "new", 3));
+  EXPECT_EQ(read_file(temp / "DIR1"), "the old report, longer than the new");
+  ASSERT_TRUE(replacement_commit(&file));
+  EXPECT_EQ(read_file(temp / "DIR1"), "new");
+  EXPECT_EQ(read_file(temp / "shown"), "new");
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"DIR1", "shown"}));
 }
 
 // A caller viewing the report holds it open; the run must still deliver the
@@ -91,16 +123,15 @@ TEST(Win32PlatformTest, AReportThatACallerIsReadingIsStillWritten) {
   write_file(temp / "DIR1", "the old report, longer than the new");
   std::FILE* reader = std::fopen((temp / "DIR1").c_str(), "rb");
   ASSERT_NE(reader, nullptr);
-  EXPECT_TRUE(replace(temp / "DIR1", "new"));
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
+  replacement_write(&file, "new", 3);
+  EXPECT_TRUE(replacement_commit(&file));
+  EXPECT_EQ(replacement_result(&file).reason,
+            ReplacementReason::kHeldByAnother);
   std::fclose(reader);
   EXPECT_EQ(read_file(temp / "DIR1"), "new");
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
-}
-
-std::string reason_of(int error) {
-  char reason[256];
-  file_error_reason(error, reason, sizeof reason);
-  return reason;
 }
 
 // Failures name their reasons in the words of every system.
@@ -127,12 +158,13 @@ TEST(Win32PlatformTest, FailuresSayWhyInTheSameWords) {
   }
   ::CloseHandle(holder);
   EXPECT_FALSE(replaced);
-  EXPECT_EQ(reason_of(report.error), "in use by another program");
+  EXPECT_EQ(reason_of(replacement_result(&report).error),
+            "in use by another program");
   EXPECT_EQ(read_file(temp / "DIR1"), "old");
 
   FileReplacement directory;
   EXPECT_FALSE(replacement_open(&directory, (temp / "folder").c_str()));
-  EXPECT_EQ(reason_of(directory.error), "is a directory");
+  EXPECT_EQ(reason_of(replacement_result(&directory).error), "is a directory");
 }
 
 // A pipe is no board file: reading it could wait for ever.
