@@ -367,6 +367,32 @@ TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
   }
 }
 
+// On a terminal, a signal at any moment of a board run leaves the terminal
+// in its own colours: the handler runs on the thread that draws, after the
+// last byte it drew, and nothing is drawn after the reset.
+TEST(FaultTest, ASignalDuringABoardRunOnATerminalResetsItsColoursLast) {
+  const TempDirectory board;
+  lay_out_swept_board(board, 48);
+  const std::string reset = "\x1b[0m";
+  int interrupted = 0;
+  for (int delay_us = 0; delay_us < 20000; delay_us += 500) {
+    RunningChild child =
+        start_on_terminal({board / "fylox", "--all"}, board.path);
+    ::usleep(static_cast<useconds_t>(delay_us));
+    ::kill(child.pid, SIGINT);
+    const ChildOutcome outcome = finish(child);
+    if (outcome.signal_number != SIGINT) continue;
+    ++interrupted;
+    // Before the console opened nothing was drawn, so nothing is reset.
+    if (outcome.terminal.find("\x1b[") == std::string::npos) continue;
+    ASSERT_GE(outcome.terminal.size(), reset.size());
+    EXPECT_EQ(outcome.terminal.substr(outcome.terminal.size() - reset.size()),
+              reset)
+        << delay_us << " us";
+  }
+  EXPECT_GT(interrupted, 0);
+}
+
 // A report directory that is full: a small file system of its own, where
 // the machine lets the test mount one.
 TEST(FaultTest, AFullReportDirectoryKeepsTheOldReports) {
