@@ -126,6 +126,13 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size);
 /// false returned.
 bool replacement_commit(FileReplacement* file);
 
+/// Commits `count` replacements in their order, as replacement_commit does
+/// each, with every new file flushed before the first takes its place (the
+/// disk takes them together, and no rename waits in the journal for the
+/// next flush). The first that fails ends it: those after it are abandoned,
+/// their old files kept. How many were put in place.
+int replacement_commit_in_order(FileReplacement* const* files, int count);
+
 /// Gives the replacement up before its commit: the new file goes, and the
 /// old one stays as it was.
 void replacement_abandon(FileReplacement* file);

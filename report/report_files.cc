@@ -325,18 +325,11 @@ void abandon_reports(PreparedReports* prepared) {
 }
 
 void put_reports_in_place(PreparedReports* prepared) {
-  prepared->placed = 0;
-  for (int which = 0; which < prepared->opened; ++which) {
-    ReportWriter* writer = &prepared->writers[which];
-    if (!replacement_commit(&writer->file)) {
-      // The other report stays as it was, as when it is never opened.
-      if (which == 0 && prepared->opened == 2) {
-        replacement_abandon(&prepared->writers[1].file);
-      }
-      return;
-    }
-    ++prepared->placed;
-  }
+  // The other report stays as it was when the first fails, as when it is
+  // never opened.
+  FileReplacement* files[] = {&prepared->writers[0].file,
+                              &prepared->writers[1].file};
+  prepared->placed = replacement_commit_in_order(files, prepared->opened);
 }
 
 int show_reports(const PreparedReports& prepared) {

@@ -39,6 +39,7 @@ struct Replacement {
   bool open;
   bool failed;    // a write failed, or will not fit; committing is refused
   bool written;   // the content was handed over
+  bool synced;    // a new file's content is on the disk
   bool stepping;  // rewriting in place, which a request to end waits for
   bool in_place;
   ReplacementReason reason;  // why it is rewritten in place
@@ -944,7 +945,7 @@ bool replacement_commit(FileReplacement* storage) {
   // The content reaches the disk before the name does, so that a crash
   // leaves the old report or the whole new one, never an empty file. The
   // data and its size are what matter; other metadata may follow later.
-  if (file->failed || ::fdatasync(descriptor) != 0) {
+  if (file->failed || (!file->synced && ::fdatasync(descriptor) != 0)) {
     if (!file->failed) file->error = errno;
     discard(file);
     return give_up(file);
@@ -970,6 +971,34 @@ bool replacement_commit(FileReplacement* storage) {
   clear_unfinished(file);
   close_directory(file);
   return true;
+}
+
+int replacement_commit_in_order(FileReplacement* const* files, int count) {
+  // Every new file's writing begun first, so that the first flush's journal
+  // commit takes them all and the next finds its file on the disk already:
+  // one wait for the disk, not one each.
+  for (int i = 0; i < count; ++i) {
+    const Replacement* file = record_of(files[i]);
+    if (!file->open || file->failed || file->in_place) continue;
+    ::sync_file_range(file->handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  for (int i = 0; i < count; ++i) {
+    Replacement* file = record_of(files[i]);
+    if (!file->open || file->failed || file->in_place) continue;
+    if (::fdatasync(file->handle) == 0) {
+      file->synced = true;
+    } else {
+      fail(file, errno);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    if (replacement_commit(files[i])) continue;
+    for (int after = i + 1; after < count; ++after) {
+      replacement_abandon(files[after]);
+    }
+    return i;
+  }
+  return count;
 }
 
 void replacement_abandon(FileReplacement* storage) {

@@ -73,6 +73,17 @@ bool replacement_commit(FileReplacement* storage) {
   return true;
 }
 
+int replacement_commit_in_order(FileReplacement* const* files, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (replacement_commit(files[i])) continue;
+    for (int after = i + 1; after < count; ++after) {
+      replacement_abandon(files[after]);
+    }
+    return i;
+  }
+  return count;
+}
+
 void replacement_abandon(FileReplacement* storage) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   Replacement* file = record_of(storage);

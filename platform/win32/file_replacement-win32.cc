@@ -31,6 +31,7 @@ struct Replacement {
                  // the record, is open
   bool failed;   // a write failed; committing is refused
   bool written;  // the content was handed over
+  bool synced;   // a new file's content is on the disk
   bool refused;  // the commit could not open the target at all
   bool in_place;
   ReplacementReason reason;  // why it is rewritten in place
@@ -473,7 +474,7 @@ bool replacement_commit(FileReplacement* storage) {
     file->open = false;
     return !file->failed && rewrite_in_place(file);
   }
-  if (file->failed || !::FlushFileBuffers(handle_of(file))) {
+  if (file->failed || (!file->synced && !::FlushFileBuffers(handle_of(file)))) {
     if (!file->failed) file->error = static_cast<int>(::GetLastError());
     discard(file);
     return false;
@@ -516,6 +517,28 @@ bool replacement_commit(FileReplacement* storage) {
     clear_unfinished(file);
   }
   return done;
+}
+
+int replacement_commit_in_order(FileReplacement* const* files, int count) {
+  for (int i = 0; i < count; ++i) {
+    Replacement* file = record_of(files[i]);
+    if (!file->open || file->failed || file->temporary_path[0] == '\0') {
+      continue;
+    }
+    if (::FlushFileBuffers(handle_of(file))) {
+      file->synced = true;
+    } else {
+      fail(file, ::GetLastError());
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    if (replacement_commit(files[i])) continue;
+    for (int after = i + 1; after < count; ++after) {
+      replacement_abandon(files[after]);
+    }
+    return i;
+  }
+  return count;
 }
 
 void replacement_abandon(FileReplacement* storage) {
