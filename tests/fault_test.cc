@@ -492,15 +492,16 @@ TEST(FaultTest, AReportWithOtherLinksIsRewrittenInPlaceAndSaidSo) {
 // Under a file-size limit below a new report's size, a report rewritten in
 // place stays whole too, and the failure says why; its old content is
 // already past the limit, as a limit set after it was written leaves it,
-// so that claiming room for the new needs none.
+// so that claiming room for the new needs none. The limit is found before
+// a byte is written, so the signal a write past it would raise (here left
+// to end the program) never comes.
 TEST(FaultTest, AFileSizeLimitKeepsAReportRewrittenInPlace) {
   const Board board;
   const std::string old(30000, 'o');
   link_old_reports(board, old);
   const ChildOutcome outcome = run_detached(
-      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec ./fylox 1"},
-      board.dir.path);
-  EXPECT_EQ(outcome.exit_code, 1);
+      {"/bin/sh", "-c", "ulimit -f 1; exec ./fylox 1"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.signal_number;
   EXPECT_TRUE(contains(outcome.standard_error,
                        "? Error writing file - DIR1\n  file too large\n"))
       << outcome.standard_error;
