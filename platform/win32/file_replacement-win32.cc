@@ -222,6 +222,24 @@ bool set_size(HANDLE handle, uint64_t size) {
          ::SetEndOfFile(handle);
 }
 
+// The lock two runs rewriting one report take, so that they never mix
+// their content, as on other systems: a byte far past any report's end,
+// which locks no content a reader reads. Another holder is waited for
+// about two seconds; false when it stayed. Given up with the handle.
+bool lock_in_place(HANDLE target) {
+  for (int attempt = 0;; ++attempt) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (::LockFileEx(target,
+                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                     0, &at)) {
+      return true;
+    }
+    if (attempt == kInUseRetries) return false;
+    ::Sleep(kInUseRetryMilliseconds);
+  }
+}
+
 // Writes the content over the old file's through a handle that denies
 // nothing to a program holding it: the room claimed first (the file grown
 // to the new size, which a full disk refuses with the old content whole),
@@ -236,6 +254,12 @@ bool rewrite_in_place(Replacement* file) {
   if (target == INVALID_HANDLE_VALUE) {
     file->refused = true;
     return fail(file, ::GetLastError());
+  }
+  if (!lock_in_place(target)) {
+    ::CloseHandle(target);
+    file->refused = true;
+    file->refusal = "in use by another program";
+    return fail(file, ERROR_LOCK_VIOLATION);
   }
   bool done = false;
   {

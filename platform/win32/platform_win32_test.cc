@@ -116,6 +116,37 @@ TEST(Win32PlatformTest, AReportWithOtherLinksIsRewrittenInPlace) {
             (std::vector<std::string>{"DIR1", "shown"}));
 }
 
+// A report rewritten in place is locked while it is, against another run
+// rewriting it: a lock that stays past about two seconds is reported, and
+// the report kept.
+TEST(Win32PlatformTest, AReportAnotherRunRewritesIsWaitedForThenRefused) {
+  TempDirectory temp;
+  write_file(temp / "DIR1", "old");
+  ASSERT_TRUE(::CreateHardLinkA((temp / "shown").c_str(),
+                                (temp / "DIR1").c_str(), nullptr));
+  const HANDLE holder =
+      ::CreateFileA((temp / "DIR1").c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  at.OffsetHigh = 0x7FFFFFFF;
+  ASSERT_TRUE(::LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
+  ASSERT_TRUE(replacement_write(&file, "new", 3));
+  EXPECT_FALSE(replacement_commit(&file));
+  const ReplacementResult result = replacement_result(&file);
+  EXPECT_TRUE(result.refused);
+  EXPECT_STREQ(result.refusal, "in use by another program");
+  EXPECT_EQ(read_file(temp / "DIR1"), "old");
+  ::CloseHandle(holder);
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
+  ASSERT_TRUE(replacement_write(&file, "new", 3));
+  EXPECT_TRUE(replacement_commit(&file));
+  EXPECT_EQ(read_file(temp / "shown"), "new");
+}
+
 // A caller viewing the report holds it open; the run must still deliver the
 // new report, in place when the file cannot be replaced.
 TEST(Win32PlatformTest, AReportThatACallerIsReadingIsStillWritten) {
