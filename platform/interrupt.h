@@ -37,6 +37,23 @@ struct InterruptStep {
 bool interrupt_step_begin(InterruptStep* step);
 void interrupt_step_end(InterruptStep* step);
 
+/// A step for as long as it is in scope, where one may begin (`begun`):
+/// the form every system's report replacement takes its steps in.
+class InterruptStepScope {
+ public:
+  InterruptStepScope() : begun_(interrupt_step_begin(&step_)) {}
+  ~InterruptStepScope() {
+    if (begun_) interrupt_step_end(&step_);
+  }
+  InterruptStepScope(const InterruptStepScope&) = delete;
+  InterruptStepScope& operator=(const InterruptStepScope&) = delete;
+  bool begun() const { return begun_; }
+
+ private:
+  InterruptStep step_;
+  bool begun_;
+};
+
 /// Whether a request to end has come: nothing new is written after it.
 bool interrupt_arrived();
 

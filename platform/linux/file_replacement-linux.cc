@@ -30,62 +30,23 @@
 
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
+#include "platform/system_replacement.h"
 #include "platform/testing/file_faults.h"
 
 namespace {
 
 // This system's record of a replacement, in the caller's FileReplacement.
-struct Replacement {
-  bool open;
-  bool failed;    // a write failed, or will not fit; committing is refused
-  bool written;   // the content was handed over
-  bool synced;    // a new file's content is on the disk
+struct Replacement : ReplacementState {
   bool stepping;  // rewriting in place, which a request to end waits for
-  bool in_place;
-  ReplacementReason reason;  // why it is rewritten in place
-  int unfinished;            // the temporary file's slot for the handler
-  const char* refusal;       // why the open refused, where words say it best
-  int error;                 // the system's number of what failed; or 0
   int handle;
   int directory;  // the target's, which the two names below are in
-  // Of a file rewritten in place: its content, the caller's until the
-  // commit, and its size before.
-  const char* content;
-  size_t size;
   InterruptStep step;
-  bool replaces;          // an old file stands under the name
-  FileIdentity replaced;  // which, when it does
-  char temporary_path[kPathCapacity];
-  char target_path[kPathCapacity];
 };
-static_assert(sizeof(Replacement) <= kFileReplacementStateSize,
-              "the record fits the caller's storage");
-
 Replacement* record_of(FileReplacement* storage) {
-  return std::launder(reinterpret_cast<Replacement*>(storage->state));
+  return replacement_record<Replacement>(storage);
 }
 
-// A step of interrupt.h for as long as it is in scope, where one may
-// begin: none does once a request to end the program came.
-class HeldStep {
- public:
-  HeldStep() : begun_(interrupt_step_begin(&step_)) {}
-  ~HeldStep() {
-    if (begun_) interrupt_step_end(&step_);
-  }
-  HeldStep(const HeldStep&) = delete;
-  HeldStep& operator=(const HeldStep&) = delete;
-  bool begun() const { return begun_; }
-
- private:
-  InterruptStep step_;
-  bool begun_;
-};
-
-void clear_unfinished(Replacement* file) {
-  interrupt_unregister_file(file->unfinished);
-  file->unfinished = -1;
-}
+void clear_unfinished(Replacement* file) { replacement_clear_unfinished(file); }
 
 // What the walk reached: the report's file, if it exists, opened as a path
 // only, and what fstat says of that descriptor. Every later step checks
@@ -367,7 +328,7 @@ void leave_to_handler(Replacement* file) {
 }
 
 void discard(Replacement* file) {
-  const HeldStep step;
+  const InterruptStepScope step;
   if (!step.begun()) {
     leave_to_handler(file);
     return;
@@ -616,7 +577,7 @@ bool is_current_directory(int directory) {
 // permission bits `mode` that the umask (or the directory's default access
 // list) leaves.
 int create_temporary(Replacement* file, mode_t mode) {
-  const HeldStep step;
+  const InterruptStepScope step;
   if (!step.begun()) {
     errno = EINTR;
     return -1;
@@ -719,7 +680,7 @@ bool claim_room(Replacement* file, off_t old_size) {
 // that a request to end the program waits for, since cut between, the file
 // would be neither the old report nor the new.
 bool rewrite_in_place(Replacement* file) {
-  const HeldStep step;
+  const InterruptStepScope step;
   if (!step.begun()) return fail(file, EINTR);
   struct stat info {};
   if (::fstat(file->handle, &info) != 0) return fail(file, errno);
@@ -950,7 +911,7 @@ bool replacement_commit(FileReplacement* storage) {
     discard(file);
     return give_up(file);
   }
-  const HeldStep step;
+  const InterruptStepScope step;
   if (!step.begun()) {
     leave_to_handler(file);
     file->error = EINTR;
@@ -991,14 +952,7 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
       fail(file, errno);
     }
   }
-  for (int i = 0; i < count; ++i) {
-    if (replacement_commit(files[i])) continue;
-    for (int after = i + 1; after < count; ++after) {
-      replacement_abandon(files[after]);
-    }
-    return i;
-  }
-  return count;
+  return replacement_commit_each(files, count);
 }
 
 void replacement_abandon(FileReplacement* storage) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_replacement.h"
+#include "platform/system_replacement.h"
 #include "platform/testing/file-memory.h"
 
 namespace {
@@ -74,14 +75,7 @@ bool replacement_commit(FileReplacement* storage) {
 }
 
 int replacement_commit_in_order(FileReplacement* const* files, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (replacement_commit(files[i])) continue;
-    for (int after = i + 1; after < count; ++after) {
-      replacement_abandon(files[after]);
-    }
-    return i;
-  }
-  return count;
+  return replacement_commit_each(files, count);
 }
 
 void replacement_abandon(FileReplacement* storage) {

@@ -21,62 +21,25 @@
 
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
+#include "platform/system_replacement.h"
 #include "platform/testing/file_faults.h"
 
 namespace {
 
 // This system's record of a replacement, in the caller's FileReplacement.
-struct Replacement {
-  bool open;     // the temporary file, or for one in place from the start
-                 // the record, is open
-  bool failed;   // a write failed; committing is refused
-  bool written;  // the content was handed over
-  bool synced;   // a new file's content is on the disk
-  bool refused;  // the commit could not open the target at all
-  bool in_place;
-  ReplacementReason reason;  // why it is rewritten in place
-  int unfinished;            // the temporary file's slot for the handler
-  const char* refusal;
-  int error;
+// `open` tells that the temporary file is open or, for a report rewritten
+// in place, that the record is, from the start.
+struct Replacement : ReplacementState {
+  bool refused;     // the commit could not open the target at all
   intptr_t handle;  // the temporary file's, when there is one
-  // The content, the caller's until the commit, for a file rewritten in
-  // place.
-  const char* content;
-  size_t size;
-  bool replaces;
-  FileIdentity replaced;
-  char temporary_path[kPathCapacity];
-  char target_path[kPathCapacity];
 };
-static_assert(sizeof(Replacement) <= kFileReplacementStateSize,
-              "the record fits the caller's storage");
-
 Replacement* record_of(FileReplacement* storage) {
-  return std::launder(reinterpret_cast<Replacement*>(storage->state));
+  return replacement_record<Replacement>(storage);
 }
 
-// A step of interrupt.h for as long as it is in scope, where one may
-// begin: none does once a request to end the program came. The temporary
-// files exist exactly while registered for the handler to remove.
-class Step {
- public:
-  Step() : begun_(interrupt_step_begin(&step_)) {}
-  ~Step() {
-    if (begun_) interrupt_step_end(&step_);
-  }
-  Step(const Step&) = delete;
-  Step& operator=(const Step&) = delete;
-  bool begun() const { return begun_; }
-
- private:
-  InterruptStep step_;
-  bool begun_;
-};
-
-void clear_unfinished(Replacement* file) {
-  interrupt_unregister_file(file->unfinished);
-  file->unfinished = -1;
-}
+// The temporary files exist exactly while registered for the handler to
+// remove: both are done within one step.
+void clear_unfinished(Replacement* file) { replacement_clear_unfinished(file); }
 
 // A temporary file's name: ".<name>.fylox-<process>-<count>", a mark that
 // no sysop's own copy of a report (".DIR1.backup") carries, so that the
@@ -263,7 +226,7 @@ bool rewrite_in_place(Replacement* file) {
   }
   bool done = false;
   {
-    const Step step;
+    const InterruptStepScope step;
     LARGE_INTEGER old_size{};
     if (!step.begun()) {
       fail(file, ERROR_OPERATION_ABORTED);
@@ -294,7 +257,7 @@ bool rewrite_in_place(Replacement* file) {
 }
 
 void discard(Replacement* file) {
-  const Step step;
+  const InterruptStepScope step;
   if (file->open) ::CloseHandle(handle_of(file));
   file->open = false;
   // After a request to end, the handler removes it.
@@ -409,7 +372,7 @@ bool replacement_open(FileReplacement* storage, const char* path,
         directory_length, path, path + directory_length, kTemporaryMark,
         ::GetCurrentProcessId(),
         static_cast<unsigned long>(::InterlockedIncrement(&g_temporary_count)));
-    const Step step;
+    const InterruptStepScope step;
     if (!step.begun()) {
       file->error = ERROR_OPERATION_ABORTED;
       return false;
@@ -511,7 +474,7 @@ bool replacement_commit(FileReplacement* storage) {
   if (!done) file->error = static_cast<int>(::GetLastError());
   for (int attempt = 0; done; ++attempt) {
     {
-      const Step step;
+      const InterruptStepScope step;
       if (!step.begun()) {  // the handler removes it
         file->error = ERROR_OPERATION_ABORTED;
         return false;
@@ -535,7 +498,7 @@ bool replacement_commit(FileReplacement* storage) {
     }
     ::Sleep(kInUseRetryMilliseconds);
   }
-  const Step step;
+  const InterruptStepScope step;
   if (step.begun()) {
     ::DeleteFileA(file->temporary_path);
     clear_unfinished(file);
@@ -555,14 +518,7 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
       fail(file, ::GetLastError());
     }
   }
-  for (int i = 0; i < count; ++i) {
-    if (replacement_commit(files[i])) continue;
-    for (int after = i + 1; after < count; ++after) {
-      replacement_abandon(files[after]);
-    }
-    return i;
-  }
-  return count;
+  return replacement_commit_each(files, count);
 }
 
 void replacement_abandon(FileReplacement* storage) {
