@@ -84,7 +84,7 @@ if x86_64-w64-mingw32-objdump -h "$folder/FYLOX.EXE" | grep -q '\.debug'; then
   fail "FYLOX.EXE is not stripped"
 fi
 if x86_64-w64-mingw32-objdump -p "$folder/FYLOX.EXE" | grep -i 'DLL Name' |
-  grep -qiv -e kernel32 -e msvcrt -e api-ms-win -e ucrtbase; then
+  grep -qiv -e kernel32 -e advapi32 -e msvcrt -e api-ms-win -e ucrtbase; then
   fail "FYLOX.EXE needs a DLL beyond the system's"
 fi
 # The unpacked folder made a board: the sample board's files beside the
