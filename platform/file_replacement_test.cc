@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -725,6 +726,39 @@ TEST(FileReplacementTest, APlanForeseesWhatOpeningDoes) {
     EXPECT_EQ(outcome_of_opening(path, kept, 1), c.outcome) << c.name;
   }
   EXPECT_EQ(read_file(temp / "linked"), "old");
+}
+
+// A name too long for a temporary's whole form beside it (a link may name
+// any file) is still replaced as a whole, new or old, as its plan says; a
+// stale temporary of the cut form that such a name gets is cleared there.
+TEST(FileReplacementTest, ANameNearTheSystemsLimitIsReplacedAsItsPlanSays) {
+  TempDirectory temp;
+  ::mkdir((temp / "shown").c_str(), 0755);
+  const std::string old_name(NAME_MAX - 3, 'o');
+  const std::string new_name(NAME_MAX, 'n');
+  write_file(temp / ("shown/" + old_name), "old");
+  ASSERT_EQ(::symlink(("shown/" + old_name).c_str(), (temp / "DIR1").c_str()),
+            0);
+  // The longest part of a name the mark and six letters leave room for.
+  const std::string stale =
+      "." + old_name.substr(0, NAME_MAX - 14) + ".fylox-Ab3XyZ";
+  write_file(temp / ("shown/" + stale), "left");
+  const timespec old_times[2] = {{::time(nullptr) - 2 * 86400, 0},
+                                 {::time(nullptr) - 2 * 86400, 0}};
+  ASSERT_EQ(
+      ::utimensat(AT_FDCWD, (temp / ("shown/" + stale)).c_str(), old_times, 0),
+      0);
+  for (const std::string& path :
+       {temp / "DIR1", temp / ("shown/" + new_name)}) {
+    ReplacementPlan plan;
+    replacement_plan(&plan, path.c_str());
+    EXPECT_EQ(plan.outcome, ReplacementOutcome::kReplaced) << path.size();
+    EXPECT_EQ(outcome_of_opening(path), plan.outcome) << path.size();
+    EXPECT_TRUE(replace(path, "new")) << path.size();
+    EXPECT_EQ(read_file(path), "new");
+  }
+  EXPECT_EQ(file_names_in(temp / "shown"),
+            (std::vector<std::string>{new_name, old_name}));
 }
 
 // Run as another user, the plan names the directory that user may not

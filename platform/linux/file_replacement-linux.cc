@@ -511,6 +511,20 @@ constexpr char kTemporaryLetters[] =
 constexpr char kTemporaryMark[] = ".fylox-";
 constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
 constexpr size_t kTemporaryTail = 6;
+// The most of a name its temporary's holds: a longer one (a link may name
+// any file) is cut to its start there, so that it is still replaced whole.
+constexpr size_t kLongestNameInTemporary =
+    NAME_MAX - 1 - kTemporaryMarkLength - kTemporaryTail;
+
+// Whether a temporary file whose name holds `report` of `length` bytes is
+// one of the file `name` (`name_length` bytes): its whole name, or the
+// start of one too long for the temporary's.
+bool temporary_is_of(const char* report, size_t length, const char* name,
+                     size_t name_length) {
+  return (length == name_length ||
+          (length == kLongestNameInTemporary && name_length > length)) &&
+         std::memcmp(report, name, length) == 0;
+}
 
 // The report's name in a temporary file's `name` of `length` bytes, and its
 // length in `*report`; false when `name` is not of a temporary's form.
@@ -549,10 +563,9 @@ void remove_stale_in(int directory, const char* only,
     const char* name = entry->d_name;
     size_t report = 0;
     if (!temporary_of(name, std::strlen(name), &report)) continue;
-    const bool ours =
-        only != nullptr
-            ? report == only_length && std::memcmp(name + 1, only, report) == 0
-            : is_ours(name + 1, report);
+    const bool ours = only != nullptr
+                          ? temporary_is_of(name + 1, report, only, only_length)
+                          : is_ours(name + 1, report);
     struct stat info {};
     if (ours && ::fstatat(listed, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && info.st_nlink == 1 &&
@@ -590,12 +603,13 @@ int create_temporary(Replacement* file, mode_t mode) {
       tail[i] = kTemporaryLetters[random[i] % (sizeof kTemporaryLetters - 1)];
     }
     tail[kTemporaryTail] = '\0';
-    if (std::snprintf(file->temporary_path, sizeof file->temporary_path,
-                      ".%s%s%s", file->target_path, kTemporaryMark,
-                      tail) > static_cast<int>(NAME_MAX)) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
+    const size_t length = std::strlen(file->target_path);
+    std::snprintf(file->temporary_path, sizeof file->temporary_path,
+                  ".%.*s%s%s",
+                  static_cast<int>(length < kLongestNameInTemporary
+                                       ? length
+                                       : kLongestNameInTemporary),
+                  file->target_path, kTemporaryMark, tail);
     const int descriptor = ::openat(
         static_cast<int>(file->directory), file->temporary_path,
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
