@@ -468,6 +468,35 @@ TEST(FileReplacementTest, AccessListsAndExtendedAttributesCarryOver) {
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 }
 
+// A directory's default access list is given to every file made in it. A
+// report that had no access list of its own still has none once replaced,
+// or the new file would let in whom the old one kept out; a new report
+// gets the directory's, as any new file does.
+TEST(FileReplacementTest, ADirectorysDefaultAccessListIsNotAddedToAReport) {
+  TempDirectory temp;
+  const std::string path = temp / "DIR1";
+  write_file(path, "old");
+  ::chmod(path.c_str(), 0640);
+  // user::rw-, user:65534:rw-, group::r--, mask::rw-, other::---
+  const uint32_t acl[] = {2,          0x00060001, 0xFFFFFFFF, 0x00060002,
+                          65534,      0x00040004, 0xFFFFFFFF, 0x00060010,
+                          0xFFFFFFFF, 0x00000020, 0xFFFFFFFF};
+  if (::setxattr(temp.path.c_str(), "system.posix_acl_default", acl, sizeof acl,
+                 0) != 0) {
+    GTEST_SKIP() << "no access lists here";
+  }
+  ASSERT_TRUE(replace(path, "new"));
+  ASSERT_TRUE(replace(temp / "DIR2", "new"));
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+  EXPECT_EQ(mode_of(path), 0640u);
+  EXPECT_GT(::getxattr((temp / "DIR2").c_str(), "system.posix_acl_access",
+                       nullptr, 0),
+            0);
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"DIR1", "DIR2"}));
+}
+
 // Without /proc (a chroot, a small container) the old file's attributes are
 // still read, through a descriptor of it: the report is replaced as a
 // whole, keeping them, not downgraded to a rewrite in place.

@@ -460,19 +460,32 @@ class OldAttributes {
   char proc_path_[64] = {};
 };
 
+// Whether `attribute` is one of the `size` bytes of names in `names`.
+bool is_listed(const char* names, ssize_t size, const char* attribute) {
+  for (ssize_t at = 0; at < size;
+       at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    if (std::strcmp(names + at, attribute) == 0) return true;
+  }
+  return false;
+}
+
 // Gives the new file `descriptor` every extended attribute of the old one
 // (`name` in `directory`, which the walk reached): its access control list
 // among them, which the system keeps as one. An attribute the new file
 // already has with the same value (a security label given to every new
-// file) needs no copy. False when one could not be read or copied.
+// file) needs no copy; one the old file lacks goes, as the access list a
+// directory's default one gives every new file would let in whom the old
+// report kept out. False when one could not be read, copied or taken away.
 bool copy_attributes(const Reached& reached, int directory, const char* name,
                      int descriptor) {
   const OldAttributes old_file(reached, directory, name);
   if (!old_file.known()) return false;
   char names[4096];
-  const ssize_t listed = old_file.list(names, sizeof names);
-  if (listed < 0) return errno == ENOTSUP;
-  if (listed == 0) return true;
+  ssize_t listed = old_file.list(names, sizeof names);
+  if (listed < 0) {
+    if (errno != ENOTSUP) return false;
+    listed = 0;
+  }
   const ValuesLocked locked;
   for (ssize_t at = 0; at < listed;
        at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
@@ -486,6 +499,18 @@ bool copy_attributes(const Reached& reached, int directory, const char* name,
       continue;
     }
     if (::fsetxattr(descriptor, attribute, g_old_value, size, 0) != 0) {
+      return false;
+    }
+  }
+  // The new file's names, in the room of a value.
+  const ssize_t given =
+      ::flistxattr(descriptor, g_new_value, sizeof g_new_value);
+  if (given < 0) return errno == ENOTSUP;
+  for (ssize_t at = 0; at < given;
+       at += static_cast<ssize_t>(std::strlen(g_new_value + at)) + 1) {
+    const char* attribute = g_new_value + at;
+    if (!is_listed(names, listed, attribute) &&
+        ::fremovexattr(descriptor, attribute) != 0) {
       return false;
     }
   }
