@@ -767,13 +767,17 @@ TEST(FaultTest, AFileSizeLimitIsAWriteFailure) {
 // Temporary files that a run killed outright left behind are cleared by
 // the next run: its own, of a report's name, the runner's, with no other
 // link, more than a day old, in the current directory and where a link
-// leads a report. A sysop's copies of a report, however named, stay.
+// leads a report, under the name it leads to (there DIR0 is "plain.txt").
+// A sysop's copies of a report, however named, stay.
 TEST(FaultTest, StaleTemporaryFilesOfReportsAreRemoved) {
   const FaultBoard board(300);
   ::mkdir((board.dir / "shown").c_str(), 0755);
   write_file(board.dir / "shown/DIR0G", "old ansi");
   ::unlink((board.dir / "DIR0G").c_str());
   ASSERT_EQ(::symlink("shown/DIR0G", (board.dir / "DIR0G").c_str()), 0);
+  write_file(board.dir / "plain.txt", "old plain");
+  ::unlink((board.dir / "DIR0").c_str());
+  ASSERT_EQ(::symlink("plain.txt", (board.dir / "DIR0").c_str()), 0);
   const struct {
     const char* name;
     bool stale;
@@ -782,6 +786,7 @@ TEST(FaultTest, StaleTemporaryFilesOfReportsAreRemoved) {
       {".DIR0.fylox-Ab3XyZ", true, true},
       {".DIR12G.fylox-q9Q9q9", true, true},
       {"shown/.DIR0G.fylox-Ab3XyZ", true, true},
+      {".plain.txt.fylox-Ab3XyZ", true, true},
       {".DIR0G.fylox-Fresh1", false, false},
       {".NOTES.fylox-Ab3XyZ", true, false},
       {".DIR0.fylox-short", true, false},

@@ -802,8 +802,11 @@ bool replacement_open(FileReplacement* storage, const char* path,
   if (step == Step::kRefuse) return false;
   const ReachedClosed closing(&reached);
   const int directory = static_cast<int>(file->directory);
-  // A report a link leads elsewhere has its temporary files there.
-  if (reached.elsewhere && !is_current_directory(directory)) {
+  // A report a link leads elsewhere, or to another name, has its temporary
+  // files there under that name: the look as the run starts takes only the
+  // reports' own names, and only in the current directory.
+  if (reached.elsewhere && (std::strcmp(file->target_path, path) != 0 ||
+                            !is_current_directory(directory))) {
     remove_stale_in(directory, file->target_path, nullptr);
   }
   const struct stat& info = reached.info;
