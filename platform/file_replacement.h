@@ -60,8 +60,9 @@ struct KeptFile {
 /// `kept` (by a link, a hard link or its own name), with that file's
 /// refusal: a run never writes the files it reads, nor one report through
 /// the other's name. That is found before the file is locked or anything
-/// is created. A file to be rewritten in place that another program keeps
-/// locked is refused "in use by another program" after about two seconds.
+/// is created. A file to be rewritten in place is locked at its commit,
+/// not here: one that another program keeps locked is refused there, "in
+/// use by another program", after about two seconds.
 bool replacement_open(FileReplacement* file, const char* path,
                       const KeptFile* kept = nullptr, size_t kept_count = 0);
 
@@ -141,7 +142,8 @@ void replacement_abandon(FileReplacement* file);
 /// to tell the user, and, after the open, which file it replaces.
 struct ReplacementResult {
   bool refused;         // the target could not be opened (at the open, or
-                        // on Windows at the commit: held by another)
+                        // at the commit of one rewritten in place: held by
+                        // another)
   const char* refusal;  // why, in words, where the system's error does not
   int error;            // the system's number; 0 when none is known
   bool in_place;        // rewritten in place (or to be), for `reason`

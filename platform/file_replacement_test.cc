@@ -611,16 +611,19 @@ TEST(FileReplacementTest, InPlaceALockIsWaitedForABoundedTime) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
+      // The lock is met at the commit, where the rewrite begins.
       FileReplacement file;
-      if (replacement_open(&file, path.c_str())) {
-        replacement_write(&file, "new", 3);
-        ::_exit(replacement_commit(&file) ? 0 : 1);
+      if (!replacement_open(&file, path.c_str()) ||
+          !replacement_write(&file, "new", 3)) {
+        ::_exit(3);
       }
-      const char* refusal = replacement_result(&file).refusal;
-      ::_exit(refusal != nullptr &&
-                      std::strcmp(refusal, "in use by another program") == 0
-                  ? 2
-                  : 1);
+      if (replacement_commit(&file)) ::_exit(0);
+      const ReplacementResult result = replacement_result(&file);
+      ::_exit(
+          result.refused && result.refusal != nullptr &&
+                  std::strcmp(result.refusal, "in use by another program") == 0
+              ? 2
+              : 1);
     }
     ::usleep(300 * 1000);
     int status = 0;

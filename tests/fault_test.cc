@@ -489,6 +489,30 @@ TEST(FaultTest, AReportWithOtherLinksIsRewrittenInPlaceAndSaidSo) {
   }
 }
 
+// Two conferences' plain reports that are one file (hard links), both
+// opened while the scan is parked by an unread terminal for longer than a
+// lock is waited for: the second waits for no lock of the run's own, and
+// both are written, whenever their commits come.
+TEST(FaultTest, TwoConferencesReportsThatAreOneFileAreBothWritten) {
+  FaultBoard board(kParkedRecords);
+  write_file(board.dir / "DIR1", "old plain");
+  ASSERT_EQ(::unlink((board.dir / "DIR0").c_str()), 0);
+  ASSERT_EQ(::link((board.dir / "DIR1").c_str(), (board.dir / "DIR0").c_str()),
+            0);
+  RunningChild child =
+      start_on_terminal({board.program, "--all"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, "processed..."));
+  // Longer than the two seconds a lock another program holds is waited for.
+  ::sleep(3);
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
+  EXPECT_FALSE(contains(outcome.terminal, "in use by another program"));
+  struct stat info {};
+  ASSERT_EQ(::stat((board.dir / "DIR0").c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 2u);
+  EXPECT_NE(read_file(board.dir / "DIR0"), "old plain");
+}
+
 // Under a file-size limit below a new report's size, a report rewritten in
 // place stays whole too, and the failure says why; its old content is
 // already past the limit, as a limit set after it was written leaves it,

@@ -38,6 +38,7 @@ namespace {
 // This system's record of a replacement, in the caller's FileReplacement.
 struct Replacement : ReplacementState {
   bool stepping;  // rewriting in place, which a request to end waits for
+  bool refused;  // rewritten in place, the commit found another holding it
   int handle;
   int directory;  // the target's, which the two names below are in
   InterruptStep step;
@@ -367,8 +368,7 @@ bool lock_in_place(Replacement* file, int descriptor) {
 // then checked to be that same file, so that nothing swapped in meanwhile
 // is written. Opened for reading too where it may be: the C library claims
 // room on a file system without the call by reading each block first. It
-// is locked for as long as it is open, so that two runs rewriting the same
-// report one after the other never mix their content.
+// is locked at the commit (see rewrite_in_place), not here.
 bool open_in_place(Replacement* file, const struct stat& info,
                    ReplacementReason reason) {
   file->in_place = true;
@@ -387,10 +387,6 @@ bool open_in_place(Replacement* file, const struct stat& info,
       opened.st_dev != info.st_dev || opened.st_ino != info.st_ino ||
       ::fcntl(descriptor, F_SETFL, 0) != 0) {
     file->error = kFileNotRegular;
-    ::close(descriptor);
-    return give_up(file);
-  }
-  if (!lock_in_place(file, descriptor)) {
     ::close(descriptor);
     return give_up(file);
   }
@@ -718,7 +714,21 @@ bool claim_room(Replacement* file, off_t old_size) {
 // content written over the old, and the old tail cut off, all one step
 // that a request to end the program waits for, since cut between, the file
 // would be neither the old report nor the new.
+//
+// The lock is taken first and held until the descriptor is closed after
+// the flush, so that two runs rewriting the same report never mix their
+// content. It is taken here rather than at the open: two reports of one
+// run may be one file (hard links of two conferences' reports), and the
+// second, opened while the first waits for its commit, would otherwise
+// wait for this run's own lock and be refused as held by another program
+// whenever the commit came more than the wait later. Taken at the commit,
+// the wait is only for another commit, which holds it for a moment.
 bool rewrite_in_place(Replacement* file) {
+  if (!lock_in_place(file, file->handle)) {
+    file->refused = file->refusal != nullptr;
+    file->failed = true;
+    return false;
+  }
   const InterruptStepScope step;
   if (!step.begun()) return fail(file, EINTR);
   struct stat info {};
@@ -1011,8 +1021,8 @@ void replacement_abandon(FileReplacement* storage) {
 ReplacementResult replacement_result(const FileReplacement* storage) {
   const Replacement* file =
       std::launder(reinterpret_cast<const Replacement*>(storage->state));
-  return {false,        file->refusal,  file->error,   file->in_place,
-          file->reason, file->replaces, file->replaced};
+  return {file->refused, file->refusal,  file->error,   file->in_place,
+          file->reason,  file->replaces, file->replaced};
 }
 
 void replacement_remove_stale(const char* directory,
