@@ -98,7 +98,7 @@ struct ReplacementPlan {
   int error;            // the system's number, or kFileIsDirectory, ...
   bool replaces;        // an old file stands under the name
   FileIdentity replaced;
-  char directory[kPathCapacity];  // the directory the file is in
+  char directory[kPathCapacity];  // the directory the file is in, absolute
   char user[64];                  // the running user's name (or number)
 };
 

@@ -883,6 +883,12 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   Reached reached;
   const Step step = decide(&file, path, kept, kept_count, &reached,
                            &plan->reason, plan->directory);
+  // Named for a person, who does not know which directory is ".".
+  char absolute[PATH_MAX];
+  if (plan->directory[0] != '/' &&
+      ::realpath(plan->directory, absolute) != nullptr) {
+    std::snprintf(plan->directory, sizeof plan->directory, "%s", absolute);
+  }
   plan->refusal = file.refusal;
   plan->error = file.error;
   plan->replaces = file.replaces;

@@ -412,6 +412,13 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   std::snprintf(plan->directory, sizeof plan->directory, "%.*s",
                 slash != nullptr ? static_cast<int>(slash - path) : 1,
                 slash != nullptr ? path : ".");
+  // Named for a person, who does not know which folder is ".".
+  char absolute[kPathCapacity];
+  const DWORD length =
+      ::GetFullPathNameA(plan->directory, sizeof absolute, absolute, nullptr);
+  if (length > 0 && length < sizeof absolute) {
+    std::snprintf(plan->directory, sizeof plan->directory, "%s", absolute);
+  }
   Replacement file{};
   const bool allowed = decide(&file, path, kept, kept_count, &plan->reason);
   plan->refusal = file.refusal;
