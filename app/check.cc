@@ -12,9 +12,11 @@
 #include "input/area_titles.h"
 #include "input/conference.h"
 #include "input/record_layout.h"
+#include "platform/file_replacement.h"
+#include "platform/standard_output.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp437.h"
-#include "platform/standard_output.h"
+#include "report/report_files.h"
 
 namespace {
 
@@ -297,14 +299,25 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
   return warnings;
 }
 
-int warn_about_slots(const Run& run) {
+// `conference` is named in each warning where the whole board is checked,
+// and is -1 for one conference alone.
+void say_slot_warning_start(int conference, size_t slot) {
+  if (conference >= 0) {
+    say("warning: conference %d, slot %d: code ", conference,
+        static_cast<int>(slot + 1));
+  } else {
+    say("warning: slot %d: code ", static_cast<int>(slot + 1));
+  }
+}
+
+int warn_about_slots(const Run& run, int conference) {
   const AreaTable& table = run.areas;
   int warnings = 0;
   for (size_t i = 0; i < table.count; ++i) {
     const std::string_view slot = conference_slot(run.conference, i);
     if (slot.size() > kAreaCodeLength) {
       ++warnings;
-      say("warning: slot %d: code ", static_cast<int>(i + 1));
+      say_slot_warning_start(conference, i);
       say_quoted(slot);
       say(" has more than four characters; only ");
       say_quoted(table.entries[i].code);
@@ -314,7 +327,7 @@ int warn_about_slots(const Run& run) {
     const int first = area_table_find_exact(table, table.entries[i].code);
     if (first >= 0 && static_cast<size_t>(first) < i) {
       ++warnings;
-      say("warning: slot %d: code ", static_cast<int>(i + 1));
+      say_slot_warning_start(conference, i);
       say_quoted(table.entries[i].code);
       say(" is also in slot %d; only slot %d counts files; remove one of "
           "them from the conference's list\n",
@@ -513,6 +526,198 @@ int warn_about_records_past_numbers(int64_t records) {
   return 1;
 }
 
+// The rules a run writes its reports by: the inputs' separator, and the
+// inputs themselves, which no report may be.
+ReportRules report_rules(const RunFiles& files) {
+  ReportRules rules{};
+  rules.separator = files.separator;
+  rules.input_count = input_identities(files, rules.inputs);
+  return rules;
+}
+
+// Why a report would be rewritten in place or refused, in the words a run
+// gives it, with the directory and the user where they are the reason.
+void plan_reason(const ReplacementPlan& plan, char* out, size_t size) {
+  const char* why = "a new file could not take its place";
+  switch (plan.reason) {
+    case ReplacementReason::kOtherLinks:
+      why = "it has other links";
+      break;
+    case ReplacementReason::kOwnerNotGiven:
+      why = "a new file could not be given its owner and group";
+      break;
+    case ReplacementReason::kAttributesUnknown:
+      why = "its attributes could not be read";
+      break;
+    case ReplacementReason::kDirectoryNotWritable:
+      std::snprintf(out, size, "its directory %s may not be written by %s",
+                    plan.directory, plan.user);
+      return;
+    case ReplacementReason::kHeldByAnother:
+      why = "another program holds it open";
+      break;
+    case ReplacementReason::kKept:
+    case ReplacementReason::kLinkNotFollowed:
+      if (plan.refusal != nullptr) why = plan.refusal;
+      break;
+    case ReplacementReason::kFileError:
+    case ReplacementReason::kNone:
+      if (plan.outcome == ReplacementOutcome::kRefused) {
+        if (plan.refusal != nullptr) {
+          why = plan.refusal;
+        } else {
+          file_error_reason(
+              plan.error != 0 ? plan.error : kFileInputOutputError, out, size);
+          return;
+        }
+      }
+      break;
+  }
+  std::snprintf(out, size, "%s", why);
+}
+
+constexpr size_t kReasonSize = kPathCapacity + 128;
+
+void name_report(char (&name)[kReportNameSize], int conference_number,
+                 int which) {
+  std::snprintf(name, sizeof name, which == 0 ? "DIR%d" : "DIR%dG",
+                conference_number);
+}
+
+// "DIR1", or "DIR1 and 3 more" for a group of reports of one reason.
+void say_reports_named(const char* first, int count) {
+  say("%s", first);
+  if (count > 1) say(" and %d more", count - 1);
+}
+
+// The report side of one conference's check: what a run would do with
+// each of its two reports, planned into `planned`. A report rewritten in
+// place is said, as a run says it.
+void say_report_plans(int16_t conference_number, const ReportRules& rules,
+                      PlannedReports* planned_reports) {
+  PlannedReports& planned = *planned_reports;
+  plan_reports(conference_number, rules, &planned);
+  say("\nReports, as a run would write them in the current directory:\n");
+  for (int which = 0; which < 2; ++which) {
+    const ReplacementPlan& plan = planned.plans[which];
+    char name[kReportNameSize];
+    name_report(name, conference_number, which);
+    say("  %-7s ", name);
+    char why[kReasonSize];
+    plan_reason(plan, why, sizeof why);
+    switch (plan.outcome) {
+      case ReplacementOutcome::kReplaced:
+        say("%s\n", plan.replaces ? "replaced" : "created");
+        break;
+      case ReplacementOutcome::kInPlace:
+        say("rewritten in place: %s\n", why);
+        break;
+      case ReplacementOutcome::kRefused:
+        say("refused: %s\n", why);
+        break;
+    }
+  }
+}
+
+// Each report of `planned` that a run would be refused, which fails it.
+int warn_about_report_plans(int16_t conference_number,
+                            const PlannedReports& planned) {
+  int warnings = 0;
+  for (int which = 0; which < 2; ++which) {
+    const ReplacementPlan& plan = planned.plans[which];
+    if (plan.outcome != ReplacementOutcome::kRefused) continue;
+    ++warnings;
+    char name[kReportNameSize];
+    name_report(name, conference_number, which);
+    char why[kReasonSize];
+    plan_reason(plan, why, sizeof why);
+    say("warning: %s would be refused, so a run fails: %s\n", name, why);
+  }
+  return warnings;
+}
+
+// The report side of the whole board, summed up: how many reports would
+// be created, replaced, rewritten in place or refused. Each refusal is a
+// warning of its own, but those of a directory that may not be written
+// share one, as they share its fix; the reports rewritten in place are
+// said once for each reason.
+struct ReportGroup {
+  int count;
+  char first[kReportNameSize];
+  char why[kReasonSize];
+};
+
+struct BoardReports {
+  int created;
+  int replaced;
+  int in_place;
+  int refused;
+  int warnings;
+  // Rewritten in place, by reason; then the refusals for the directory.
+  std::array<ReportGroup, 8> in_place_by_reason;
+  ReportGroup unwritable_directory;
+};
+
+void add_to_group(ReportGroup* group, const char* name,
+                  const ReplacementPlan& plan) {
+  if (group->count++ > 0) return;
+  std::snprintf(group->first, sizeof group->first, "%s", name);
+  plan_reason(plan, group->why, sizeof group->why);
+}
+
+void add_report_plans(int16_t conference_number, const ReportRules& rules,
+                      BoardReports* board) {
+  PlannedReports planned;
+  plan_reports(conference_number, rules, &planned);
+  for (int which = 0; which < 2; ++which) {
+    const ReplacementPlan& plan = planned.plans[which];
+    char name[kReportNameSize];
+    name_report(name, conference_number, which);
+    switch (plan.outcome) {
+      case ReplacementOutcome::kReplaced:
+        ++(plan.replaces ? board->replaced : board->created);
+        break;
+      case ReplacementOutcome::kInPlace:
+        ++board->in_place;
+        add_to_group(
+            &board->in_place_by_reason[static_cast<size_t>(plan.reason) %
+                                       board->in_place_by_reason.size()],
+            name, plan);
+        break;
+      case ReplacementOutcome::kRefused:
+        ++board->refused;
+        if (plan.reason == ReplacementReason::kDirectoryNotWritable) {
+          add_to_group(&board->unwritable_directory, name, plan);
+        } else {
+          ++board->warnings;
+          char why[kReasonSize];
+          plan_reason(plan, why, sizeof why);
+          say("warning: %s would be refused, so --all fails: %s\n", name, why);
+        }
+        break;
+    }
+  }
+}
+
+void say_board_reports(const BoardReports& board) {
+  const ReportGroup& unwritable = board.unwritable_directory;
+  int warnings = board.warnings;
+  if (unwritable.count > 0) {
+    ++warnings;
+    say("warning: ");
+    say_reports_named(unwritable.first, unwritable.count);
+    say(" would be refused, so --all fails: %s\n", unwritable.why);
+  }
+  say("  %d created, %d replaced, %d rewritten in place, %d refused\n",
+      board.created, board.replaced, board.in_place, board.refused);
+  for (const ReportGroup& group : board.in_place_by_reason) {
+    if (group.count == 0) continue;
+    say("  ");
+    say_reports_named(group.first, group.count);
+    say(" rewritten in place: %s\n", group.why);
+  }
+}
+
 }  // namespace
 
 // The inputs as the check found them on disk, ahead of what it read there.
@@ -612,29 +817,17 @@ int check_board(Run* run, CodeTallies* tallies) {
   // Only numbers a run can be given are listed.
   const int64_t shown = listable_conferences(total);
   say("%" PRId64 " conference records\n\n", total);
-  say(" conf  areas  name\n");
-  int refused = 0;
-  for (int64_t n = 0; n < shown; ++n) {
-    const ConferenceRead read =
-        read_conference(&run->files.conference_data, static_cast<int16_t>(n),
-                        &run->conference, &run->areas);
-    if (read.error != 0) {
-      report_conference_data_read_error(run->files, read.error);
-      return 1;
-    }
-    if (!conference_is_listed(run->areas)) ++refused;
-    say("%5" PRId64 "  %5d  ", n, static_cast<int>(run->areas.count));
-    say_cp437(conference_name(run->conference));
-    say("\n");
-  }
-  // The warnings after the table, so that it stays one block for grep and
-  // the eye; each conference read again for its reason and its titles.
-  const InputFaults faults = find_input_faults(run);
-  if (refused > 0 || total > kMostConferences ||
-      count_input_faults(faults) > 0) {
-    say("\n");
-  }
-  int warnings = warn_about_inputs(faults);
+  say(" conf  areas  titled  untitled  listed         name\n");
+  // One line a conference, for grep and the eye; what a conference has to
+  // be warned about follows its line. A conference --all leaves out is
+  // not the board's fault, since --all goes on without it: its line says
+  // why, and the check does not fail for it.
+  int warnings = 0;
+  int listed = 0;
+  int one_area = 0;
+  int no_area = 0;
+  int64_t codes = 0;
+  int64_t untitled = 0;
   code_tallies_reset(tallies);
   for (int64_t n = 0; n < shown; ++n) {
     const ConferenceRead read =
@@ -644,16 +837,81 @@ int check_board(Run* run, CodeTallies* tallies) {
       report_conference_data_read_error(run->files, read.error);
       return 1;
     }
-    warnings += warn_if_refused(static_cast<int>(n), run->areas);
-    if (!conference_is_listed(run->areas)) continue;
-    const int error = read_area_titles(&run->files, &run->areas);
-    if (error != 0) {
-      report_areas_read_error(run->files, error);
-      return 1;
+    AreaTable& table = run->areas;
+    if (table.count > 0) {
+      const int error = read_area_titles(&run->files, &table);
+      if (error != 0) {
+        report_areas_read_error(run->files, error);
+        return 1;
+      }
     }
-    collect_untitled(run->areas, tallies);
+    size_t titled = 0;
+    for (size_t i = 0; i < table.count; ++i) {
+      if (area_is_titled(table.entries[i])) ++titled;
+    }
+    const bool is_listed = conference_is_listed(table);
+    const char* why = "yes";
+    if (!is_listed) {
+      why = table.count == 0 ? "no: no area" : "no: one area";
+      ++(table.count == 0 ? no_area : one_area);
+    }
+    say("%5" PRId64 "  %5d  %6d  %8d  %-13s  ", n,
+        static_cast<int>(table.count), static_cast<int>(titled),
+        static_cast<int>(table.count - titled), why);
+    say_cp437(conference_name(run->conference));
+    say("\n");
+    if (!is_listed) continue;
+    ++listed;
+    codes += static_cast<int64_t>(table.count);
+    untitled += static_cast<int64_t>(table.count - titled);
+    // Its slots are warned about as its own check warns; that none of its
+    // areas is titled yet its line shows, and its codes are listed below.
+    warnings += warn_about_slots(*run, static_cast<int>(n));
+    collect_untitled(table, tallies);
   }
+
+  const InputFaults faults = find_input_faults(run);
+  if (total > kMostConferences || count_input_faults(faults) > 0 ||
+      listed == 0) {
+    say("\n");
+  }
+  warnings += warn_about_inputs(faults);
   warnings += warn_about_records_past_numbers(total);
+  if (listed == 0) {
+    ++warnings;
+    say("warning: no conference has two or more areas, so --all lists none "
+        "and fails\n");
+  }
+
+  // The report side: what --all would do with each listed conference's
+  // two reports, by the rules and with the code it opens them with.
+  if (listed > 0) {
+    say("\nReports of the %d listed conferences, as --all would write them:\n",
+        listed);
+    const ReportRules rules = report_rules(run->files);
+    static BoardReports reports;
+    reports = BoardReports{};
+    for (int64_t n = 0; n < shown; ++n) {
+      const ConferenceRead read =
+          read_conference(&run->files.conference_data, static_cast<int16_t>(n),
+                          &run->conference, &run->areas);
+      if (read.error != 0) {
+        report_conference_data_read_error(run->files, read.error);
+        return 1;
+      }
+      if (!conference_is_listed(run->areas)) continue;
+      add_report_plans(static_cast<int16_t>(n), rules, &reports);
+    }
+    say_board_reports(reports);
+    warnings += reports.warnings + (reports.unwritable_directory.count > 0);
+  }
+
+  say("\nBoard: %d conferences, %d listed, %d left out by --all (%d of one "
+      "area, %d of none)\n       %" PRId64
+      " area codes in listed conferences, %" PRId64 " of them untitled\n",
+      static_cast<int>(shown), listed, one_area + no_area, one_area, no_area,
+      codes, untitled);
+  if (warnings == 0) say("No warnings.\n");
   say_untitled_codes(*tallies);
   // A warning fails the check, so that it can guard a nightly job.
   return warnings > 0 ? 1 : 0;
@@ -715,11 +973,20 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
         area_is_titled(entry) ? "yes" : "no", entry.files);
   }
 
+  // What the run would do with the reports, only where it writes them.
+  const bool is_listed = conference_is_listed(table);
+  PlannedReports planned;
+  if (is_listed) {
+    say_report_plans(conference_number, report_rules(run->files), &planned);
+  }
+
   say("\n");
   LastTitles last_title;
   int warnings = warn_about_inputs(find_input_faults(run));
   warnings += warn_if_refused(conference_number, table);
-  warnings += warn_about_slots(*run);
+  if (is_listed)
+    warnings += warn_about_report_plans(conference_number, planned);
+  warnings += warn_about_slots(*run, -1);
   warnings += warn_about_area_lines(run, &last_title);
   warnings += warn_about_titles(table, last_title);
   // Titles are advice only where the conference is listed at all.

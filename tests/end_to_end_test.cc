@@ -84,7 +84,7 @@ TEST(EndToEndTest, ConfigNamesTheConfigurationFile) {
       {{"--config", configuration, "1"}, 0, "Fylox completed", true},
       {{"--config=" + configuration, "1"}, 0, "Fylox completed", true},
       {{"--config", configuration, "--all"}, 0, "2 of 3 listed", true},
-      // Conference 0 has one area, which a run refuses: the check warns.
+      // Conference 1 lists a code twice: the check warns.
       {{"--config", configuration, "--check"}, 1, "", false},
       {{"--config", missing, "1"},
        1,
@@ -191,7 +191,8 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
   const Board board;
   const ChildOutcome all =
       run_detached({board.program, "--check"}, board.dir.path);
-  // Conference 0 lists one area, so `fylox 0` refuses it: a warning.
+  // Conference 0 lists one area, which --all leaves out: its line says so,
+  // and only conference 1's duplicate slot fails the check.
   EXPECT_EQ(all.exit_code, 1);
 #if !defined(_WIN32)
   // As found on disk: the configuration names the data files in lower case.
@@ -207,22 +208,28 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
                 "Filebase:             " +
                 board.dir / "FILES.DAT");
 #endif
-  EXPECT_EQ(after_inputs(all.standard_output),
-            as_standard_output("3 conference records\n"
-                               "\n"
-                               " conf  areas  name\n"
-                               "    0      1  Main board\n"
-                               "    1      5  Games and fun\n"
-                               "    2      2  Other\n"
-                               "\n"
-                               "warning: conference 0 lists only 1 area code, "
-                               "so a run refuses it (\"! Too few areas!\") "
-                               "and --all leaves it out; a conference is "
-                               "listed with two or more areas\n"
-                               "\n"
-                               "Untitled codes, as areas-file lines to "
-                               "complete with a title:\n"
-                               "X    \n"));
+  EXPECT_EQ(
+      after_inputs(all.standard_output),
+      as_standard_output(
+          "3 conference records\n"
+          "\n"
+          " conf  areas  titled  untitled  listed         name\n"
+          "    0      1       1         0  no: one area   Main board\n"
+          "    1      5       5         0  yes            Games and fun\n"
+          "warning: conference 1, slot 5: code \"DUP \" is also in slot 4; "
+          "only slot 4 counts files; remove one of them from the "
+          "conference's list\n"
+          "    2      2       1         1  yes            Other\n"
+          "\n"
+          "Reports of the 2 listed conferences, as --all would write them:\n"
+          "  4 created, 0 replaced, 0 rewritten in place, 0 refused\n"
+          "\n"
+          "Board: 3 conferences, 2 listed, 1 left out by --all (1 of one "
+          "area, 0 of none)\n"
+          "       7 area codes in listed conferences, 1 of them untitled\n"
+          "\n"
+          "Untitled codes, as areas-file lines to complete with a title:\n"
+          "X    \n"));
   EXPECT_EQ(all.standard_error, "");
 
   // The duplicate code is warned about, which fails the check.
@@ -246,6 +253,10 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
           "42\n"
           "    5  \"DUP \"  Duplicates                           yes          "
           "0\n"
+          "\n"
+          "Reports, as a run would write them in the current directory:\n"
+          "  DIR1    created\n"
+          "  DIR1G   created\n"
           "\n"
           "warning: slot 5: code \"DUP \" is also in slot 4; only slot 4 "
           "counts files; remove one of them from the conference's list\n"

@@ -1,0 +1,220 @@
+// The check as the dry run of a run: `fylox --check N && fylox N` and
+// `fylox --check && fylox --all` never pass the check and then fail the
+// run, whatever stands where the reports go.
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/child_process.h"
+#include "tests/e2e_board.h"
+
+namespace {
+
+// The end-to-end board with conference 1's second "DUP" slot gone, so that
+// the check of the board as laid out passes; conference 0 keeps its one
+// area, which --all leaves out.
+struct CleanBoard : Board {
+  CleanBoard() {
+    write_file(
+        dir / "CONF.DAT",
+        conference_record("Main board", {"GEN"}) +
+            conference_record("Games and fun", {"GAME", "AB", "UTIL", "DUP"}) +
+            conference_record("Other", {"GAME", "X"}));
+    // Readable by the other user that runs some cases.
+    ::chmod(dir.path.c_str(), 0755);
+    ::chmod(program.c_str(), 0755);
+    for (const char* name :
+         {"FYLOX.CFG", "FYLOX.ARE", "CONF.DAT", "FILES.DAT"}) {
+      ::chmod((dir / name).c_str(), 0644);
+    }
+  }
+};
+
+// The directory the program runs in, as the check names it.
+std::string real_path(const std::string& path) {
+  return std::filesystem::canonical(path).string();
+}
+
+TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
+  // A directory the running user may not write: the superuser runs the
+  // pair as another user, anyone else takes the right from themselves.
+  const bool as_other = ::geteuid() == 0;
+  const passwd* other = ::getpwuid(65534);
+  const std::string user = as_other
+                               ? (other != nullptr ? other->pw_name : "65534")
+                               : ::getpwuid(::geteuid())->pw_name;
+  const struct {
+    const char* what;
+    std::vector<std::string> check;
+    std::vector<std::string> run;
+    void (*prepare)(const Board& board);
+    bool unwritable;  // the directory, for the user running the pair
+    int check_status;
+    int run_status;
+    std::vector<std::string> words;  // the check's output holds each
+  } cases[] = {
+      {"the board as laid out",
+       {"--check"},
+       {"--all"},
+       nullptr,
+       false,
+       0,
+       0,
+       // The one-area conference is no warning of the whole board.
+       {"    0      1       1         0  no: one area   Main board\n",
+        "  4 created, 0 replaced, 0 rewritten in place, 0 refused\n",
+        "Board: 3 conferences, 2 listed, 1 left out by --all (1 of one area, "
+        "0 of none)\n",
+        "No warnings.\n"}},
+      {"one conference as laid out",
+       {"--check", "1"},
+       {"1"},
+       nullptr,
+       false,
+       0,
+       0,
+       {"  DIR1    created\n  DIR1G   created\n", "No warnings.\n"}},
+      {"reports written before",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR1", "old");
+         write_file(b.dir / "DIR1G", "old");
+       },
+       false,
+       0,
+       0,
+       {"  DIR1    replaced\n  DIR1G   replaced\n"}},
+      {"the one-area conference alone",
+       {"--check", "0"},
+       {"0"},
+       nullptr,
+       false,
+       1,
+       1,
+       {"warning: conference 0 lists only 1 area code"}},
+      {"a board of no listed conference",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) {
+         write_file(b.dir / "CONF.DAT", conference_record("Main", {"GEN"}));
+       },
+       false,
+       1,
+       1,
+       {"warning: no conference has two or more areas, so --all lists none "
+        "and fails\n"}},
+      {"an unwritable directory, one conference",
+       {"--check", "1"},
+       {"1"},
+       nullptr,
+       true,
+       1,
+       1,
+       {"  DIR1    refused: its directory ",
+        "warning: DIR1 would be refused, so a run fails: its directory "}},
+      {"an unwritable directory, the board",
+       {"--check"},
+       {"--all"},
+       nullptr,
+       true,
+       1,
+       1,
+       {"warning: DIR1 and 3 more would be refused, so --all fails: its "
+        "directory ",
+        "  0 created, 0 replaced, 0 rewritten in place, 4 refused\n"}},
+      // Reports the user may write, in a directory they may not, are
+      // rewritten in place: said, and no warning.
+      {"an unwritable directory with writable reports",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) {
+         for (const char* name : {"DIR1", "DIR1G"}) {
+           write_file(b.dir / name, "old");
+           // The other user's own, so that only the directory is why.
+           if (::geteuid() == 0) {
+             EXPECT_EQ(::chown((b.dir / name).c_str(), 65534, 65534), 0);
+           }
+         }
+       },
+       true,
+       0,
+       0,
+       {"  DIR1    rewritten in place: its directory ", "No warnings.\n"}},
+      {"a report that is a directory",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) { ::mkdir((b.dir / "DIR2").c_str(), 0755); },
+       false,
+       1,
+       1,
+       {"warning: DIR2 would be refused, so --all fails: is a directory\n",
+        "  3 created, 0 replaced, 0 rewritten in place, 1 refused\n"}},
+      {"a report that is an input",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) {
+         ::symlink((b.dir / "FILES.DAT").c_str(), (b.dir / "DIR1").c_str());
+       },
+       false,
+       1,
+       1,
+       {"  DIR1    refused: is an input file\n",
+        "warning: DIR1 would be refused, so a run fails: is an input file\n"}},
+      {"the second report a hard link of the first",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR1", "old");
+         ::link((b.dir / "DIR1").c_str(), (b.dir / "DIR1G").c_str());
+       },
+       false,
+       1,
+       1,
+       {"  DIR1    rewritten in place: it has other links\n",
+        "warning: DIR1G would be refused, so a run fails: is the same file "
+        "as DIR1\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CleanBoard board;
+    if (c.prepare != nullptr) c.prepare(board);
+    if (c.unwritable && !as_other) ::chmod(board.dir.path.c_str(), 0555);
+    const auto run = [&](const std::vector<std::string>& arguments) {
+      std::vector<std::string> argv = {board.program};
+      argv.insert(argv.end(), arguments.begin(), arguments.end());
+      return c.unwritable && as_other
+                 ? run_detached_as(argv, board.dir.path, 65534)
+                 : run_detached(argv, board.dir.path);
+    };
+    const std::vector<std::string> before = file_names_in(board.dir.path);
+    const ChildOutcome checked = run(c.check);
+    // The check writes nothing.
+    EXPECT_EQ(file_names_in(board.dir.path), before);
+    const ChildOutcome ran = run(c.run);
+    ::chmod(board.dir.path.c_str(), 0755);
+    EXPECT_EQ(checked.exit_code, c.check_status) << checked.standard_output;
+    EXPECT_EQ(ran.exit_code, c.run_status) << ran.standard_error;
+    for (const std::string& words : c.words) {
+      EXPECT_TRUE(contains(checked.standard_output, words))
+          << words << "\n"
+          << checked.standard_output;
+    }
+    // The directory and the user, where they are the reason.
+    if (c.unwritable) {
+      EXPECT_TRUE(contains(checked.standard_output,
+                           "its directory " + real_path(board.dir.path) +
+                               " may not be written by " + user))
+          << checked.standard_output;
+    }
+  }
+}
+
+}  // namespace
