@@ -270,6 +270,54 @@ TEST(CheckConferenceTest, ATableTooSmallForTheCodesIsSaid) {
   EXPECT_EQ(whole.output.find("further codes"), std::string::npos);
 }
 
+// The whole board, one line a conference. A conference that --all leaves
+// out for its areas is no fault of the board's, as --all goes on without
+// it: its line says why, and the check passes; a slot fault is said under
+// its conference's line, with its number.
+TEST(CheckBoardTest, SaysWhyEachConferenceIsListedOrNot) {
+  const std::string listed = conference_record("Main", {"GAME", "AB"});
+  const struct {
+    const char* what;
+    std::string other;  // conference 1's record
+    int status;
+    std::string lines;  // from conference 0's line on
+  } cases[] = {
+      {"one area", conference_record("Solo", {"GAME"}), 0,
+       "    0      2       1         1  yes            Main\n"
+       "    1      1       1         0  no: one area   Solo\n"},
+      {"no area", conference_record("Empty", {}), 0,
+       "    0      2       1         1  yes            Main\n"
+       "    1      0       0         0  no: no area    Empty\n"},
+      {"a code in two slots", conference_record("Twice", {"GAME", "GAME"}), 1,
+       "    0      2       1         1  yes            Main\n"
+       "    1      2       2         0  yes            Twice\n"
+       "warning: conference 1, slot 2: code \"GAME\" is also in slot 1; "
+       "only slot 1 counts files; remove one of them from the conference's "
+       "list\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardFiles board;
+    board.conference_data = listed + c.other;
+    board.areas = "GAME Games\r\n";
+    board.filebase = filebase_record(1, 1, "GAME");
+    OpenBoard opened(board);
+    ASSERT_EQ(opened.status, 0);
+    OutputCapture capture;
+    static CodeTallies tallies;
+    const int status = check_board(opened.run.get(), &tallies);
+    std::string output;
+    for (const char c : capture.take()) {
+      if (c != '\r') output += c;
+    }
+    EXPECT_EQ(status, c.status) << output;
+    const size_t start = output.find("    0  ");
+    ASSERT_NE(start, std::string::npos) << output;
+    EXPECT_EQ(output.substr(start, c.lines.size()), c.lines);
+    EXPECT_EQ(output.find("No warnings.") != std::string::npos, c.status == 0);
+  }
+}
+
 TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
   const std::string two =
       conference_record("A", {"X", "Y"}) + conference_record("B", {"X", "Y"});
