@@ -16,16 +16,21 @@
 /// Both start with the four inputs' paths as found on disk.
 ///
 /// With the inputs of `run` open: one line per record of the conference
-/// data file, with the conference's number, how many area codes it lists
-/// and its name; warnings about the inputs and for each conference a run
-/// refuses; then the codes of listed conferences that no areas-file line
-/// titles, as lines ready to complete, counted in `tallies`. 0, or 1 when
-/// it warned or an input failed.
+/// data file, with the conference's number, how many area codes it lists,
+/// titled and untitled, whether --all lists it or why not, and its name,
+/// its slot warnings under it; warnings about the inputs; what --all would
+/// do with the listed conferences' reports, summed up, each refusal a
+/// warning; the board's totals; then the codes of listed conferences that
+/// no areas-file line titles, as lines ready to complete, counted in
+/// `tallies`. A conference --all leaves out is not warned about, as --all
+/// goes on without it. 0, or 1 when it warned or an input failed.
 int check_board(Run* run, CodeTallies* tallies);
 
 /// With the inputs of `run` open: conference `conference_number`'s areas,
 /// slot by slot with code, title, whether a report lists it and its files;
-/// warnings for what a run refuses or what would not do what a sysop means,
+/// what a run would do with its two reports; warnings for what a run
+/// refuses (the conference, or a report) or what would not do what a sysop
+/// means,
 /// each naming what to change; how many filebase records fall into its
 /// areas; and the filebase's codes that no conference lists, with their
 /// records, counted in `tallies`. 0, or 1 when it warned, the conference
