@@ -654,7 +654,9 @@ struct BoardReports {
   int refused;
   int warnings;
   // Rewritten in place, by reason; then the refusals for the directory.
-  std::array<ReportGroup, 8> in_place_by_reason;
+  std::array<ReportGroup,
+             static_cast<size_t>(ReplacementReason::kFileError) + 1>
+      in_place_by_reason;
   ReportGroup unwritable_directory;
 };
 
@@ -680,9 +682,8 @@ void add_report_plans(int16_t conference_number, const ReportRules& rules,
       case ReplacementOutcome::kInPlace:
         ++board->in_place;
         add_to_group(
-            &board->in_place_by_reason[static_cast<size_t>(plan.reason) %
-                                       board->in_place_by_reason.size()],
-            name, plan);
+            &board->in_place_by_reason[static_cast<size_t>(plan.reason)], name,
+            plan);
         break;
       case ReplacementOutcome::kRefused:
         ++board->refused;
@@ -889,8 +890,7 @@ int check_board(Run* run, CodeTallies* tallies) {
     say("\nReports of the %d listed conferences, as --all would write them:\n",
         listed);
     const ReportRules rules = report_rules(run->files);
-    static BoardReports reports;
-    reports = BoardReports{};
+    BoardReports reports{};
     for (int64_t n = 0; n < shown; ++n) {
       const ConferenceRead read =
           read_conference(&run->files.conference_data, static_cast<int16_t>(n),
