@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/input_failures.h"
 #include "console/messages.h"
 #include "input/area_titles.h"
 #include "input/conference.h"
@@ -1015,7 +1016,7 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
 int run_check(ListingStorage* storage, const char* program_path,
               const Selection& selection, const ListingLimits& limits) {
   Run* run = &storage->run;
-  if (open_inputs(&run->files, program_path) != 0) {
+  if (open_inputs_shown(&run->files, program_path) != 0) {
     warn_about_configuration_mark(run->files.configuration_path);
     return 1;
   }
@@ -1023,7 +1024,7 @@ int run_check(ListingStorage* storage, const char* program_path,
                          ? check_board(run, &storage->tallies)
                          : check_conference(run, &storage->tallies,
                                             selection.conference, limits);
-  close_inputs(&run->files);
+  close_inputs_shown(&run->files);
   // The check's only work is its text, so text that could not be written
   // is a failure.
   return standard_output_failed() ? 1 : status;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/input_failures.h"
 #include "console/messages.h"
 #include "input/area_titles.h"
 #include "platform/process.h"
@@ -325,7 +326,7 @@ size_t listing_window(long open_file_limit) {
 int list_conferences(ListingStorage* storage, const char* program_path,
                      const Selection& selection, const ListingLimits& limits) {
   Run* run = &storage->run;
-  if (open_inputs(&run->files, program_path) != 0) {
+  if (open_inputs_shown(&run->files, program_path) != 0) {
     show_exiting();
     return 1;
   }
@@ -334,7 +335,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   size_t codes = 0;  // of the listed conferences, each counted where listed
   int status = 1;
   if (!survey(run, selection, &listed, &count, &codes, &status)) {
-    close_inputs(&run->files);
+    close_inputs_shown(&run->files);
     return status;
   }
   run->record_count = filebase_record_count(&run->files.filebase);
@@ -378,7 +379,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     if (pass.end == first) break;  // an empty board: one scan, nothing listed
     first = pass.end;
   }
-  close_inputs(&run->files);
+  close_inputs_shown(&run->files);
   if (!ended && listed == 0) show_none_listed();
   if (ended || failed || listed == 0) {
     show_exiting();

@@ -53,6 +53,7 @@ endif()
 
 # The unit tests that hold on every system, then those of the POSIX layer.
 set(FYLOX_UNIT_TESTS
+  app/input_failures_test.cc
   app/listing_test.cc
   app/check_test.cc
   app/command_line_test.cc

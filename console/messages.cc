@@ -360,6 +360,22 @@ void report_reason(const char* reason) {
   console_print("  %s\n\r", reason);
 }
 
+void report_configuration_line_too_long(int line, int limit) {
+  char reason[64];
+  std::snprintf(reason, sizeof reason, "line %d is longer than %d characters",
+                line, limit);
+  report_reason(reason);
+}
+
+void report_configuration_lines(int lines) {
+  char reason[96];
+  std::snprintf(reason, sizeof reason,
+                "it has %d of its 3 lines (filebase, conference data file, "
+                "separator)",
+                lines);
+  report_reason(reason);
+}
+
 void report_configuration_hint() {
   console_print(
       "  name the board's configuration with --config FILE (see 'fylox "

@@ -96,6 +96,14 @@ void report_data_reason(const char* path, int line,
 void report_data_reason_of(const char* path, int line,
                            const char* configuration_name, int error);
 
+/// The reason line under the configuration's read error when its line
+/// `line` is longer than `limit` characters.
+void report_configuration_line_too_long(int line, int limit);
+
+/// The reason line under the configuration's read error when it has only
+/// `lines` of its three lines.
+void report_configuration_lines(int lines);
+
 /// The line under the reason when the configuration beside the program
 /// cannot be opened: that --config names the board's.
 void report_configuration_hint();

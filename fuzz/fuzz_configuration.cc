@@ -2,6 +2,7 @@
 // shown, and the separator, against the plain rules. The first byte says
 // which of the two data files exist; the rest is the configuration.
 
+#include "app/input_failures.h"
 #include "fuzz/fuzz_support.h"
 #include "input/input_files.h"
 #include "platform/testing/file-memory.h"
@@ -61,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   RunFiles files{};
-  const int status = open_inputs(&files, "/b/fylox.EXE");
+  const InputFailure failure = open_inputs(&files, "/b/fylox.EXE");
+  // The stage shows nothing; its result is what the program shows.
+  FUZZ_CHECK(fuzz_console_text().empty());
+  show_input_failure(files, failure);
+  const int status = failure.fault == InputFault::kNone ? 0 : 1;
 
   std::vector<std::string> expected = {"/b/fylox.CFG"};
   std::string shown;

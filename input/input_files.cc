@@ -1,80 +1,23 @@
 #include "input/input_files.h"
 
-#include <cstdio>
 #include <cstring>
-
-#include "console/messages.h"
-#include "platform/text/ascii.h"
 
 namespace {
 
-void upper_case(char* text) {
-  for (; *text != '\0'; ++text) *text = ascii_upper(*text);
-}
-
-// A data file's path as the messages name it. The paths are opened as the
-// configuration writes them, which is what a case-sensitive system needs,
-// but named upper-cased, as DOS named them.
-struct ShownPath {
-  char text[kConfigurationLineLength + 1];
-};
-
-ShownPath shown_data_path(const char* path) {
-  ShownPath shown;
-  std::memcpy(shown.text, path, sizeof shown.text);
-  upper_case(shown.text);
-  return shown;
-}
-
-// The line of the configuration that names each data file.
-constexpr int kFilebaseLine = 1;
-constexpr int kConferenceDataLine = 2;
-
-// The configuration file's own name, the last part of its path.
-const char* configuration_name(const RunFiles& files) {
-  const char* name = files.configuration_path;
-  for (const char* at = name; *at != '\0'; ++at) {
-    if (is_path_separator(*at)) name = at + 1;
-  }
-  return name;
-}
-
-void report_data_reason(const RunFiles& files, const char* path, int line,
-                        int error) {
-  report_data_reason_of(path, line, configuration_name(files), error);
-}
-
-void report_data_open_error(const RunFiles& files, const char* path, int line,
-                            int error) {
-  report_open_error(shown_data_path(path).text);
-  report_data_reason(files, path, line, error);
+InputFailure failure_of(InputFault fault, InputName file, int error) {
+  InputFailure failure{};
+  failure.fault = fault;
+  failure.file = file;
+  failure.error = error;
+  if (file == InputName::kFilebase) failure.line = kFilebaseLine;
+  if (file == InputName::kConferenceData) failure.line = kConferenceDataLine;
+  return failure;
 }
 
 }  // namespace
 
-void report_filebase_read_error(const RunFiles& files, int error) {
-  report_read_error(shown_data_path(files.filebase_path).text);
-  report_data_reason(files, files.filebase_path, kFilebaseLine, error);
-}
-
-void report_conference_data_read_error(const RunFiles& files, int error) {
-  report_read_error(shown_data_path(files.conference_data_path).text);
-  report_data_reason(files, files.conference_data_path, kConferenceDataLine,
-                     error);
-}
-
-void report_conference_data_changed(const RunFiles& files,
-                                    int16_t conference_number) {
-  report_read_error(shown_data_path(files.conference_data_path).text);
-  char reason[128];
-  conference_changed_text(conference_number, reason, sizeof reason);
-  report_data_reason(files.conference_data_path, kConferenceDataLine,
-                     configuration_name(files), reason);
-}
-
-void report_areas_read_error(const RunFiles& files, int error) {
-  report_read_error(files.areas_path);
-  report_reason_of(error);
+InputFailure input_read_failure(InputName file, int error) {
+  return failure_of(InputFault::kRead, file, error);
 }
 
 size_t input_identities(const RunFiles& files,
@@ -113,7 +56,7 @@ bool companion_path(const char* program_path, const char* letters, char* out,
   return true;
 }
 
-int open_inputs(RunFiles* files, const char* program_path) {
+InputFailure open_inputs(RunFiles* files, const char* program_path) {
   // The configuration that --config named, or the one beside the program;
   // the areas file is the configuration's companion either way.
   const bool named = files->configuration_path[0] != '\0';
@@ -124,11 +67,10 @@ int open_inputs(RunFiles* files, const char* program_path) {
   const char* const configuration_path = files->configuration_path;
   DosText configuration{};
   if (!dos_text_open(&configuration, configuration_path)) {
-    report_open_error(configuration_path);
-    report_reason_of(configuration.file.error);
-    // An installed program has no configuration beside it.
-    if (!named) report_configuration_hint();
-    return 1;
+    InputFailure failure = failure_of(
+        InputFault::kOpen, InputName::kConfiguration, configuration.file.error);
+    failure.beside_program = !named;
+    return failure;
   }
   files->configuration_known =
       file_identity(&configuration.file, &files->configuration);
@@ -161,27 +103,19 @@ int open_inputs(RunFiles* files, const char* program_path) {
   const int read_error = configuration.file.error;
   dos_text_close(&configuration);
   if (read_error != 0) {
-    report_read_error(configuration_path);
-    report_reason_of(read_error);
-    return 1;
+    return failure_of(InputFault::kRead, InputName::kConfiguration, read_error);
   }
   if (too_long != 0) {
-    report_read_error(configuration_path);
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "line %d is longer than %d characters",
-                  too_long, static_cast<int>(kConfigurationLineLength));
-    report_reason(reason);
-    return 1;
+    InputFailure failure =
+        failure_of(InputFault::kLineTooLong, InputName::kConfiguration, 0);
+    failure.line = too_long;
+    return failure;
   }
   if (lines != 3) {
-    report_read_error(configuration_path);
-    char reason[96];
-    std::snprintf(reason, sizeof reason,
-                  "it has %d of its 3 lines (filebase, conference data file, "
-                  "separator)",
-                  lines);
-    report_reason(reason);
-    return 1;
+    InputFailure failure =
+        failure_of(InputFault::kTooFewLines, InputName::kConfiguration, 0);
+    failure.lines = lines;
+    return failure;
   }
   const char* const filebase_path = files->filebase_path;
   const char* const conference_data_path = files->conference_data_path;
@@ -189,36 +123,34 @@ int open_inputs(RunFiles* files, const char* program_path) {
   companion_path(configuration_path, "ARE", files->areas_path,
                  sizeof files->areas_path);
   if (!dos_text_open(&files->areas, files->areas_path)) {
-    report_open_error(files->areas_path);
-    report_reason_of(files->areas.file.error);
-    return 1;
+    return failure_of(InputFault::kOpen, InputName::kAreas,
+                      files->areas.file.error);
   }
   if (!file_open_read(&files->conference_data, conference_data_path)) {
-    report_data_open_error(*files, conference_data_path, kConferenceDataLine,
-                           files->conference_data.error);
-    return 1;
+    return failure_of(InputFault::kOpen, InputName::kConferenceData,
+                      files->conference_data.error);
   }
   if (!file_open_read(&files->filebase, filebase_path)) {
-    report_data_open_error(*files, filebase_path, kFilebaseLine,
-                           files->filebase.error);
-    return 1;
+    return failure_of(InputFault::kOpen, InputName::kFilebase,
+                      files->filebase.error);
   }
-  return 0;
+  return InputFailure{};
 }
 
-void close_inputs(RunFiles* files) {
+InputsClosed close_inputs(RunFiles* files) {
+  InputsClosed closed{};
   if (!dos_text_close(&files->areas)) {
-    report_close_error(files->areas_path);
-    report_reason_of(files->areas.file.error);
+    closed.failures[closed.count++] = failure_of(
+        InputFault::kClose, InputName::kAreas, files->areas.file.error);
   }
   if (!file_close(&files->conference_data)) {
-    report_close_error("conference data file");
-    report_data_reason(*files, files->conference_data_path, kConferenceDataLine,
-                       files->conference_data.error);
+    closed.failures[closed.count++] =
+        failure_of(InputFault::kClose, InputName::kConferenceData,
+                   files->conference_data.error);
   }
   if (!file_close(&files->filebase)) {
-    report_close_error("filebase");
-    report_data_reason(*files, files->filebase_path, kFilebaseLine,
-                       files->filebase.error);
+    closed.failures[closed.count++] = failure_of(
+        InputFault::kClose, InputName::kFilebase, files->filebase.error);
   }
+  return closed;
 }

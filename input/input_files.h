@@ -42,16 +42,47 @@ struct RunFiles {
 size_t input_identities(const RunFiles& files,
                         FileIdentity (&out)[kInputFileCount]);
 
-/// Reports that a read of an open input failed with `error`: the message
-/// naming the file as its open message would, then the reason.
-void report_filebase_read_error(const RunFiles& files, int error);
-void report_conference_data_read_error(const RunFiles& files, int error);
-void report_areas_read_error(const RunFiles& files, int error);
+/// The configuration's lines that name the data files.
+constexpr int kFilebaseLine = 1;
+constexpr int kConferenceDataLine = 2;
 
-/// Reports, as a failed read of the conference data file, that conference
-/// `conference_number`'s record changed while the board was listed.
-void report_conference_data_changed(const RunFiles& files,
-                                    int16_t conference_number);
+/// The inputs, as a failure names them.
+enum class InputName { kConfiguration, kAreas, kConferenceData, kFilebase };
+
+/// What failed of an input.
+enum class InputFault {
+  kNone,
+  kOpen,         // it could not be opened
+  kRead,         // a read of it failed
+  kClose,        // closing it failed
+  kLineTooLong,  // a line of the configuration is longer than it may be
+  kTooFewLines,  // the configuration ends before its third line
+};
+
+/// What happened to an input, for app/ to word: the stages that open,
+/// read and close the inputs show nothing themselves.
+struct InputFailure {
+  InputFault fault;  // kNone: nothing failed
+  InputName file;
+  int error;  // the system's error number, for an open, read or close
+  // The configuration's line concerned: the one too long, or for a data
+  // file the one that names it; 0 for the other inputs.
+  int line;
+  int lines;  // kTooFewLines: how many the configuration has
+  // The configuration was looked for beside the program, as none was
+  // named: an installed program has none there.
+  bool beside_program;
+};
+
+/// A failed read of the open input `file` with the system's error `error`,
+/// with the configuration's line that names it.
+InputFailure input_read_failure(InputName file, int error);
+
+/// What close_inputs found: the closes that failed, in the order tried.
+struct InputsClosed {
+  InputFailure failures[3];
+  size_t count;
+};
 
 /// `program_path` with the extension of its file name (what follows the last
 /// dot of the last part) replaced by `letters`, or "." and `letters` added
@@ -65,11 +96,11 @@ bool companion_path(const char* program_path, const char* letters, char* out,
 /// program's companion with the extension CFG; the areas file is the
 /// configuration's companion with the extension ARE. A file that cannot be
 /// opened, or a configuration of fewer than three lines or with one of
-/// them too long, is reported on the console and gives 1; files opened
-/// before it stay open. 0 when all are open.
-int open_inputs(RunFiles* files, const char* program_path);
+/// them too long, ends it, and is what it returns; files opened before it
+/// stay open. Fault kNone when all are open. Shows nothing.
+InputFailure open_inputs(RunFiles* files, const char* program_path);
 
-/// Closes the three inputs, reporting each close that fails.
-void close_inputs(RunFiles* files);
+/// Closes the three inputs; returns each close that failed. Shows nothing.
+InputsClosed close_inputs(RunFiles* files);
 
 #endif  // FYLOX_INPUT_INPUT_FILES_H_

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input_failures.h"
 #include "gtest/gtest.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
@@ -199,7 +200,7 @@ TEST(OpenInputsTest, NamesAMissingCompanionFileByItsDerivedPath) {
     ASSERT_EQ(::unlink((opened.directory / missing).c_str()), 0);
     recorder_attach();
     const std::string program = opened.directory / "fylox";
-    EXPECT_EQ(open_inputs(&opened.run->files, program.c_str()), 1);
+    EXPECT_EQ(open_inputs_shown(&opened.run->files, program.c_str()), 1);
     EXPECT_EQ(
         recorder_take(),
         error("opening", program + "." + missing.substr(6), "no such file"));

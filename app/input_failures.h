@@ -1,0 +1,38 @@
+#ifndef FYLOX_APP_INPUT_FAILURES_H_
+#define FYLOX_APP_INPUT_FAILURES_H_
+
+#include <cstdint>
+
+#include "input/input_files.h"
+
+/// The messages for the inputs' failures, which the input stages return
+/// and the listing and the check show alike: the failure line, red, with
+/// the file's path, and the reason under it. A data file is named by its
+/// path upper-cased, as DOS named it, and its reason line quotes the path
+/// as the configuration writes it, with that line's number.
+
+/// Shows `failure`, which open_inputs or close_inputs returned, or a read
+/// of an open input; nothing when its fault is kNone.
+void show_input_failure(const RunFiles& files, const InputFailure& failure);
+
+/// Shows each close that failed.
+void show_close_failures(const RunFiles& files, const InputsClosed& closed);
+
+/// Opens the inputs as open_inputs does and shows its failure. 1 after a
+/// failure, 0 when all are open.
+int open_inputs_shown(RunFiles* files, const char* program_path);
+
+/// Closes the inputs and shows each close that failed.
+void close_inputs_shown(RunFiles* files);
+
+/// A failed read of an open input with the system's error `error`.
+void report_filebase_read_error(const RunFiles& files, int error);
+void report_conference_data_read_error(const RunFiles& files, int error);
+void report_areas_read_error(const RunFiles& files, int error);
+
+/// As a failed read of the conference data file, that conference
+/// `conference_number`'s record changed while the board was listed.
+void report_conference_data_changed(const RunFiles& files,
+                                    int16_t conference_number);
+
+#endif  // FYLOX_APP_INPUT_FAILURES_H_
