@@ -100,7 +100,7 @@ int start_all(const Arguments& arguments) {
 
 // The one mode that takes an argument says what it takes.
 void show_check_count(const char*) {
-  show_option_problem("--check takes one conference number or none");
+  show_option_problem(OptionProblem::kCheckCount);
 }
 
 // The options, each with how many arguments may follow it and what a
@@ -170,11 +170,11 @@ bool take_configuration(Arguments* arguments) {
     taken = 1;
   }
   if (name[0] == '\0') {
-    show_option_problem("--config needs a file name");
+    show_option_problem(OptionProblem::kConfigurationNameMissing);
     return false;
   }
   if (std::strlen(name) >= kPathCapacity - 4) {
-    show_option_problem("--config: the file name is too long");
+    show_option_problem(OptionProblem::kConfigurationNameTooLong);
     return false;
   }
   arguments->configuration = name;
@@ -210,8 +210,8 @@ int run(int argc, const char* const* argv) {
   for (int i = 0; i < arguments.count; ++i) {
     if (is_configuration_option(arguments.values[i])) {
       show_option_problem(arguments.configuration != nullptr
-                              ? "--config given twice"
-                              : "--config must come first");
+                              ? OptionProblem::kConfigurationTwice
+                              : OptionProblem::kConfigurationNotFirst);
       return 1;
     }
   }

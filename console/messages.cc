@@ -70,6 +70,14 @@ uint64_t rounded_half_even(double value) {
   return whole;
 }
 
+// "fylox: <problem>; see 'fylox --help'" on standard error, for a command
+// line the program cannot take.
+void show_option_problem_words(const char* problem) {
+  char line[256];
+  std::snprintf(line, sizeof line, "fylox: %s; see 'fylox --help'\n", problem);
+  standard_error_write(line);
+}
+
 }  // namespace
 
 void show_banner() {
@@ -265,6 +273,12 @@ void report_close_error(const char* name) {
   print_with_data("? Error closing file - ", name, "\n\r");
 }
 
+const char kInputFileRefusal[] = "is an input file";
+
+void same_file_refusal_text(const char* name, char* out, size_t size) {
+  std::snprintf(out, size, "is the same file as %s", name);
+}
+
 void show_usage() {
   standard_output_write(
       "Invalid  number  of  arguments  entered.  Correct usage is:\n\n");
@@ -442,10 +456,25 @@ void show_too_few_areas() {
   standard_output_write(line);
 }
 
-void show_option_problem(const char* problem) {
-  char line[256];
-  std::snprintf(line, sizeof line, "fylox: %s; see 'fylox --help'\n", problem);
-  standard_error_write(line);
+void show_option_problem(OptionProblem problem) {
+  const char* words = "--check takes one conference number or none";
+  switch (problem) {
+    case OptionProblem::kCheckCount:
+      break;
+    case OptionProblem::kConfigurationNameMissing:
+      words = "--config needs a file name";
+      break;
+    case OptionProblem::kConfigurationNameTooLong:
+      words = "--config: the file name is too long";
+      break;
+    case OptionProblem::kConfigurationTwice:
+      words = "--config given twice";
+      break;
+    case OptionProblem::kConfigurationNotFirst:
+      words = "--config must come first";
+      break;
+  }
+  show_option_problem_words(words);
 }
 
 void show_output_failure(const char* reason) {
@@ -458,7 +487,7 @@ void show_output_failure(const char* reason) {
 void show_option_takes_nothing(const char* option) {
   char problem[64];
   std::snprintf(problem, sizeof problem, "%s takes no other argument", option);
-  show_option_problem(problem);
+  show_option_problem_words(problem);
 }
 
 void show_unknown_option(const char* option) {

@@ -12,7 +12,10 @@ enum class ReplacementReason;  // platform/file_replacement.h
 /// calls these with what the stages found, so no stage words or colours a
 /// message itself. The check's report, plain text for a sysop at a shell,
 /// is worded in app/check.cc, and takes from here the words it shares with
-/// a run (why a conference is refused).
+/// a run (why a conference is refused). The system's own words for what
+/// went wrong (a file error's reason, a replacement that will not follow a
+/// link or write a file in use, standard output that failed) come from
+/// platform/, below the console, which words each system's errors itself.
 
 /// Clears the console and draws the title box: a light grey area of three
 /// rows by 44 columns with a white edge along its top and left, a dark grey
@@ -81,6 +84,14 @@ void report_write_error(const char* name);
 /// "? Error closing file - <name>" in red.
 void report_close_error(const char* name);
 
+/// The reason a report may not be written over a file: it is one of the
+/// run's inputs.
+extern const char kInputFileRefusal[];
+
+/// In `out`, the reason DIR<n>G may not be written over a file: it is the
+/// report `name` (DIR<n>) as well.
+void same_file_refusal_text(const char* name, char* out, size_t size);
+
 /// The line under a failure message that says why: two blanks and
 /// `reason`, in the colour of that message.
 void report_reason(const char* reason);
@@ -139,9 +150,18 @@ void show_help();
 /// The program's name and version on a line of its own, on standard output.
 void show_version();
 
-/// "fylox: <problem>; see 'fylox --help'" on standard error, for a
-/// command line the program cannot take.
-void show_option_problem(const char* problem);
+/// What is wrong with a command line the program cannot take, beyond an
+/// argument it does not know.
+enum class OptionProblem {
+  kCheckCount,                // --check given more than one number
+  kConfigurationNameMissing,  // --config without a file name
+  kConfigurationNameTooLong,  // --config with a name no path can hold
+  kConfigurationTwice,        // --config given again
+  kConfigurationNotFirst,     // --config after another argument
+};
+
+/// "fylox: <problem>; see 'fylox --help'" on standard error.
+void show_option_problem(OptionProblem problem);
 
 /// "fylox: <option> takes no other argument; see 'fylox --help'" on
 /// standard error.

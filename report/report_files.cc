@@ -244,7 +244,7 @@ struct KeptFiles {
 KeptFiles inputs_kept(const ReportRules& rules) {
   KeptFiles kept{};
   for (size_t i = 0; i < rules.input_count && i < KeptFiles::kMostInputs; ++i) {
-    kept.files[kept.count++] = KeptFile{rules.inputs[i], "is an input file"};
+    kept.files[kept.count++] = KeptFile{rules.inputs[i], kInputFileRefusal};
   }
   return kept;
 }
@@ -255,7 +255,7 @@ void keep_plain_report(KeptFiles* kept, const FileIdentity& plain,
                        int16_t conference_number, char (&refusal)[48]) {
   char name[kReportNameSize];
   name_report(name, conference_number, 0);
-  std::snprintf(refusal, sizeof refusal, "is the same file as %s", name);
+  same_file_refusal_text(name, refusal, sizeof refusal);
   kept->files[kept->count++] = KeptFile{plain, refusal};
 }
 
