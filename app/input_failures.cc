@@ -24,11 +24,7 @@ ShownPath shown_data_path(const char* path) {
 
 // The configuration file's own name, the last part of its path.
 const char* configuration_name(const RunFiles& files) {
-  const char* name = files.configuration_path;
-  for (const char* at = name; *at != '\0'; ++at) {
-    if (is_path_separator(*at)) name = at + 1;
-  }
-  return name;
+  return path_last_part(files.configuration_path);
 }
 
 // The path a data file's failure line names, and the configuration's text

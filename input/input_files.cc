@@ -36,8 +36,8 @@ size_t input_identities(const RunFiles& files,
 bool companion_path(const char* program_path, const char* letters, char* out,
                     size_t size) {
   const size_t length = std::strlen(program_path);
-  size_t name = length;
-  while (name > 0 && !is_path_separator(program_path[name - 1])) --name;
+  const auto name =
+      static_cast<size_t>(path_last_part(program_path) - program_path);
   size_t stem = length;
   for (size_t i = length; i > name; --i) {
     if (program_path[i - 1] == '.') {

@@ -19,6 +19,16 @@ constexpr size_t kInputFileCount = 4;
 /// paths either way, on every system.
 inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
+/// Where the last part of `path` (a file's own name) begins: past its last
+/// separator, or at its start when it has none.
+inline const char* path_last_part(const char* path) {
+  const char* last = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (is_path_separator(*at)) last = at + 1;
+  }
+  return last;
+}
+
 /// An open file, or none when `open` is false. Zero-filled is closed.
 struct File {
   bool open;

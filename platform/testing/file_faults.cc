@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/file.h"
+
 namespace {
 
 // The plan, how many of its operations were seen, and the open files it
@@ -22,11 +24,7 @@ FaultPlan g_plan;
 
 bool plan_names(const char* path) {
   if (g_plan.fault.name == nullptr) return false;
-  const char* name = path;
-  for (const char* at = path; *at != '\0'; ++at) {
-    if (*at == '/' || *at == '\\') name = at + 1;
-  }
-  return std::strcmp(name, g_plan.fault.name) == 0;
+  return std::strcmp(path_last_part(path), g_plan.fault.name) == 0;
 }
 
 int take(FileOperation operation, int64_t at) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 #include "platform/system_replacement.h"
@@ -361,11 +362,7 @@ bool replacement_open(FileReplacement* storage, const char* path,
 
   // Beside the target, so that the move stays on one volume; created new,
   // so that it is never a file that someone else made.
-  const char* slash = std::strrchr(path, '\\');
-  const char* other = std::strrchr(path, '/');
-  if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
-  const int directory_length =
-      slash != nullptr ? static_cast<int>(slash - path + 1) : 0;
+  const int directory_length = static_cast<int>(path_last_part(path) - path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(
         file->temporary_path, sizeof file->temporary_path, "%.*s.%s%s%lu-%lu",
@@ -406,12 +403,11 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   DWORD user_size = sizeof plan->user;
   if (!::GetUserNameA(plan->user, &user_size)) plan->user[0] = '\0';
   // The directory as the path names it: the temporary file goes there.
-  const char* slash = std::strrchr(path, '\\');
-  const char* other = std::strrchr(path, '/');
-  if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
+  // A path of no directory names the current one.
+  const int directory_length = static_cast<int>(path_last_part(path) - path);
   std::snprintf(plan->directory, sizeof plan->directory, "%.*s",
-                slash != nullptr ? static_cast<int>(slash - path) : 1,
-                slash != nullptr ? path : ".");
+                directory_length > 0 ? directory_length - 1 : 1,
+                directory_length > 0 ? path : ".");
   // Named for a person, who does not know which folder is ".".
   char absolute[kPathCapacity];
   const DWORD length =
