@@ -79,8 +79,9 @@ struct InputFailure {
 InputFailure input_read_failure(InputName file, int error);
 
 /// What close_inputs found: the closes that failed, in the order tried.
+/// The configuration is not among them: it is closed once it is read.
 struct InputsClosed {
-  InputFailure failures[3];
+  InputFailure failures[kInputFileCount - 1];
   size_t count;
 };
 
