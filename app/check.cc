@@ -907,7 +907,7 @@ int check_board(Run* run, CodeTallies* tallies) {
     warnings += reports.warnings + (reports.unwritable_directory.count > 0);
   }
 
-  say("\nBoard: %d conferences, %d listed, %d left out by --all (%d of one "
+  say("\nBoard: %d conferences, %d listed, %d left out (%d of one "
       "area, %d of none)\n       %" PRId64
       " area codes in listed conferences, %" PRId64 " of them untitled\n",
       static_cast<int>(shown), listed, one_area + no_area, one_area, no_area,

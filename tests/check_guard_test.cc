@@ -70,7 +70,7 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        // The one-area conference is no warning of the whole board.
        {"    0      1       1         0  no: one area   Main board\n",
         "  4 created, 0 replaced, 0 rewritten in place, 0 refused\n",
-        "Board: 3 conferences, 2 listed, 1 left out by --all (1 of one area, "
+        "Board: 3 conferences, 2 listed, 1 left out (1 of one area, "
         "0 of none)\n",
         "No warnings.\n"}},
       {"one conference as laid out",

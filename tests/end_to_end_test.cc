@@ -224,7 +224,7 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
           "Reports of the 2 listed conferences, as --all would write them:\n"
           "  4 created, 0 replaced, 0 rewritten in place, 0 refused\n"
           "\n"
-          "Board: 3 conferences, 2 listed, 1 left out by --all (1 of one "
+          "Board: 3 conferences, 2 listed, 1 left out (1 of one "
           "area, 0 of none)\n"
           "       7 area codes in listed conferences, 1 of them untitled\n"
           "\n"
