@@ -154,20 +154,31 @@ int find_ignoring_case(const AreaTable& table, const char* code) {
   return -1;
 }
 
-void say_line_start(int line, std::string_view text) {
-  say("warning: areas file line %d: ", line);
+// A warning about areas-file line `line`. `conference` is named where the
+// whole board is checked, each conference's warnings under its line; it is
+// -1 for one conference alone.
+void say_line_warning_start(int conference, int line) {
+  if (conference >= 0) {
+    say("warning: conference %d, areas file line %d: ", conference, line);
+  } else {
+    say("warning: areas file line %d: ", line);
+  }
+}
+
+void say_line_start(int conference, int line, std::string_view text) {
+  say_line_warning_start(conference, line);
   say_quoted(text);
 }
 
 // A line that titles an entry as written: what its title holds that a
 // caller would not see as meant.
-int warn_about_title(int line, std::string_view text, const char* code,
-                     std::string_view title) {
+int warn_about_title(int conference, int line, std::string_view text,
+                     const char* code, std::string_view title) {
   int warnings = 0;
   for (const char c : title) {
     if (!is_control(c)) continue;
     ++warnings;
-    say_line_start(line, text);
+    say_line_start(conference, line, text);
     say(" holds a control character (a TAB, say) in the title of ");
     say_quoted(code);
     say(", which the reports show as ");
@@ -178,7 +189,7 @@ int warn_about_title(int line, std::string_view text, const char* code,
   }
   if (reads_as_utf8(title)) {
     ++warnings;
-    say_line_start(line, text);
+    say_line_start(conference, line, text);
     say(" is UTF-8: the title of ");
     say_quoted(code);
     say(" is meant as \"%.*s\", but the reports are code page 437 and show ",
@@ -198,7 +209,7 @@ using LastTitles = std::array<LastTitle, kMaxAreas>;
 
 // A line that titles nothing but was meant for one of this conference's
 // codes: why it misses, and how it would be written.
-int warn_about_missed_line(const AreaTable& table, int line,
+int warn_about_missed_line(const AreaTable& table, int conference, int line,
                            std::string_view text) {
   const MeantLine meant = meant_line(text);
   if (meant.word.empty() || meant.word.size() > kAreaCodeLength) return 0;
@@ -209,7 +220,7 @@ int warn_about_missed_line(const AreaTable& table, int line,
   if (entry < 0) return 0;
   const char* code = table.entries[static_cast<size_t>(entry)].code;
   const std::string_view field = text.substr(0, kAreaCodeLength);
-  say_line_start(line, text);
+  say_line_start(conference, line, text);
   if (!text.empty() && text[0] == ' ') {
     say(" titles nothing: it starts with a blank, so its code is ");
     say_quoted(pad_area_code(field.data(), field.size()).text);
@@ -243,7 +254,7 @@ int warn_about_missed_line(const AreaTable& table, int line,
 // Goes through the areas file as read_area_titles does and warns about
 // lines that do not title what they seem to; notes in `last_title` which
 // line titled each entry last. Returns how many warnings.
-int warn_about_area_lines(Run* run, LastTitles* last_title) {
+int warn_about_area_lines(Run* run, int conference, LastTitles* last_title) {
   const AreaTable& table = run->areas;
   int warnings = 0;
   last_title->fill(LastTitle{0, 0});
@@ -259,7 +270,7 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
     const char* code = split.code;
     const int first = area_table_find_exact(table, code);
     if (first < 0) {
-      warnings += warn_about_missed_line(table, at, text);
+      warnings += warn_about_missed_line(table, conference, at, text);
       continue;
     }
     // A later line for a code replaces the title an earlier one gave it,
@@ -267,7 +278,7 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
     const int earlier = (*last_title)[static_cast<size_t>(first)].line;
     if (earlier != 0) {
       ++warnings;
-      say_line_start(at, text);
+      say_line_start(conference, at, text);
       say(" titles ");
       say_quoted(code);
       say(" again, replacing the title line %d gave it; remove one of the "
@@ -282,7 +293,7 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
     if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
       ++warnings;
       const MeantLine meant = meant_line(text);
-      say_line_start(at, text);
+      say_line_start(conference, at, text);
       say(" has no blank after its code ");
       say_quoted(code);
       say(", so its title is ");
@@ -295,7 +306,7 @@ int warn_about_area_lines(Run* run, LastTitles* last_title) {
       }
       continue;
     }
-    warnings += warn_about_title(at, text, code, title);
+    warnings += warn_about_title(conference, at, text, code, title);
   }
   return warnings;
 }
@@ -338,7 +349,8 @@ int warn_about_slots(const Run& run, int conference) {
   return warnings;
 }
 
-int warn_about_titles(const AreaTable& table, const LastTitles& last_title) {
+int warn_about_titles(const AreaTable& table, int conference,
+                      const LastTitles& last_title) {
   int warnings = 0;
   for (size_t i = 0; i < table.count; ++i) {
     const AreaEntry& entry = table.entries[i];
@@ -347,7 +359,8 @@ int warn_about_titles(const AreaTable& table, const LastTitles& last_title) {
       continue;
     }
     ++warnings;
-    say("warning: areas file line %d: the title of ", last_title[i].line);
+    say_line_warning_start(conference, last_title[i].line);
+    say("the title of ");
     say_quoted(entry.code);
     say(" has %d characters and is cut to 35: ",
         static_cast<int>(last_title[i].length));
@@ -866,9 +879,13 @@ int check_board(Run* run, CodeTallies* tallies) {
     ++listed;
     codes += static_cast<int64_t>(table.count);
     untitled += static_cast<int64_t>(table.count - titled);
-    // Its slots are warned about as its own check warns; that none of its
-    // areas is titled yet its line shows, and its codes are listed below.
+    // Its slots and areas-file lines are warned about as its own check
+    // warns; that none of its areas is titled yet its line shows, and its
+    // codes are listed below.
     warnings += warn_about_slots(*run, static_cast<int>(n));
+    LastTitles last_title;
+    warnings += warn_about_area_lines(run, static_cast<int>(n), &last_title);
+    warnings += warn_about_titles(table, static_cast<int>(n), last_title);
     collect_untitled(table, tallies);
   }
 
@@ -988,8 +1005,8 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   if (is_listed)
     warnings += warn_about_report_plans(conference_number, planned);
   warnings += warn_about_slots(*run, -1);
-  warnings += warn_about_area_lines(run, &last_title);
-  warnings += warn_about_titles(table, last_title);
+  warnings += warn_about_area_lines(run, -1, &last_title);
+  warnings += warn_about_titles(table, -1, last_title);
   // Titles are advice only where the conference is listed at all.
   if (listed == 0 && conference_is_listed(table)) {
     ++warnings;

@@ -18,12 +18,12 @@
 /// With the inputs of `run` open: one line per record of the conference
 /// data file, with the conference's number, how many area codes it lists,
 /// titled and untitled, whether --all lists it or why not, and its name,
-/// its slot warnings under it; warnings about the inputs; what --all would
-/// do with the listed conferences' reports, summed up, each refusal a
-/// warning; the board's totals; then the codes of listed conferences that
-/// no areas-file line titles, as lines ready to complete, counted in
-/// `tallies`. A conference --all leaves out is not warned about, as --all
-/// goes on without it. 0, or 1 when it warned or an input failed.
+/// the warnings about its slots and areas-file lines under it; warnings about
+/// the inputs; what --all would do with the listed conferences' reports, summed
+/// up, each refusal a warning; the board's totals; then the codes of listed
+/// conferences that no areas-file line titles, as lines ready to complete,
+/// counted in `tallies`. A conference --all leaves out is not warned about, as
+/// --all goes on without it. 0, or 1 when it warned or an input failed.
 int check_board(Run* run, CodeTallies* tallies);
 
 /// With the inputs of `run` open: conference `conference_number`'s areas,

@@ -272,34 +272,46 @@ TEST(CheckConferenceTest, ATableTooSmallForTheCodesIsSaid) {
 
 // The whole board, one line a conference. A conference that --all leaves
 // out for its areas is no fault of the board's, as --all goes on without
-// it: its line says why, and the check passes; a slot fault is said under
-// its conference's line, with its number.
+// it: its line says why, and the check passes; what the conference's own
+// check warns about is said under its line, with its number.
 TEST(CheckBoardTest, SaysWhyEachConferenceIsListedOrNot) {
   const std::string listed = conference_record("Main", {"GAME", "AB"});
   const struct {
     const char* what;
     std::string other;  // conference 1's record
+    std::string areas;  // or one line that titles GAME
     int status;
     std::string lines;  // from conference 0's line on
   } cases[] = {
-      {"one area", conference_record("Solo", {"GAME"}), 0,
+      {"one area", conference_record("Solo", {"GAME"}), "", 0,
        "    0      2       1         1  yes            Main\n"
        "    1      1       1         0  no: one area   Solo\n"},
-      {"no area", conference_record("Empty", {}), 0,
+      {"no area", conference_record("Empty", {}), "", 0,
        "    0      2       1         1  yes            Main\n"
        "    1      0       0         0  no: no area    Empty\n"},
-      {"a code in two slots", conference_record("Twice", {"GAME", "GAME"}), 1,
+      {"a code in two slots", conference_record("Twice", {"GAME", "GAME"}), "",
+       1,
        "    0      2       1         1  yes            Main\n"
        "    1      2       2         0  yes            Twice\n"
        "warning: conference 1, slot 2: code \"GAME\" is also in slot 1; "
        "only slot 1 counts files; remove one of them from the conference's "
        "list\n"},
+      // Said for each conference whose title it replaces.
+      {"a title replaced", conference_record("Also", {"GAME", "CP"}),
+       "GAME Games\r\nGAME Again\r\n", 1,
+       "    0      2       1         1  yes            Main\n"
+       "warning: conference 0, areas file line 2: \"GAME Again\" titles "
+       "\"GAME\" again, replacing the title line 1 gave it; remove one of the "
+       "two lines\n"
+       "    1      2       1         1  yes            Also\n"
+       "warning: conference 1, areas file line 2: \"GAME Again\" titles "
+       "\"GAME\" again"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     BoardFiles board;
     board.conference_data = listed + c.other;
-    board.areas = "GAME Games\r\n";
+    board.areas = c.areas.empty() ? "GAME Games\r\n" : c.areas;
     board.filebase = filebase_record(1, 1, "GAME");
     OpenBoard opened(board);
     ASSERT_EQ(opened.status, 0);
