@@ -190,6 +190,30 @@ TEST(FaultTest, AnInterruptOnATerminalResetsItsColours) {
   board.expect_old_reports_kept();
 }
 
+// A terminal nobody reads (stopped, or its reader gone still) does not keep
+// the program from ending by the signal: the handler waits for it a while
+// only, and the old reports stay.
+TEST(FaultTest, AnInterruptOnATerminalNobodyReadsStillEndsTheRun) {
+  const FaultBoard board(kParkedRecords);
+  RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, kScanStarted));
+  // Time for the scan's progress to fill the terminal.
+  ::sleep(1);
+  ::kill(child.pid, SIGTERM);
+  // Watched without reaping it, and without reading a byte more.
+  siginfo_t ended{};
+  for (int tenth = 0; tenth < 100 && ended.si_pid == 0; ++tenth) {
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid), &ended,
+                       WEXITED | WNOHANG | WNOWAIT),
+              0);
+    if (ended.si_pid == 0) ::usleep(100 * 1000);
+  }
+  EXPECT_EQ(ended.si_pid, child.pid) << "still running after ten seconds";
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.signal_number, SIGTERM);
+  board.expect_old_reports_kept();
+}
+
 // A board of twelve (or `count`) conferences of two areas each, with 3,000
 // records spread over them, beside a copy of the program.
 constexpr int kSweptConferences = 12;

@@ -22,6 +22,7 @@
 // the same either way. A console that cannot be written (a closed pipe, a
 // full disk) is given up: the run's work does not depend on it.
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -235,13 +236,51 @@ void write_screen(const char* text, size_t length) {
 
 }  // namespace
 
-// What is gathered, then the reset: only async-signal-safe calls.
+namespace {
+
+// How long the handler waits for a terminal that takes nothing (stopped by
+// Ctrl-S, its reader gone still, a full pipe) to take the last bytes: a
+// request to end the program ends it, and nobody would see them.
+constexpr int64_t kLastBytesWait = 2'000'000'000;
+
+// The most a write sends after poll said the terminal takes more: a
+// terminal says so while it holds fewer than 256 bytes unread, and a
+// write of no more than it holds then does not wait.
+constexpr size_t kLastBytesPiece = 256;
+
+// Sends `bytes` as the terminal takes them, never waiting in a write and
+// not past `deadline`; false when it ran out or the terminal failed.
+bool send_before(const char* bytes, size_t length, int64_t deadline) {
+  while (length > 0) {
+    const int64_t left = deadline - now();
+    if (left <= 0) return false;
+    pollfd ready{g_terminal.fd, POLLOUT, 0};
+    const int polled =
+        ::poll(&ready, 1, static_cast<int>(left / 1'000'000) + 1);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0 || (ready.revents & POLLOUT) == 0) return false;
+    const size_t piece = length < kLastBytesPiece ? length : kLastBytesPiece;
+    const ssize_t n = ::write(g_terminal.fd, bytes, piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// What is gathered, then the reset: only async-signal-safe calls, and none
+// that waits for a terminal nobody reads longer than kLastBytesWait.
 void terminal_on_interrupt() {
   if (g_terminal.fd < 0 || g_terminal.given_up) return;
-  ssize_t ignored = ::write(g_terminal.fd, g_pending, g_pending_length);
-  if (g_terminal.colour)
-    ignored = ::write(g_terminal.fd, kReset, sizeof kReset - 1);
-  (void)ignored;
+  const int saved_errno = errno;
+  const int64_t deadline = now() + kLastBytesWait;
+  if (send_before(g_pending, g_pending_length, deadline) && g_terminal.colour) {
+    send_before(kReset, sizeof kReset - 1, deadline);
+  }
+  errno = saved_errno;
 }
 
 void terminal_open_descriptor(int fd, TerminalMode mode) {
