@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -579,6 +580,48 @@ TEST(FaultTest, NoRoomForATemporaryFileKeepsTheOldReports) {
     expect_failed_report(
         board, outcome,
         std::string("? Error opening file - DIR1\n  ") + c.reason + "\n");
+  }
+}
+
+// A new file that the disk has no room to give the old report's attribute
+// is that failure too, with the old reports kept; an attribute the user
+// may not give keeps it by rewriting the old report in place.
+TEST(FaultTest, NoRoomForAnAttributeKeepsTheOldReports) {
+  const struct {
+    const char* error;
+    const char* console;
+  } cases[] = {
+      {"28", "? Error opening file - DIR1\n  disk full\n"},
+      {"122", "? Error opening file - DIR1\n  disk full\n"},
+      {"1",
+       "File written successfully - DIR1\n  rewritten in place: a new "
+       "file could not be given its attributes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Board board;
+    write_file(board.dir / "DIR1", "old plain");
+    write_file(board.dir / "DIR1G", "old ansi");
+    for (const char* name : {"DIR1", "DIR1G"}) {
+      if (::setxattr((board.dir / name).c_str(), "user.origin", "board", 5,
+                     0) != 0) {
+        GTEST_SKIP() << "no extended attributes here";
+      }
+    }
+    const ChildOutcome outcome = run_detached(
+        with_shim({std::string("FYLOX_SET_ATTRIBUTE_ERROR=") + c.error},
+                  {"./fylox", "1"}),
+        board.dir.path);
+    if (std::string(c.error) != "1") {
+      expect_failed_report(board, outcome, c.console);
+      continue;
+    }
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+    EXPECT_TRUE(contains(outcome.standard_error, c.console))
+        << outcome.standard_error;
+    EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+    EXPECT_EQ(other_files(board.dir.path),
+              (std::vector<std::string>{"DIR1", "DIR1G"}));
   }
 }
 

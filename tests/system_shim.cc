@@ -9,10 +9,15 @@
 //                             writing only, EOPNOTSUPP)
 //   FYLOX_CREATE_ERROR=<e>    a file created with O_EXCL fails with error e
 //                             (ENOSPC: no inode left)
+//   FYLOX_SET_ATTRIBUTE_ERROR=<e>
+//                             fsetxattr fails with error e (ENOSPC: no block
+//                             left for the attribute; EPERM: one the user may
+//                             not give)
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -66,6 +71,18 @@ int posix_fallocate(int descriptor, off_t offset, off_t length) {
   static const long error = setting("FYLOX_FALLOCATE_ERROR");
   if (error != 0) return static_cast<int>(error);
   return real(descriptor, offset, length);
+}
+
+int fsetxattr(int descriptor, const char* name, const void* value, size_t size,
+              int flags) {
+  static const auto real =
+      next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+  static const long error = setting("FYLOX_SET_ATTRIBUTE_ERROR");
+  if (error != 0) {
+    errno = static_cast<int>(error);
+    return -1;
+  }
+  return real(descriptor, name, value, size, flags);
 }
 
 int openat(int directory, const char* path, int flags, ...) {

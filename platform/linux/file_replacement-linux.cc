@@ -38,7 +38,7 @@ namespace {
 // This system's record of a replacement, in the caller's FileReplacement.
 struct Replacement : ReplacementState {
   bool stepping;  // rewriting in place, which a request to end waits for
-  bool refused;  // rewritten in place, the commit found another holding it
+  bool refused;   // rewritten in place, the commit found another holding it
   int handle;
   int directory;  // the target's, which the two names below are in
   InterruptStep step;
@@ -471,9 +471,12 @@ bool is_listed(const char* names, ssize_t size, const char* attribute) {
 // already has with the same value (a security label given to every new
 // file) needs no copy; one the old file lacks goes, as the access list a
 // directory's default one gives every new file would let in whom the old
-// report kept out. False when one could not be read, copied or taken away.
+// report kept out. False when one could not be read, copied or taken away;
+// `*no_room` then says whether the disk (or the user's quota) had no room
+// for one, which the file system it already stands on gives the old file.
 bool copy_attributes(const Reached& reached, int directory, const char* name,
-                     int descriptor) {
+                     int descriptor, int* no_room) {
+  *no_room = 0;
   const OldAttributes old_file(reached, directory, name);
   if (!old_file.known()) return false;
   char names[4096];
@@ -495,6 +498,7 @@ bool copy_attributes(const Reached& reached, int directory, const char* name,
       continue;
     }
     if (::fsetxattr(descriptor, attribute, g_old_value, size, 0) != 0) {
+      if (errno == ENOSPC || errno == EDQUOT) *no_room = errno;
       return false;
     }
   }
@@ -857,8 +861,16 @@ bool replacement_open(FileReplacement* storage, const char* path,
     discard(file);
     return open_in_place(file, info, ReplacementReason::kOwnerNotGiven);
   }
-  if (!copy_attributes(reached, directory, file->target_path, descriptor)) {
+  int no_room = 0;
+  if (!copy_attributes(reached, directory, file->target_path, descriptor,
+                       &no_room)) {
     discard(file);
+    // A full disk is that failure, as for the new file's content: never a
+    // reason to give up the one step a new file is.
+    if (no_room != 0) {
+      file->error = no_room;
+      return give_up(file);
+    }
     return open_in_place(file, info, ReplacementReason::kAttributesUnknown);
   }
   return true;
