@@ -17,6 +17,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <string>
@@ -635,6 +636,63 @@ TEST(FileReplacementTest, InPlaceALockIsWaitedForABoundedTime) {
     EXPECT_EQ(WEXITSTATUS(status), released ? 0 : 2);
     EXPECT_EQ(read_file(path), released ? "new" : "old");
     ::close(holder);
+  }
+}
+
+// The lease the test holds, and whether it lets the lease go when the
+// system asks it to, as a file server caching a file for a client does.
+int g_leased = -1;
+volatile sig_atomic_t g_lets_go = 0;
+
+void on_lease_break(int) {
+  if (g_lets_go) ::fcntl(g_leased, F_SETLEASE, F_UNLCK);
+}
+
+// A file another program holds a lease on is not opened for writing at
+// once: the holder is asked to let it go, and that is waited for as a lock
+// is, then the file is written, or refused as in use, the old one kept.
+TEST(FileReplacementTest, InPlaceALeaseIsWaitedForABoundedTime) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released);
+    TempDirectory temp;
+    const std::string path = temp / "DIR1";
+    write_file(path, "old");
+    ASSERT_EQ(::link(path.c_str(), (temp / "shown").c_str()), 0);
+    g_leased = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(g_leased, 0);
+    g_lets_go = released;
+    ::signal(SIGIO, on_lease_break);
+    if (::fcntl(g_leased, F_SETLEASE, F_RDLCK) != 0) {
+      ::close(g_leased);
+      ::signal(SIGIO, SIG_DFL);
+      GTEST_SKIP() << "no leases here";
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      FileReplacement file;
+      if (replacement_open(&file, path.c_str())) {
+        replacement_write(&file, "new", 3);
+        ::_exit(replacement_commit(&file) ? 0 : 1);
+      }
+      const char* refusal = replacement_result(&file).refusal;
+      ::_exit(refusal != nullptr &&
+                      std::strcmp(refusal, "in use by another program") == 0
+                  ? 2
+                  : 1);
+    }
+    int status = 0;
+    pid_t ended = -1;
+    do {
+      ended = ::waitpid(child, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    ASSERT_EQ(ended, child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), released ? 0 : 2);
+    EXPECT_EQ(read_file(path), released ? "new" : "old");
+    ::fcntl(g_leased, F_SETLEASE, F_UNLCK);
+    ::close(g_leased);
+    ::signal(SIGIO, SIG_DFL);
   }
 }
 

@@ -374,9 +374,24 @@ bool open_in_place(Replacement* file, const struct stat& info,
   file->in_place = true;
   file->reason = reason;
   const int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int descriptor = ::openat(file->directory, file->target_path, O_RDWR | flags);
-  if (descriptor < 0 && errno == EACCES) {
-    descriptor = ::openat(file->directory, file->target_path, O_WRONLY | flags);
+  int descriptor = -1;
+  // A file another program holds a lease on (a file server caching it for
+  // a client) is not opened for writing at once: the open asks the holder
+  // to let it go and, not waiting, fails with EWOULDBLOCK. It is tried
+  // again as a lock is waited for, then refused as the lock is.
+  for (int attempt = 0;; ++attempt) {
+    descriptor = ::openat(file->directory, file->target_path, O_RDWR | flags);
+    if (descriptor < 0 && errno == EACCES) {
+      descriptor =
+          ::openat(file->directory, file->target_path, O_WRONLY | flags);
+    }
+    if (descriptor >= 0 || errno != EWOULDBLOCK) break;
+    if (attempt == kLockTries) {
+      file->refusal = "in use by another program";
+      return give_up(file);
+    }
+    timespec pause{0, 100 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
   }
   if (descriptor < 0) {
     file->error = errno;
