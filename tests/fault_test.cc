@@ -625,6 +625,41 @@ TEST(FaultTest, NoRoomForAnAttributeKeepsTheOldReports) {
   }
 }
 
+// The superuser's run over reports of another user's: a new file that
+// cannot be given to that user for want of room in the user's quota fails
+// the report as a full disk does; one the system will not give away is
+// rewritten in place, keeping its owner.
+TEST(FaultTest, AnOwnerWithoutRoomKeepsTheOldReports) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  for (const char* error : {"122", "1"}) {
+    SCOPED_TRACE(error);
+    const Board board;
+    write_file(board.dir / "DIR1", "old plain");
+    write_file(board.dir / "DIR1G", "old ansi");
+    for (const char* name : {"DIR1", "DIR1G"}) {
+      ASSERT_EQ(::chown((board.dir / name).c_str(), 65534, 65534), 0);
+    }
+    const ChildOutcome outcome =
+        run_detached(with_shim({std::string("FYLOX_CHOWN_ERROR=") + error},
+                               {"./fylox", "1"}),
+                     board.dir.path);
+    if (std::string(error) == "122") {
+      expect_failed_report(board, outcome,
+                           "? Error opening file - DIR1\n  disk full\n");
+      continue;
+    }
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         "File written successfully - DIR1\n  rewritten in "
+                         "place: "))
+        << outcome.standard_error;
+    struct stat info {};
+    ASSERT_EQ(::stat((board.dir / "DIR1").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+  }
+}
+
 // The data files missing, a directory, a link to nothing, or unreadable:
 // the message names the path as the program used it, and nothing is
 // written.

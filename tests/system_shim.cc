@@ -9,6 +9,8 @@
 //                             writing only, EOPNOTSUPP)
 //   FYLOX_CREATE_ERROR=<e>    a file created with O_EXCL fails with error e
 //                             (ENOSPC: no inode left)
+//   FYLOX_CHOWN_ERROR=<e>     fchown fails with error e (EDQUOT: the new
+//                             owner's quota is full; EPERM)
 //   FYLOX_SET_ATTRIBUTE_ERROR=<e>
 //                             fsetxattr fails with error e (ENOSPC: no block
 //                             left for the attribute; EPERM: one the user may
@@ -71,6 +73,16 @@ int posix_fallocate(int descriptor, off_t offset, off_t length) {
   static const long error = setting("FYLOX_FALLOCATE_ERROR");
   if (error != 0) return static_cast<int>(error);
   return real(descriptor, offset, length);
+}
+
+int fchown(int descriptor, uid_t owner, gid_t group) {
+  static const auto real = next<int (*)(int, uid_t, gid_t)>("fchown");
+  static const long error = setting("FYLOX_CHOWN_ERROR");
+  if (error != 0) {
+    errno = static_cast<int>(error);
+    return -1;
+  }
+  return real(descriptor, owner, group);
 }
 
 int fsetxattr(int descriptor, const char* name, const void* value, size_t size,

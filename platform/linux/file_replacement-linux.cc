@@ -871,9 +871,15 @@ bool replacement_open(FileReplacement* storage, const char* path,
       ((created.st_uid == info.st_uid && created.st_gid == info.st_gid) ||
        ::fchown(descriptor, info.st_uid, info.st_gid) == 0);
   // What the old file had that a new one cannot be given is kept by
-  // rewriting the old one.
+  // rewriting the old one; an owner whose quota has no room left for the
+  // new file is no room, which fails the report as a full disk does.
   if (!owned || ::fchmod(descriptor, info.st_mode & 0777) != 0) {
+    const int error = errno;
     discard(file);
+    if (error == EDQUOT || error == ENOSPC) {
+      file->error = error;
+      return give_up(file);
+    }
     return open_in_place(file, info, ReplacementReason::kOwnerNotGiven);
   }
   int no_room = 0;
