@@ -552,24 +552,21 @@ ReportRules report_rules(const RunFiles& files) {
 // Why a report would be rewritten in place or refused, in the words a run
 // gives it, with the directory and the user where they are the reason.
 void plan_reason(const ReplacementPlan& plan, char* out, size_t size) {
-  const char* why = "a new file could not take its place";
+  const char* why = in_place_reason(plan.reason);
   switch (plan.reason) {
     case ReplacementReason::kOtherLinks:
-      why = "it has other links";
-      break;
     case ReplacementReason::kOwnerNotGiven:
-      why = "a new file could not be given its owner and group";
+    case ReplacementReason::kHeldByAnother:
       break;
     case ReplacementReason::kAttributesUnknown:
+      // The plan reads them only; whether each can be given is known when
+      // a run tries.
       why = "its attributes could not be read";
       break;
     case ReplacementReason::kDirectoryNotWritable:
       std::snprintf(out, size, "its directory %s may not be written by %s",
                     plan.directory, plan.user);
       return;
-    case ReplacementReason::kHeldByAnother:
-      why = "another program holds it open";
-      break;
     case ReplacementReason::kKept:
     case ReplacementReason::kLinkNotFollowed:
       if (plan.refusal != nullptr) why = plan.refusal;

@@ -219,28 +219,25 @@ void show_file_written(const char* name) {
   print_with_data("\xFE File written successfully - ", name, "\n\r");  // ■
 }
 
-void show_rewritten_in_place(ReplacementReason reason) {
-  const char* why = "a new file could not take its place";
+const char* in_place_reason(ReplacementReason reason) {
   switch (reason) {
     case ReplacementReason::kOtherLinks:
-      why = "it has other links";
-      break;
+      return "it has other links";
     case ReplacementReason::kOwnerNotGiven:
-      why = "a new file could not be given its owner and group";
-      break;
+      return "a new file could not be given its owner and group";
     case ReplacementReason::kAttributesUnknown:
-      why = "a new file could not be given its attributes";
-      break;
+      return "a new file could not be given its attributes";
     case ReplacementReason::kDirectoryNotWritable:
-      why = "its directory may not be written";
-      break;
+      return "its directory may not be written";
     case ReplacementReason::kHeldByAnother:
-      why = "another program holds it open";
-      break;
+      return "another program holds it open";
     default:
-      break;
+      return "a new file could not take its place";
   }
-  console_print("  rewritten in place: %s\n\r", why);
+}
+
+void show_rewritten_in_place(ReplacementReason reason) {
+  console_print("  rewritten in place: %s\n\r", in_place_reason(reason));
 }
 
 void show_exiting() {

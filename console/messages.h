@@ -63,6 +63,9 @@ void show_file_written(const char* name);
 /// colour: the report was not replaced in one step, so a reader may have
 /// seen it half written.
 void show_rewritten_in_place(ReplacementReason reason);
+/// Why a report is (or would be) rewritten in place, in the words of the
+/// line above.
+const char* in_place_reason(ReplacementReason reason);
 
 /// "■ Exiting" in red, the last line of a run that failed.
 void show_exiting();

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/input_failures.h"
 #include "gtest/gtest.h"
 #include "tests/board_files.h"
 #include "tests/console_script.h"
@@ -198,12 +197,19 @@ TEST(OpenInputsTest, NamesAMissingCompanionFileByItsDerivedPath) {
     OpenBoard opened(board);
     close_inputs(&opened.run->files);
     ASSERT_EQ(::unlink((opened.directory / missing).c_str()), 0);
-    recorder_attach();
     const std::string program = opened.directory / "fylox";
-    EXPECT_EQ(open_inputs_shown(&opened.run->files, program.c_str()), 1);
-    EXPECT_EQ(
-        recorder_take(),
-        error("opening", program + "." + missing.substr(6), "no such file"));
+    const InputFailure failure =
+        open_inputs(&opened.run->files, program.c_str());
+    EXPECT_EQ(failure.fault, InputFault::kOpen) << missing;
+    EXPECT_EQ(failure.file, missing == "FYLOX.CFG" ? InputName::kConfiguration
+                                                   : InputName::kAreas);
+    char reason[64];
+    file_error_reason(failure.error, reason, sizeof reason);
+    EXPECT_STREQ(reason, "no such file");
+    EXPECT_EQ(std::string(missing == "FYLOX.CFG"
+                              ? opened.run->files.configuration_path
+                              : opened.run->files.areas_path),
+              program + "." + missing.substr(6));
   }
 }
 

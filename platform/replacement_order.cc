@@ -21,3 +21,8 @@ void replacement_clear_unfinished(ReplacementState* file) {
   interrupt_unregister_file(file->unfinished);
   file->unfinished = -1;
 }
+
+ReplacementResult replacement_result_of(const ReplacementState& file) {
+  return {file.refused, file.refusal,  file.error,   file.in_place,
+          file.reason,  file.replaces, file.replaced};
+}

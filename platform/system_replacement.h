@@ -24,6 +24,7 @@ struct ReplacementState {
   bool written;  // the content was handed over
   bool synced;   // a new file's content is on the disk
   bool in_place;
+  bool refused;  // the commit could not have the target (held by another)
   ReplacementReason reason;  // why it is rewritten in place
   int unfinished;            // the temporary file's slot for the handler
   const char* refusal;       // why the open refused, where words say it best
@@ -41,6 +42,9 @@ struct ReplacementState {
 /// Gives up the handler's record of the temporary file (which must be done
 /// within the step that removes or renames it).
 void replacement_clear_unfinished(ReplacementState* file);
+
+/// What replacement_result tells of `file`.
+ReplacementResult replacement_result_of(const ReplacementState& file);
 
 /// The system's own record of a replacement, kept in the caller's storage.
 template <typename Record>

@@ -38,7 +38,6 @@ namespace {
 // This system's record of a replacement, in the caller's FileReplacement.
 struct Replacement : ReplacementState {
   bool stepping;  // rewriting in place, which a request to end waits for
-  bool refused;   // rewritten in place, the commit found another holding it
   int handle;
   int directory;  // the target's, which the two names below are in
   InterruptStep step;
@@ -1058,10 +1057,8 @@ void replacement_abandon(FileReplacement* storage) {
 }
 
 ReplacementResult replacement_result(const FileReplacement* storage) {
-  const Replacement* file =
-      std::launder(reinterpret_cast<const Replacement*>(storage->state));
-  return {file->refused, file->refusal,  file->error,   file->in_place,
-          file->reason,  file->replaces, file->replaced};
+  return replacement_result_of(
+      *std::launder(reinterpret_cast<const Replacement*>(storage->state)));
 }
 
 void replacement_remove_stale(const char* directory,

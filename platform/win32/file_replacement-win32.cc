@@ -31,7 +31,6 @@ namespace {
 // `open` tells that the temporary file is open or, for a report rewritten
 // in place, that the record is, from the start.
 struct Replacement : ReplacementState {
-  bool refused;     // the commit could not open the target at all
   intptr_t handle;  // the temporary file's, when there is one
 };
 Replacement* record_of(FileReplacement* storage) {
@@ -531,10 +530,8 @@ void replacement_abandon(FileReplacement* storage) {
 }
 
 ReplacementResult replacement_result(const FileReplacement* storage) {
-  const auto* file =
-      std::launder(reinterpret_cast<const Replacement*>(storage->state));
-  return {file->refused, file->refusal,  file->error,   file->in_place,
-          file->reason,  file->replaces, file->replaced};
+  return replacement_result_of(
+      *std::launder(reinterpret_cast<const Replacement*>(storage->state)));
 }
 
 void replacement_remove_stale(const char* directory,
