@@ -392,6 +392,37 @@ TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
   }
 }
 
+// Several board runs at once over the same reports (a run by hand while
+// the nightly one runs): each puts its new reports over those another has
+// just put in place, and every run writes every report, each whole.
+TEST(FaultTest, BoardRunsAtOnceAllWriteEveryReport) {
+  constexpr int kConferences = 48;
+  const TempDirectory reference;
+  lay_out_swept_board(reference, kConferences);
+  ASSERT_EQ(
+      run_detached({reference / "fylox", "--all"}, reference.path).exit_code,
+      0);
+  const TempDirectory board;
+  lay_out_swept_board(board, kConferences);
+  for (int round = 0; round < 10; ++round) {
+    for (const std::string& name : report_names(kConferences)) {
+      write_file(board / name, "old " + name);
+    }
+    std::vector<RunningChild> runs;
+    for (int i = 0; i < 4; ++i) {
+      runs.push_back(start_detached({board / "fylox", "--all"}, board.path));
+    }
+    for (RunningChild& run : runs) {
+      const ChildOutcome outcome = finish(run);
+      EXPECT_EQ(outcome.exit_code, 0) << round << outcome.standard_error;
+    }
+    for (const std::string& name : report_names(kConferences)) {
+      EXPECT_EQ(read_file(board / name), read_file(reference / name)) << name;
+    }
+    EXPECT_EQ(file_names_in(board.path), board_names(kConferences));
+  }
+}
+
 // On a terminal, a signal at any moment of a board run leaves the terminal
 // in its own colours: the handler runs on the thread that draws, after the
 // last byte it drew, and nothing is drawn after the reset.

@@ -38,6 +38,7 @@ namespace {
 // This system's record of a replacement, in the caller's FileReplacement.
 struct Replacement : ReplacementState {
   bool stepping;  // rewriting in place, which a request to end waits for
+  bool changed;   // the old file was put elsewhere meanwhile: open again
   int handle;
   int directory;  // the target's, which the two names below are in
   InterruptStep step;
@@ -401,6 +402,9 @@ bool open_in_place(Replacement* file, const struct stat& info,
       opened.st_dev != info.st_dev || opened.st_ino != info.st_ino ||
       ::fcntl(descriptor, F_SETFL, 0) != 0) {
     file->error = kFileNotRegular;
+    // Another file of the name is another run's new report, most likely:
+    // the open begins again with it.
+    file->changed = S_ISREG(opened.st_mode);
     ::close(descriptor);
     return give_up(file);
   }
@@ -442,6 +446,9 @@ class OldAttributes {
       known_ = ::fstat(descriptor_, &opened) == 0 &&
                opened.st_dev == reached.info.st_dev &&
                opened.st_ino == reached.info.st_ino;
+      changed_ = !known_;
+    } else if (errno == ENOENT) {
+      changed_ = true;
     } else if (errno == EACCES) {
       std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d",
                     reached.target);
@@ -455,6 +462,8 @@ class OldAttributes {
   OldAttributes& operator=(const OldAttributes&) = delete;
 
   bool known() const { return known_; }
+  // The name no longer leads to the file the walk reached.
+  bool changed() const { return changed_; }
   ssize_t list(char* names, size_t size) const {
     return descriptor_ >= 0 ? ::flistxattr(descriptor_, names, size)
                             : ::listxattr(proc_path_, names, size);
@@ -467,6 +476,7 @@ class OldAttributes {
  private:
   int descriptor_ = -1;
   bool known_ = false;
+  bool changed_ = false;
   char proc_path_[64] = {};
 };
 
@@ -487,11 +497,13 @@ bool is_listed(const char* names, ssize_t size, const char* attribute) {
 // directory's default one gives every new file would let in whom the old
 // report kept out. False when one could not be read, copied or taken away;
 // `*no_room` then says whether the disk (or the user's quota) had no room
-// for one, which the file system it already stands on gives the old file.
+// for one, which the file system it already stands on gives the old file;
+// `*changed`, whether the name no longer leads to the old file.
 bool copy_attributes(const Reached& reached, int directory, const char* name,
-                     int descriptor, int* no_room) {
+                     int descriptor, int* no_room, bool* changed) {
   *no_room = 0;
   const OldAttributes old_file(reached, directory, name);
+  *changed = old_file.changed();
   if (!old_file.known()) return false;
   char names[4096];
   ssize_t listed = old_file.list(names, sizeof names);
@@ -820,8 +832,12 @@ Step decide(Replacement* file, const char* path, const KeptFile* kept,
 
 }  // namespace
 
-bool replacement_open(FileReplacement* storage, const char* path,
-                      const KeptFile* kept, size_t kept_count) {
+namespace {
+
+// replacement_open, once: false with `changed` set when the old file was
+// put elsewhere meanwhile, nothing of the try left.
+bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,
+               size_t kept_count) {
   Replacement* file = new (storage->state) Replacement{};
   Reached reached;
   ReplacementReason reason;
@@ -882,9 +898,14 @@ bool replacement_open(FileReplacement* storage, const char* path,
     return open_in_place(file, info, ReplacementReason::kOwnerNotGiven);
   }
   int no_room = 0;
+  bool changed = false;
   if (!copy_attributes(reached, directory, file->target_path, descriptor,
-                       &no_room)) {
+                       &no_room, &changed)) {
     discard(file);
+    if (changed) {
+      file->changed = true;
+      return give_up(file);
+    }
     // A full disk is that failure, as for the new file's content: never a
     // reason to give up the one step a new file is.
     if (no_room != 0) {
@@ -894,6 +915,23 @@ bool replacement_open(FileReplacement* storage, const char* path,
     return open_in_place(file, info, ReplacementReason::kAttributesUnknown);
   }
   return true;
+}
+
+// How many times an open begins again when the old file was replaced
+// while it looked at it: by another run putting its own new report there,
+// which takes a moment, so a few tries see it settled.
+constexpr int kMostOpenTries = 4;
+
+}  // namespace
+
+bool replacement_open(FileReplacement* storage, const char* path,
+                      const KeptFile* kept, size_t kept_count) {
+  for (int attempt = 1;; ++attempt) {
+    if (open_once(storage, path, kept, kept_count)) return true;
+    if (!record_of(storage)->changed || attempt == kMostOpenTries) {
+      return false;
+    }
+  }
 }
 
 void replacement_plan(ReplacementPlan* plan, const char* path,
