@@ -330,6 +330,10 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     show_exiting();
     return 1;
   }
+  // Measured first, before anything of the conference is shown: a record
+  // appended later is read to the file's end all the same, but the
+  // progress line's count is the filebase as the run found it.
+  run->record_count = filebase_record_count(&run->files.filebase);
   int listed = 0;
   int count = 0;
   size_t codes = 0;  // of the listed conferences, each counted where listed
@@ -338,7 +342,6 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     close_inputs_shown(&run->files);
     return status;
   }
-  run->record_count = filebase_record_count(&run->files.filebase);
   storage->window = listing_window(process_open_file_limit());
 
   ReportRules rules{};
