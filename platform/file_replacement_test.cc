@@ -922,6 +922,31 @@ TEST(FileReplacementTest, AFailureOnTheWayCarriesItsOwnError) {
   EXPECT_EQ(file_names_in(temp / "shown"), std::vector<std::string>{});
 }
 
+// A current directory removed under the program takes no new report; the
+// plan says so, as opening it fails, rather than that it would be created.
+TEST(FileReplacementTest, ARemovedCurrentDirectoryIsPlannedAsRefused) {
+  TempDirectory temp;
+  const std::string gone = temp / "gone";
+  ASSERT_EQ(::mkdir(gone.c_str(), 0755), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(gone.c_str()) != 0 || ::rmdir(gone.c_str()) != 0) ::_exit(2);
+    ReplacementPlan plan;
+    replacement_plan(&plan, "DIR1");
+    FileReplacement file;
+    const bool opened = replacement_open(&file, "DIR1");
+    ::_exit(plan.outcome == ReplacementOutcome::kRefused &&
+                    plan.error == ENOENT && !opened &&
+                    replacement_result(&file).error == ENOENT
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(FileReplacementTest, AnUnwritableDirectoryIsRefused) {
   TempDirectory temp;
   FileReplacement file;

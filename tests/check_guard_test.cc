@@ -217,4 +217,36 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
   }
 }
 
+// A current directory removed under the shell takes no report, so the
+// check of either form fails as the run does, naming the first report.
+TEST(CheckGuardTest, ARemovedCurrentDirectoryFailsTheCheck) {
+  const CleanBoard board;
+  const struct {
+    const char* check;
+    const char* run;
+    const char* warning;
+  } pairs[] = {
+      {"--check 1", "1",
+       "warning: DIR1 would be refused, so a run fails: no such file\n"},
+      {"--check", "--all",
+       "warning: DIR1 would be refused, so --all fails: no such file\n"},
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.check);
+    const std::string gone = board.dir / "gone";
+    ASSERT_EQ(::mkdir(gone.c_str(), 0755), 0);
+    // The check's output, then both statuses on a line of their own.
+    const ChildOutcome outcome =
+        run_detached({"/bin/sh", "-c",
+                      "cd \"$1\" && rmdir \"$1\" || exit 9; \"$0\" " +
+                          std::string(pair.check) + "; c=$?; \"$0\" " +
+                          pair.run + " 2>/dev/null; echo \"statuses $c $?\"",
+                      board.program, gone});
+    EXPECT_TRUE(contains(outcome.standard_output, pair.warning))
+        << outcome.standard_output;
+    EXPECT_TRUE(contains(outcome.standard_output, "statuses 1 1\n"))
+        << outcome.standard_output;
+  }
+}
+
 }  // namespace

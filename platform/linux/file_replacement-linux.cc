@@ -972,8 +972,15 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   plan->outcome = ReplacementOutcome::kInPlace;
   if (step == Step::kCreate) {
     // What replacement_open would try: a temporary file in the directory,
-    // and the old file's attributes read.
-    if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    // and the old file's attributes read. A directory removed meanwhile
+    // (the shell's current one, say) passes the access check but takes no
+    // new file: the run's creation would fail with "no such file".
+    struct stat place {};
+    if (::fstat(directory, &place) == 0 && place.st_nlink == 0) {
+      plan->outcome = ReplacementOutcome::kRefused;
+      plan->reason = ReplacementReason::kFileError;
+      plan->error = ENOENT;
+    } else if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
       plan->reason = ReplacementReason::kDirectoryNotWritable;
       plan->error = errno;
       if (!reached.exists) plan->outcome = ReplacementOutcome::kRefused;
