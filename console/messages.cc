@@ -307,7 +307,11 @@ void show_help() {
       "it\n"
       "                                would do with each report; writes "
       "nothing\n"
+#if defined(_WIN32)
+      "  fylox --help                  show this text (also -h, -?, /?)\n"
+#else
       "  fylox --help                  show this text (also -h, -?)\n"
+#endif
       "  fylox --version               show the program's name and version "
       "(also -V)\n"
       "\n"
