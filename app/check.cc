@@ -400,13 +400,40 @@ struct InputFaults {
   unsigned char separator;
   int64_t filebase_size;
   int64_t conference_size;
+  int areas_end_line;  // a Ctrl-Z with text after it ends the file there
 };
+
+// The line of the Ctrl-Z that ends `file`'s text, when text that no reader
+// sees follows it, else 0. DOS editors end a file with the mark, so lines
+// added after it (with `>>`, as the untitled codes are) are never read.
+int line_of_early_end(const File& file) {
+  char chunk[4096];
+  int64_t at = 0;
+  int line = 1;
+  bool ended = false;
+  for (;;) {
+    int error = 0;
+    const size_t count = file_read_at(&file, at, chunk, sizeof chunk, &error);
+    if (count == 0) return 0;
+    for (size_t i = 0; i < count; ++i) {
+      const char c = chunk[i];
+      if (!ended) {
+        if (c == '\n') ++line;
+        ended = c == '\x1A';
+      } else if (c != '\r' && c != '\n' && c != '\x1A') {
+        return line;
+      }
+    }
+    at += static_cast<int64_t>(count);
+  }
+}
 
 InputFaults find_input_faults(Run* run) {
   RunFiles& files = run->files;
   return {starts_with_byte_order_mark(files.areas.file),
           static_cast<unsigned char>(files.separator),
-          file_size(&files.filebase), file_size(&files.conference_data)};
+          file_size(&files.filebase), file_size(&files.conference_data),
+          line_of_early_end(files.areas.file)};
 }
 
 bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -418,7 +445,8 @@ int count_input_faults(const InputFaults& faults) {
          static_cast<int>(is_control_byte(faults.separator)) +
          static_cast<int>(faults.filebase_size % filebase_record != 0) +
          static_cast<int>(faults.conference_size % conference_record != 0) +
-         static_cast<int>(faults.filebase_size == 0);
+         static_cast<int>(faults.filebase_size == 0) +
+         static_cast<int>(faults.areas_end_line != 0);
 }
 
 // Says each of `faults`; returns how many warnings.
@@ -427,6 +455,12 @@ int warn_about_inputs(const InputFaults& faults) {
     say("warning: the areas file starts with a UTF-8 byte-order mark, which "
         "is read as part of its first line's code, so that line titles "
         "nothing; save the file without it\n");
+  }
+  if (faults.areas_end_line != 0) {
+    say("warning: areas file line %d holds a Ctrl-Z, which ends the file "
+        "for DOS and for a run, so the lines after it (added with >>, say) "
+        "are never read; remove the Ctrl-Z\n",
+        faults.areas_end_line);
   }
   if (is_control_byte(faults.separator)) {
     if (faults.separator == '\n' || faults.separator == '\r') {

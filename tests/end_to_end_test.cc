@@ -402,6 +402,16 @@ TEST(EndToEndTest, CheckWarnsAboutInputsThatSpoilEveryReport) {
        "1",
        "warning: the filebase holds 141760 bytes, not a whole number of "
        "567-byte records\n"},
+      // As `--check >> FYLOX.ARE` adds the untitled codes after DOS's mark.
+      {"lines added after the Ctrl-Z that ends the areas file",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.ARE",
+                    read_file(b.dir / "FYLOX.ARE") + "X    Extra\n");
+       },
+       "",
+       "warning: areas file line 6 holds a Ctrl-Z, which ends the file for "
+       "DOS and for a run, so the lines after it (added with >>, say) are "
+       "never read; remove the Ctrl-Z\n"},
       {"an empty filebase",
        [](const Board& b) { write_file(b.dir / "FILES.DAT", ""); }, "1",
        "warning: the filebase holds no record, so every report would list no "
