@@ -612,6 +612,16 @@ TEST(FaultTest, NoRoomForATemporaryFileKeepsTheOldReports) {
         board, outcome,
         std::string("? Error opening file - DIR1\n  ") + c.reason + "\n");
   }
+  // No descriptor left to read the old report's attributes with is the
+  // same shortage, not a file whose attributes cannot be given.
+  const Board board;
+  write_file(board.dir / "DIR1", "old plain");
+  write_file(board.dir / "DIR1G", "old ansi");
+  const ChildOutcome outcome =
+      run_detached(with_shim({"FYLOX_READ_OPEN_ERROR=24"}, {"./fylox", "1"}),
+                   board.dir.path);
+  expect_failed_report(board, outcome,
+                       "? Error opening file - DIR1\n  too many open files\n");
 }
 
 // A new file that the disk has no room to give the old report's attribute

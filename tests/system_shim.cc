@@ -11,6 +11,9 @@
 //                             (ENOSPC: no inode left)
 //   FYLOX_CHOWN_ERROR=<e>     fchown fails with error e (EDQUOT: the new
 //                             owner's quota is full; EPERM)
+//   FYLOX_READ_OPEN_ERROR=<e> a report's old file, opened for reading (to
+//                             read its attributes), fails with error e
+//                             (EMFILE: no descriptor left)
 //   FYLOX_SET_ATTRIBUTE_ERROR=<e>
 //                             fsetxattr fails with error e (ENOSPC: no block
 //                             left for the attribute; EPERM: one the user may
@@ -25,6 +28,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -109,6 +113,14 @@ int openat(int directory, const char* path, int flags, ...) {
   }
   if (error != 0 && (flags & O_CREAT) && (flags & O_EXCL)) {
     errno = static_cast<int>(error);
+    return -1;
+  }
+  static const long read_error = setting("FYLOX_READ_OPEN_ERROR");
+  const char* base = std::strrchr(path, '/');
+  base = base != nullptr ? base + 1 : path;
+  if (read_error != 0 && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_PATH) &&
+      !(flags & O_DIRECTORY) && std::strncmp(base, "DIR", 3) == 0) {
+    errno = static_cast<int>(read_error);
     return -1;
   }
   return real(directory, path, flags, mode);

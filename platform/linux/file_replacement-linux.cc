@@ -449,6 +449,10 @@ class OldAttributes {
       changed_ = !known_;
     } else if (errno == ENOENT) {
       changed_ = true;
+    } else if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+      // The process or the system is short of something a retry later may
+      // have: not a file whose attributes a new one cannot be given.
+      shortage_ = errno;
     } else if (errno == EACCES) {
       std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d",
                     reached.target);
@@ -464,6 +468,8 @@ class OldAttributes {
   bool known() const { return known_; }
   // The name no longer leads to the file the walk reached.
   bool changed() const { return changed_; }
+  // The open failed for want of a descriptor or memory: its error.
+  int shortage() const { return shortage_; }
   ssize_t list(char* names, size_t size) const {
     return descriptor_ >= 0 ? ::flistxattr(descriptor_, names, size)
                             : ::listxattr(proc_path_, names, size);
@@ -477,6 +483,7 @@ class OldAttributes {
   int descriptor_ = -1;
   bool known_ = false;
   bool changed_ = false;
+  int shortage_ = 0;
   char proc_path_[64] = {};
 };
 
@@ -496,14 +503,16 @@ bool is_listed(const char* names, ssize_t size, const char* attribute) {
 // file) needs no copy; one the old file lacks goes, as the access list a
 // directory's default one gives every new file would let in whom the old
 // report kept out. False when one could not be read, copied or taken away;
-// `*no_room` then says whether the disk (or the user's quota) had no room
-// for one, which the file system it already stands on gives the old file;
-// `*changed`, whether the name no longer leads to the old file.
+// `*no_room` then says whether that was a shortage rather than the file:
+// no room on the disk (or in the user's quota) for one, which the file
+// system it already stands on gives the old file, or no descriptor left to
+// read them with; `*changed`, whether the name no longer leads to the old
+// file.
 bool copy_attributes(const Reached& reached, int directory, const char* name,
                      int descriptor, int* no_room, bool* changed) {
-  *no_room = 0;
   const OldAttributes old_file(reached, directory, name);
   *changed = old_file.changed();
+  *no_room = old_file.shortage();
   if (!old_file.known()) return false;
   char names[4096];
   ssize_t listed = old_file.list(names, sizeof names);
@@ -906,8 +915,9 @@ bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,
       file->changed = true;
       return give_up(file);
     }
-    // A full disk is that failure, as for the new file's content: never a
-    // reason to give up the one step a new file is.
+    // A full disk, or no descriptor left, is that failure, as for the new
+    // file's content: never a reason to give up the one step a new file
+    // is.
     if (no_room != 0) {
       file->error = no_room;
       return give_up(file);
