@@ -787,6 +787,17 @@ void say_inputs(const RunFiles& files) {
   say("\n");
 }
 
+// Reads conference `n` of the board into `run` (its record and areas);
+// false after a failed read, which is shown as a run shows it.
+bool read_board_conference(Run* run, int64_t n) {
+  const ConferenceRead read =
+      read_conference(&run->files.conference_data, static_cast<int16_t>(n),
+                      &run->conference, &run->areas);
+  if (read.error == 0) return true;
+  report_conference_data_read_error(run->files, read.error);
+  return false;
+}
+
 // The filebase's codes that no conference lists, largest first: files that
 // no report will ever show. Every conference record is read for its codes.
 int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
@@ -805,13 +816,7 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
       conference_record_count(&run->files.conference_data));
   AreaTable& table = run->areas;
   for (int64_t n = 0; n < conferences; ++n) {
-    const ConferenceRead read =
-        read_conference(&run->files.conference_data, static_cast<int16_t>(n),
-                        &run->conference, &table);
-    if (read.error != 0) {
-      report_conference_data_read_error(run->files, read.error);
-      return 1;
-    }
+    if (!read_board_conference(run, n)) return 1;
     code_tallies_claim(tallies, table);
   }
   constexpr size_t kShown = 20;
@@ -876,13 +881,7 @@ int check_board(Run* run, CodeTallies* tallies) {
   int64_t untitled = 0;
   code_tallies_reset(tallies);
   for (int64_t n = 0; n < shown; ++n) {
-    const ConferenceRead read =
-        read_conference(&run->files.conference_data, static_cast<int16_t>(n),
-                        &run->conference, &run->areas);
-    if (read.error != 0) {
-      report_conference_data_read_error(run->files, read.error);
-      return 1;
-    }
+    if (!read_board_conference(run, n)) return 1;
     AreaTable& table = run->areas;
     if (table.count > 0) {
       const int error = read_area_titles(&run->files, &table);
@@ -941,13 +940,7 @@ int check_board(Run* run, CodeTallies* tallies) {
     const ReportRules rules = report_rules(run->files);
     BoardReports reports{};
     for (int64_t n = 0; n < shown; ++n) {
-      const ConferenceRead read =
-          read_conference(&run->files.conference_data, static_cast<int16_t>(n),
-                          &run->conference, &run->areas);
-      if (read.error != 0) {
-        report_conference_data_read_error(run->files, read.error);
-        return 1;
-      }
+      if (!read_board_conference(run, n)) return 1;
       if (!conference_is_listed(run->areas)) continue;
       add_report_plans(static_cast<int16_t>(n), rules, &reports);
     }
