@@ -312,11 +312,12 @@ bool list_pass(ListingStorage* storage, const Selection& selection,
 }  // namespace
 
 size_t listing_window(long open_file_limit) {
-  // Each conference on its way holds up to four files: its two reports'
-  // new files and the directories they are made in. The standard streams,
-  // the inputs, the terminal and the system's own take the reserve.
+  // Each conference on its way holds up to six files: for each of its two
+  // reports the new file, the directory it is made in and the old file it
+  // replaces. The standard streams, the inputs, the terminal and the
+  // system's own take the reserve.
   constexpr long kReserve = 16;
-  constexpr long kPerConference = 4;
+  constexpr long kPerConference = 6;
   const long room = (open_file_limit - kReserve) / kPerConference;
   if (room < 1) return 1;
   return room < static_cast<long>(kBoardWindow) ? static_cast<size_t>(room)

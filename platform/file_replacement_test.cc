@@ -192,6 +192,33 @@ TEST(FileReplacementTest, AFileWithOtherLinksIsRewrittenInPlace) {
             (std::vector<std::string>{"DIR1", "shown"}));
 }
 
+// Another run puts its own DIR1 in place while this one replaces it, then
+// makes DIR1G: the old DIR1, which only this run still knows, keeps its
+// number, so DIR1G is never taken for it (a file system that hands a freed
+// number to the next file made would otherwise do just that).
+TEST(FileReplacementTest, AnOldFileReplacedMeanwhileIsNotTakenForTheNext) {
+  TempDirectory temp;
+  write_file(temp / "DIR1", "old");
+  FileReplacement plain;
+  ASSERT_TRUE(replacement_open(&plain, (temp / "DIR1").c_str()));
+  const ReplacementResult opened = replacement_result(&plain);
+  ASSERT_TRUE(opened.replaces);
+
+  write_file(temp / "other", "another run's DIR1");
+  ASSERT_EQ(::rename((temp / "other").c_str(), (temp / "DIR1").c_str()), 0);
+  write_file(temp / "DIR1G", "another run's DIR1G");
+  EXPECT_NE(static_cast<uint64_t>(stat_of(temp / "DIR1G").st_ino),
+            opened.replaced.number);
+
+  const KeptFile kept[] = {{opened.replaced, "is the same file as DIR1"}};
+  FileReplacement colour;
+  EXPECT_TRUE(replacement_open(&colour, (temp / "DIR1G").c_str(), kept, 1));
+  replacement_abandon(&colour);
+  replacement_abandon(&plain);
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"DIR1", "DIR1G"}));
+}
+
 // Another user may write the report but could not give a new file its
 // owner: the old file is rewritten and stays the owner's.
 TEST(FileReplacementTest, AFileWhoseOwnerCannotBeGivenIsRewrittenInPlace) {

@@ -41,6 +41,12 @@ struct Replacement : ReplacementState {
   bool changed;   // the old file was put elsewhere meanwhile: open again
   int handle;
   int directory;  // the target's, which the two names below are in
+  // The old file a new one replaces, held (as a path only) from the open
+  // to the end: while `replaced` names it, no other file may get its
+  // number. Another run putting its own report there meanwhile frees the
+  // old file, and the next file made (that run's DIR<n>G, say) could get
+  // the same number and be taken for it.
+  int held;
   InterruptStep step;
 };
 Replacement* record_of(FileReplacement* storage) {
@@ -309,9 +315,12 @@ bool may_give_ownership(const struct stat& info) {
   return info.st_uid == ::geteuid() && in_group(info.st_gid);
 }
 
+// Every end of a replacement comes here: what it held open goes.
 void close_directory(Replacement* file) {
   if (file->directory >= 0) ::close(static_cast<int>(file->directory));
   file->directory = -1;
+  if (file->held >= 0) ::close(file->held);
+  file->held = -1;
 }
 
 // Ends a replacement that did not come to be: nothing of it stays.
@@ -326,6 +335,8 @@ void leave_to_handler(Replacement* file) {
   if (file->open) ::close(static_cast<int>(file->handle));
   file->open = false;
   file->directory = -1;
+  if (file->held >= 0) ::close(file->held);
+  file->held = -1;
 }
 
 void discard(Replacement* file) {
@@ -797,6 +808,7 @@ Step decide(Replacement* file, const char* path, const KeptFile* kept,
             char* where) {
   *file = Replacement{};
   file->directory = -1;
+  file->held = -1;
   file->unfinished = -1;
   if (!walk(file, path, reached, where)) {
     *reason = file->refusal != nullptr ? ReplacementReason::kLinkNotFollowed
@@ -924,6 +936,8 @@ bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,
     }
     return open_in_place(file, info, ReplacementReason::kAttributesUnknown);
   }
+  file->held = reached.target;
+  reached.target = -1;
   return true;
 }
 
