@@ -40,18 +40,24 @@ const char* data_path(const RunFiles& files, InputName file) {
   }
 }
 
+// The file by the path its failure line names it by, kept in `shown` for a
+// data file.
+const char* failure_path(const RunFiles& files, InputName file,
+                         ShownPath* shown) {
+  const char* data = data_path(files, file);
+  if (data != nullptr) {
+    *shown = shown_data_path(data);
+    return shown->text;
+  }
+  return file == InputName::kConfiguration ? files.configuration_path
+                                           : files.areas_path;
+}
+
 // The failure line: which failure, and the file by its shown path. A data
 // file's close names what it is, as its path was named when it opened.
 void show_failure_line(const RunFiles& files, const InputFailure& failure) {
-  const char* path = failure.file == InputName::kConfiguration
-                         ? files.configuration_path
-                         : files.areas_path;
-  const char* data = data_path(files, failure.file);
   ShownPath shown{};
-  if (data != nullptr) {
-    shown = shown_data_path(data);
-    path = shown.text;
-  }
+  const char* path = failure_path(files, failure.file, &shown);
   switch (failure.fault) {
     case InputFault::kOpen:
       report_open_error(path);
@@ -133,4 +139,14 @@ void report_conference_data_changed(const RunFiles& files,
   conference_changed_text(conference_number, reason, sizeof reason);
   report_data_reason(files.conference_data_path, kConferenceDataLine,
                      configuration_name(files), reason);
+}
+
+void name_read_failure(const RunFiles& files, InputName file, int error,
+                       CountedFailure* named) {
+  ShownPath shown{};
+  std::snprintf(named->name, sizeof named->name, "%s",
+                failure_path(files, file, &shown));
+  // The words of its reason line, which for a data file follow the
+  // configuration's text of the path.
+  file_error_reason(error, named->reason, sizeof named->reason);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/messages.h"
 #include "input/input_files.h"
 
 /// The messages for the inputs' failures, which the input stages return
@@ -34,5 +35,11 @@ void report_areas_read_error(const RunFiles& files, int error);
 /// `conference_number`'s record changed while the board was listed.
 void report_conference_data_changed(const RunFiles& files,
                                     int16_t conference_number);
+
+/// In `named`, a failed read of the input `file` with the system's error
+/// `error` as the board's closing count names it: the path its failure line
+/// shows, and the words of its reason line.
+void name_read_failure(const RunFiles& files, InputName file, int error,
+                       CountedFailure* named);
 
 #endif  // FYLOX_APP_INPUT_FAILURES_H_

@@ -37,6 +37,33 @@ struct Progress {
   size_t placed;   // of them, those shown
 };
 
+// The closing count's slot for the next failure, while fewer than its
+// three are named; null after.
+CountedFailure* next_named(BoardCount* count) {
+  constexpr int kNamed = sizeof count->named / sizeof count->named[0];
+  return count->failures < kNamed ? &count->named[count->failures] : nullptr;
+}
+
+// A failed read of input `file`, which ends the listing, as its closing
+// count names it.
+void note_ended_by(ListingStorage* storage, InputName file, int error) {
+  storage->count.ended = true;
+  name_read_failure(storage->run.files, file, error, &storage->count.ended_by);
+}
+
+// The closing count's totals, once the listing has ended. The count is of
+// every listed conference's reports. One that went to its end counts the
+// conferences as it listed them, since a record may have changed since the
+// survey; one that an input ended counts those the survey found listed,
+// and the reports it never reached as not written, unnamed: the input
+// named first says why they are missing.
+void finish_count(BoardCount* count, int listed) {
+  const int reached = count->conferences;
+  if (count->ended && listed > reached) count->conferences = listed;
+  count->reports = 2 * count->conferences;
+  count->not_written += 2 * (count->conferences - reached);
+}
+
 ConferenceRead read_into_run(Run* run, int n) {
   return read_conference(&run->files.conference_data, static_cast<int16_t>(n),
                          &run->conference, &run->areas);
@@ -131,6 +158,7 @@ bool collect_codes(ListingStorage* storage, const Selection& selection,
     const ConferenceRead read = read_into_run(run, pass->end);
     if (read.error != 0) {
       report_conference_data_read_error(run->files, read.error);
+      note_ended_by(storage, InputName::kConferenceData, read.error);
       return false;
     }
     if (!conference_is_listed(run->areas)) continue;
@@ -173,11 +201,12 @@ void put_in_place(void* storage, size_t piece) {
 }
 
 // Shows the oldest conference not yet shown, once its reports are in
-// place. Whether they were all written.
+// place, and counts them. Whether they were all written.
 bool show_oldest(ListingStorage* storage, const Selection& selection,
                  Progress* progress) {
   const PendingConference& conference =
       storage->pending[progress->shown++ % storage->pending.size()];
+  BoardCount* count = &storage->count;
   switch (conference.kind) {
     case PendingConference::kNotListed:
       show_not_listed(conference.number, conference.name);
@@ -185,6 +214,16 @@ bool show_oldest(ListingStorage* storage, const Selection& selection,
     case PendingConference::kChanged:
       show_processing_conference(conference.number, conference.name);
       report_conference_data_changed(storage->run.files, conference.number);
+      // Neither report is written; the count names the first by the words
+      // of the reason line above, which tell the sysop to run again.
+      if (CountedFailure* named = next_named(count)) {
+        report_file_name(conference.number, 0, named->name, sizeof named->name);
+        conference_changed_text(conference.number, named->reason,
+                                sizeof named->reason);
+      }
+      ++count->failures;
+      ++count->conferences;
+      count->not_written += 2;
       return false;
     case PendingConference::kListed:
       break;
@@ -196,8 +235,14 @@ bool show_oldest(ListingStorage* storage, const Selection& selection,
   }
   show_totals(conference.number, conference.totals.bytes,
               conference.totals.files, conference.totals.downloads);
-  return show_reports(storage->prepared[conference.piece % storage->window]) ==
-         0;
+  const int not_written = show_reports(
+      storage->prepared[conference.piece % storage->window], next_named(count));
+  ++count->conferences;
+  if (not_written != 0) {
+    ++count->failures;
+    count->not_written += not_written;
+  }
+  return not_written == 0;
 }
 
 // Shows every conference not yet shown. Whether their reports were all
@@ -232,6 +277,7 @@ bool list_each(ListingStorage* storage, const Selection& selection,
       if (read.error != 0) {
         if (!show_all(storage, selection, progress)) *failed = true;
         report_conference_data_read_error(run->files, read.error);
+        note_ended_by(storage, InputName::kConferenceData, read.error);
         return false;
       }
       if (run->areas.count == 0) continue;
@@ -265,6 +311,7 @@ bool list_each(ListingStorage* storage, const Selection& selection,
         if (!show_all(storage, selection, progress)) *failed = true;
         show_processing_conference(number, conference_name(run->conference));
         report_areas_read_error(run->files, error);
+        note_ended_by(storage, InputName::kAreas, error);
         return false;
       }
       code_tallies_hand_out(&storage->tallies, number, &run->areas);
@@ -327,6 +374,7 @@ size_t listing_window(long open_file_limit) {
 int list_conferences(ListingStorage* storage, const char* program_path,
                      const Selection& selection, const ListingLimits& limits) {
   Run* run = &storage->run;
+  storage->count = BoardCount{};
   if (open_inputs_shown(&run->files, program_path) != 0) {
     show_exiting();
     return 1;
@@ -372,6 +420,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
                       limits.sharing, &kScanShown);
     if (scanned.error != 0) {
       report_filebase_read_error(run->files, scanned.error);
+      note_ended_by(storage, InputName::kFilebase, scanned.error);
       end_opening(storage, 0);
       ended = true;
       break;
@@ -385,6 +434,14 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   }
   close_inputs_shown(&run->files);
   if (!ended && listed == 0) show_none_listed();
+  // The whole board's one line of what it wrote, just above its last, so
+  // that the tail of a night's log says it, whenever the listing began
+  // with a conference to list; a single run's failure is the line above its
+  // end already.
+  if (selection.whole_board && listed > 0) {
+    finish_count(&storage->count, listed);
+    show_board_count(storage->count);
+  }
   if (ended || failed || listed == 0) {
     show_exiting();
     return 1;

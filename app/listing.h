@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/messages.h"
 #include "input/conference.h"
 #include "input/filebase_scan.h"
 #include "input/input_files.h"
@@ -88,6 +89,8 @@ struct ListingStorage {
   // How many conferences' reports are on their way at once, at most
   // kBoardWindow: each holds files open, within the process's limit.
   size_t window;
+  // What the board-wide listing wrote and what not, for its closing line.
+  BoardCount count;
 };
 
 /// Lists `selection` with the inputs beside `program_path` (or the

@@ -201,11 +201,64 @@ TEST(ListingTest, ARecordChangedWhileTheBoardIsListedIsReported) {
                  "the board was listed; run again\n\r"),
       std::string::npos)
       << shown;
+  EXPECT_NE(shown.find("! 2 of 6 reports not written: DIR1 (conference 1 "
+                       "changed while the board was listed; run again)\n\r"
+                       "\xFE Exiting\n\r"),
+            std::string::npos)
+      << shown;
   EXPECT_TRUE(std::filesystem::exists(temp / "DIR0"));
   EXPECT_FALSE(std::filesystem::exists(temp / "DIR1"));
   // Its codes were all counted, in another order: it is listed as it reads.
   ASSERT_TRUE(std::filesystem::exists(temp / "DIR2"));
   EXPECT_NE(read_file(temp / "DIR2").find("Beta"), std::string::npos);
+}
+
+// An input that fails after the board's listing began ends it with the
+// count all the same: every listed conference's reports, those never
+// reached as not written, and the input that ended the run named first,
+// before the reports that failed on their own.
+TEST(BoardRunTest, TheCountOfABoardEndedByAnInputNamesTheInput) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("First", {"A", "B"}) +
+                          conference_record("Second", {"A", "B"});
+  board.areas = "A    Alpha\nB    Beta\n";
+  board.filebase = filebase_records(10, "A");
+  const std::string program = lay_out_board(temp.path, board);
+  const std::string data = upper(temp.path);
+  const struct {
+    FileFault fault;
+    const char* directory;  // a report made one, or null
+    std::string line;
+  } cases[] = {
+      // Before any report: the scan's first read.
+      {{"FILES.DAT", FileOperation::kRead, 1, kFileInputOutputError},
+       nullptr,
+       "! 4 of 4 reports not written: " + data +
+           "/FILES.DAT (input/output error)"},
+      // The second conference's record read for its listing, after the
+      // first conference's reports failed.
+      {{"CONF.DAT", FileOperation::kRead, 6, kFileInputOutputError},
+       "DIR0",
+       "! 4 of 4 reports not written: " + data +
+           "/CONF.DAT (input/output error), DIR0 (is a directory)"},
+  };
+  in_directory(temp.path, [&] {
+    for (const auto& c : cases) {
+      if (c.directory != nullptr)
+        std::filesystem::create_directory(c.directory);
+      file_fault_plan(c.fault);
+      const Outcome outcome = run_board_with_limit(program, 0);
+      file_faults_clear();
+      if (c.directory != nullptr) std::filesystem::remove(c.directory);
+      EXPECT_EQ(outcome.status, 1);
+      const std::string tail =
+          "input/output error\n\r" + c.line + "\n\r\xFE Exiting\n\r";
+      ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
+      EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail)
+          << outcome.shown;
+    }
+  });
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -393,7 +446,12 @@ TEST(BoardRunTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
       "\xFE File written successfully - DIR0G\n\r"
       "% Processing conference 1 - Second\n\r"
       "? Error reading file - " +
-      temp / "fylox.ARE" + "\n\r  input/output error\n\r\xFE Exiting\n\r";
+      temp / "fylox.ARE" +
+      "\n\r  input/output error\n\r"
+      // The second conference's reports, never reached, are counted, and
+      // the input that ended the run is named instead.
+      "! 2 of 4 reports not written: " +
+      temp / "fylox.ARE" + " (input/output error)\n\r\xFE Exiting\n\r";
   ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
   EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail);
   EXPECT_NE(read_file(temp / "DIR0"), "");

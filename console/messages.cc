@@ -250,6 +250,45 @@ void show_completed() {
   console_print("\xF0 Fylox completed\n\r");  // ≡
 }
 
+void show_board_count(const BoardCount& count) {
+  if (count.not_written == 0) {
+    console_set_foreground(kLightBlue);
+    // A board of one listed conference is real, and is not "1 conferences";
+    // its two reports still make the plural.
+    console_print("\xF0 %d reports written for %d %s\n\r", count.reports,
+                  count.conferences,
+                  count.conferences == 1 ? "conference" : "conferences");
+    return;
+  }
+  console_set_foreground(kRed);
+  console_print("! %d of %d reports not written", count.not_written,
+                count.reports);
+  const char* separator = ": ";
+  const auto name = [&separator](const CountedFailure& failure, bool data) {
+    console_print("%s", separator);
+    // An input's path is the board's text, shown as data as its failure
+    // line shows it.
+    if (data) {
+      console_write_data(failure.name);
+    } else {
+      console_print("%s", failure.name);
+    }
+    console_print(" (%s)", failure.reason);
+    separator = ", ";
+  };
+  // What ended the run comes first: it is why the reports not reached are
+  // missing, most of them as a rule, and no "more" may hide it.
+  if (count.ended) name(count.ended_by, true);
+  constexpr int kNamed = sizeof count.named / sizeof count.named[0];
+  for (int i = 0; i < count.failures && i < kNamed; ++i) {
+    name(count.named[i], false);
+  }
+  if (count.failures > kNamed) {
+    console_print(", and %d more", count.failures - kNamed);
+  }
+  console_print("\n\r");
+}
+
 void report_open_error(const char* path) {
   console_set_foreground(kRed);
   print_with_data("? Error opening file - ", path, "\n\r");

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file.h"
+
 enum class ReplacementReason;  // platform/file_replacement.h
 
 /// Every text a run shows, on the console or on standard output, in one
@@ -72,6 +74,37 @@ void show_exiting();
 
 /// "≡ Fylox completed" in light blue, the last line of a run that worked.
 void show_completed();
+
+/// Room for the words of a failure's reason line.
+constexpr size_t kFailureReasonSize = 256;
+
+/// A failure the board-wide run's closing count names: what was not written
+/// (a report, or the input whose failure ended the run) and the words of its
+/// failure's reason line.
+struct CountedFailure {
+  char name[kPathCapacity];
+  char reason[kFailureReasonSize];
+};
+
+/// How many of the board's reports were written, and what was not.
+struct BoardCount {
+  int conferences;  // listed
+  int reports;      // all the listed conferences' reports
+  int not_written;  // of them
+  // The conferences whose reports failed, each by its first that failed or
+  // by its record that changed, and the first of them by name.
+  int failures;
+  CountedFailure named[3];
+  // The input whose failure ended the run before every report was reached.
+  bool ended;
+  CountedFailure ended_by;
+};
+
+/// The board-wide run's line above its last: in light blue how many reports
+/// were written for how many conferences; otherwise in red how many of all
+/// were not written, naming the input that ended the run, then the first
+/// three failures, each as "<name> (<reason>)", and how many more failed.
+void show_board_count(const BoardCount& count);
 
 /// "? Error opening file - <path>" in red.
 void report_open_error(const char* path);

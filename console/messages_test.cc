@@ -75,4 +75,91 @@ TEST_F(MessagesTest, FileFailureMessagesAreRed) {
   EXPECT_EQ(recorder_take(), expected);
 }
 
+// The board's closing count: the written form in light blue, "conference"
+// for one; otherwise in red the failures joined, the input that ended the
+// run first, and past three named the rest as a number.
+TEST_F(MessagesTest, TheBoardCountJoinsItsFailures) {
+  const CountedFailure dir1{"DIR1", "is a directory"};
+  const CountedFailure dir2g{"DIR2G", "permission denied"};
+  const CountedFailure dir3{"DIR3", "disk full"};
+  const CountedFailure filebase{"/BBS/FILES.DAT", "input/output error"};
+  const struct {
+    int conferences, not_written, failures;
+    std::vector<CountedFailure> named;
+    const CountedFailure* ended_by;
+    int colour;
+    std::string line;
+  } cases[] = {
+      {4,
+       0,
+       0,
+       {},
+       nullptr,
+       kLightBlue,
+       "\xF0 8 reports written for 4 conferences\n\r"},
+      {1,
+       0,
+       0,
+       {},
+       nullptr,
+       kLightBlue,
+       "\xF0 2 reports written for 1 conference\n\r"},
+      {1,
+       1,
+       1,
+       {dir2g},
+       nullptr,
+       kRed,
+       "! 1 of 2 reports not written: DIR2G (permission denied)\n\r"},
+      {3,
+       5,
+       3,
+       {dir1, dir2g, dir3},
+       nullptr,
+       kRed,
+       "! 5 of 6 reports not written: DIR1 (is a directory), DIR2G "
+       "(permission denied), DIR3 (disk full)\n\r"},
+      {9,
+       12,
+       7,
+       {dir1, dir2g, dir3},
+       nullptr,
+       kRed,
+       "! 12 of 18 reports not written: DIR1 (is a directory), DIR2G "
+       "(permission denied), DIR3 (disk full), and 4 more\n\r"},
+      {2,
+       4,
+       0,
+       {},
+       &filebase,
+       kRed,
+       "! 4 of 4 reports not written: /BBS/FILES.DAT (input/output "
+       "error)\n\r"},
+      {5,
+       9,
+       4,
+       {dir1, dir2g, dir3},
+       &filebase,
+       kRed,
+       "! 9 of 10 reports not written: /BBS/FILES.DAT (input/output error), "
+       "DIR1 (is a directory), DIR2G (permission denied), DIR3 (disk full), "
+       "and 1 more\n\r"},
+  };
+  for (const auto& c : cases) {
+    static BoardCount count;
+    count = BoardCount{};
+    count.conferences = c.conferences;
+    count.reports = 2 * c.conferences;
+    count.not_written = c.not_written;
+    count.failures = c.failures;
+    for (size_t i = 0; i < c.named.size(); ++i) count.named[i] = c.named[i];
+    count.ended = c.ended_by != nullptr;
+    if (count.ended) count.ended_by = *c.ended_by;
+    show_board_count(count);
+    const std::vector<ConsoleOp> expected = {
+        {OpKind::kForeground, c.colour, ""}, {OpKind::kText, 0, c.line}};
+    EXPECT_EQ(recorder_take(), expected);
+  }
+}
+
 }  // namespace

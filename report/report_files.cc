@@ -210,24 +210,31 @@ void write_table(ReportWriter* writer, const AreaTable& table,
   if (!writer->ansi) put_byte(writer, ' ');
 }
 
-// The reason line under a report's failure: the refusal's words, or the
-// system's for its error. Every failure the system reports has one; the
-// input/output error stands in should a system ever report none.
-void report_failure_reason(const ReplacementResult& result) {
+// The words of the reason line under a report's failure: the refusal's, or
+// the system's for its error. Every failure the system reports has one; the
+// input/output error stands in should a system ever report none. The line
+// and the board's closing count both take them from here.
+void failure_reason_text(const ReplacementResult& result, char* out,
+                         size_t size) {
   if (result.refusal != nullptr) {
-    report_reason(result.refusal);
+    std::snprintf(out, size, "%s", result.refusal);
   } else {
-    report_reason_of(result.error != 0 ? result.error : kFileInputOutputError);
+    file_error_reason(result.error != 0 ? result.error : kFileInputOutputError,
+                      out, size);
   }
 }
 
 void name_report(char (&name)[kReportNameSize], int16_t conference_number,
                  int which) {
-  std::snprintf(name, sizeof name, which == 0 ? "DIR%d" : "DIR%dG",
-                conference_number);
+  report_file_name(conference_number, which, name, sizeof name);
 }
 
 }  // namespace
+
+void report_file_name(int16_t conference_number, int which, char* out,
+                      size_t size) {
+  std::snprintf(out, size, which == 0 ? "DIR%d" : "DIR%dG", conference_number);
+}
 
 namespace {
 
@@ -332,7 +339,7 @@ void put_reports_in_place(PreparedReports* prepared) {
   prepared->placed = replacement_commit_in_order(files, prepared->opened);
 }
 
-int show_reports(const PreparedReports& prepared) {
+int show_reports(const PreparedReports& prepared, CountedFailure* failure) {
   for (int which = 0; which < 2; ++which) {
     char name[kReportNameSize];
     name_report(name, prepared.conference_number, which);
@@ -350,8 +357,15 @@ int show_reports(const PreparedReports& prepared) {
     } else {
       report_write_error(name);
     }
-    report_failure_reason(result);
-    return 1;
+    char reason[kFailureReasonSize];
+    failure_reason_text(result, reason, sizeof reason);
+    report_reason(reason);
+    if (failure != nullptr) {
+      std::snprintf(failure->name, sizeof failure->name, "%s", name);
+      std::snprintf(failure->reason, sizeof failure->reason, "%s", reason);
+    }
+    // DIR<n> failed stops DIR<n>G too.
+    return 2 - which;
   }
   return 0;
 }
@@ -379,5 +393,5 @@ int write_reports(int16_t conference_number, const AreaTable& table,
   PreparedReports prepared;
   prepare_reports(conference_number, table, totals, rules, &prepared);
   put_reports_in_place(&prepared);
-  return show_reports(prepared);
+  return show_reports(prepared) == 0 ? 0 : 1;
 }

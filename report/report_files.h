@@ -9,6 +9,8 @@
 #include "platform/file_replacement.h"
 #include "stats/area_table.h"
 
+struct CountedFailure;  // console/messages.h
+
 /// The two display files the board shows its callers for a conference n, in
 /// the current directory: DIR<n>, a table drawn with code page 437 line
 /// characters, and DIR<n>G, the same table coloured with ANSI escape
@@ -62,13 +64,20 @@ constexpr size_t kBoardWindow = 64;
 /// those built before, many at once, which it does several times faster
 /// than one after the other. Preparing and putting in place show nothing,
 /// and the second may run on any thread; showing shows each report's line,
-/// or its failure, exactly as write_reports does, and returns what it
-/// returns.
+/// or its failure, exactly as write_reports does, and returns how many of
+/// the two were not written: 0, 1 (DIR<n>G) or 2 (DIR<n>, which stops
+/// DIR<n>G). The one that failed, and the words of its reason line, go to
+/// `failure` when one is given.
 void prepare_reports(int16_t conference_number, const AreaTable& table,
                      const ConferenceTotals& totals, const ReportRules& rules,
                      PreparedReports* prepared);
 void put_reports_in_place(PreparedReports* prepared);
-int show_reports(const PreparedReports& prepared);
+int show_reports(const PreparedReports& prepared,
+                 CountedFailure* failure = nullptr);
+
+/// The name of a conference's report: DIR<n> (`which` 0) or DIR<n>G (1).
+void report_file_name(int16_t conference_number, int which, char* out,
+                      size_t size);
 
 /// Preparing in two steps, for a run that opens the new files while it
 /// counts what goes into them: opening shows nothing and may run on any

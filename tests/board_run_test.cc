@@ -57,7 +57,9 @@ TEST(BoardRunTest, WritesWhatEachConferencesOwnRunWrites) {
                   kNames[n] + "\n" + reports_part_of(own.standard_error);
     }
   }
-  expected += "\xE2\x89\xA1 Fylox completed\n";
+  expected +=
+      "\xE2\x89\xA1 8 reports written for 4 conferences\n"
+      "\xE2\x89\xA1 Fylox completed\n";
 
   const TempDirectory all;
   const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
@@ -96,13 +98,82 @@ TEST(BoardRunTest, AReportThatCannotBeWrittenFailsOnlyItsConference) {
                        "? Error opening file - DIR4G\n"
                        "  is a directory\n"
                        "% Processing conference 5 - Twice\n"));
-  EXPECT_TRUE(
-      contains(outcome.standard_error, "DIR5G\n\xE2\x96\xA0 Exiting\n"));
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "DIR5G\n"
+                       "! 3 of 8 reports not written: DIR1 (permission "
+                       "denied), DIR4G (is a directory)\n"
+                       "\xE2\x96\xA0 Exiting\n"))
+      << outcome.standard_error;
   EXPECT_EQ(read_file(all / "DIR1"), "old plain");
   EXPECT_EQ(file_names_in(all.path),
             (std::vector<std::string>{"DIR1", "DIR2", "DIR2G", "DIR4", "DIR4G",
                                       "DIR5", "DIR5G"}));
   std::filesystem::permissions(all / "DIR1", std::filesystem::perms::owner_all);
+}
+
+// The line above the last counts the reports not written: both of a
+// conference whose DIR<n> failed, one whose DIR<n>G alone did, and names
+// the first three failures with their reasons.
+TEST(BoardRunTest, TheClosingCountNamesTheFirstFailures) {
+  const struct {
+    std::vector<std::string> directories;  // reports made directories
+    std::string line;
+  } cases[] = {
+      {{"DIR2"}, "! 2 of 8 reports not written: DIR2 (is a directory)"},
+      {{"DIR2G"}, "! 1 of 8 reports not written: DIR2G (is a directory)"},
+      {{"DIR1G", "DIR2", "DIR5G"},
+       "! 4 of 8 reports not written: DIR1G (is a directory), DIR2 (is a "
+       "directory), DIR5G (is a directory)"},
+      {{"DIR1", "DIR2G", "DIR4", "DIR5"},
+       "! 7 of 8 reports not written: DIR1 (is a directory), DIR2G (is a "
+       "directory), DIR4 (is a directory), and 1 more"},
+  };
+  for (const auto& c : cases) {
+    const Board board;
+    add_conferences(board);
+    const TempDirectory all;
+    for (const std::string& name : c.directories) {
+      std::filesystem::create_directory(all / name);
+    }
+    const ChildOutcome outcome =
+        run_detached({board.program, "--all"}, all.path);
+    EXPECT_EQ(outcome.exit_code, 1) << c.line;
+    const std::string ending = c.line + "\n\xE2\x96\xA0 Exiting\n";
+    ASSERT_GE(outcome.standard_error.size(), ending.size());
+    EXPECT_EQ(outcome.standard_error.substr(outcome.standard_error.size() -
+                                            ending.size()),
+              ending);
+    // Each failure is shown where it happened, as before.
+    EXPECT_TRUE(contains(outcome.standard_error, "? Error opening file - " +
+                                                     c.directories.back() +
+                                                     "\n  is a directory\n"));
+  }
+}
+
+// A board of one listed conference counts it in the singular; a single
+// run has no count, its failure being the line above its end already.
+TEST(BoardRunTest, OneListedConferenceIsCountedAndASingleRunIsNot) {
+  const Board board;
+  write_file(board.dir / "CONF.DAT",
+             conference_record("Main board", {"GEN"}) +
+                 conference_record("Games", {"GAME", "AB"}));
+  const TempDirectory all;
+  const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "DIR1G\n"
+                       "\xE2\x89\xA1 2 reports written for 1 conference\n"
+                       "\xE2\x89\xA1 Fylox completed\n"))
+      << outcome.standard_error;
+  std::filesystem::remove(all / "DIR1G");
+  std::filesystem::create_directory(all / "DIR1G");
+  const ChildOutcome single = run_detached({board.program, "1"}, all.path);
+  EXPECT_EQ(single.exit_code, 1);
+  EXPECT_TRUE(contains(single.standard_error,
+                       "? Error opening file - DIR1G\n  is a directory\n"
+                       "\xE2\x96\xA0 Exiting\n"))
+      << single.standard_error;
+  EXPECT_FALSE(contains(single.standard_error, "not written"));
 }
 
 TEST(BoardRunTest, ABoardWithNothingToListFails) {

@@ -624,6 +624,31 @@ TEST(FaultTest, NoRoomForATemporaryFileKeepsTheOldReports) {
                        "? Error opening file - DIR1\n  too many open files\n");
 }
 
+// A full disk under the whole board fails every conference's reports: the
+// line above the last counts them all and names the first three.
+TEST(FaultTest, AFullDiskUnderTheBoardIsCountedInItsLastLines) {
+  const Board board;
+  std::string conferences;
+  for (int n = 0; n < 30; ++n) {
+    conferences += conference_record("C" + std::to_string(n), {"GEN", "GAME"});
+  }
+  write_file(board.dir / "CONF.DAT", conferences);
+  const ChildOutcome outcome =
+      run_detached(with_shim({"FYLOX_CREATE_ERROR=28"}, {"./fylox", "--all"}),
+                   board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  const std::string ending =
+      "? Error opening file - DIR29\n  disk full\n"
+      "! 60 of 60 reports not written: DIR0 (disk full), DIR1 (disk full), "
+      "DIR2 (disk full), and 27 more\n"
+      "\xE2\x96\xA0 Exiting\n";
+  ASSERT_GE(outcome.standard_error.size(), ending.size());
+  EXPECT_EQ(outcome.standard_error.substr(outcome.standard_error.size() -
+                                          ending.size()),
+            ending);
+  EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+}
+
 // A new file that the disk has no room to give the old report's attribute
 // is that failure too, with the old reports kept; an attribute the user
 // may not give keeps it by rewriting the old report in place.

@@ -26,6 +26,11 @@ Screen drawn_screen(const ChildOutcome& outcome) {
   return screen;
 }
 
+// A screen row without the blanks that fill it to its end.
+std::string trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
 // Whether `bytes` hold an SGR sequence: ESC [, digits and semicolons, m.
 bool has_colour_sequence(const std::string& bytes) {
   for (size_t at = bytes.find("\x1b["); at != std::string::npos;
@@ -78,6 +83,44 @@ TEST(EndToEndTest, OnATerminalAWholeRunDrawsEveryStage) {
             reset);
   EXPECT_NE(outcome.terminal.substr(outcome.terminal.size() - 2 * reset.size()),
             reset + reset);
+}
+
+// The board-wide run on a terminal: the line above its last counts the
+// reports, light blue when all were written, red when one was not.
+TEST(EndToEndTest, OnATerminalTheBoardsCountStandsAboveItsLastLine) {
+  const struct {
+    const char* directory;  // a report made one, or null
+    int exit_code;
+    std::string before;  // the line above the count
+    std::string count;
+    int colour;
+    std::string last;
+  } cases[] = {
+      {nullptr, 0, "■ File written successfully - DIR2G",
+       "≡ 4 reports written for 2 conferences", 9, "≡ Fylox completed"},
+      {"DIR2", 1, "  is a directory",
+       "! 2 of 4 reports not written: DIR2 (is a directory)", 4, "■ Exiting"},
+  };
+  for (const auto& c : cases) {
+    const Board board;
+    if (c.directory != nullptr) {
+      ASSERT_EQ(::mkdir((board.dir / c.directory).c_str(), 0755), 0);
+    }
+    const ChildOutcome outcome =
+        run_on_terminal({board.program, "--all"}, 80, 25,
+                        StandardOutput::kTerminal, board.dir.path);
+    EXPECT_EQ(outcome.exit_code, c.exit_code);
+    const Screen drawn = drawn_screen(outcome);
+    // The last row drawn on.
+    int last = 24;
+    while (last > 0 && trimmed(screen_row_text(drawn, last)).empty()) --last;
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(trimmed(screen_row_text(drawn, last)), c.last);
+    EXPECT_EQ(trimmed(screen_row_text(drawn, last - 1)), c.count);
+    EXPECT_EQ(screen_cell(drawn, last - 1, 0).foreground, c.colour);
+    EXPECT_EQ(screen_cell(drawn, last - 1, 20).foreground, c.colour);
+    EXPECT_EQ(trimmed(screen_row_text(drawn, last - 2)), c.before);
+  }
 }
 
 TEST(EndToEndTest, RedirectedStandardOutputLeavesTheConsoleOnTheTerminal) {
