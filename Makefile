@@ -6,7 +6,8 @@
 #   make test-thread   the tests of what runs on threads, with ThreadSanitizer
 #   make fuzz          run every fuzz target FUZZ_TIME seconds (default 60)
 #   make windows       cross-compile fylox.exe and the tests for Windows
-#   make test-windows  run the Windows tests under Wine
+#   make test-windows  run the Windows tests under Wine, and the Windows
+#                      console on a terminal against the Linux one
 #   make deb           build the Debian package into build-package/, check it
 #   make package       the Debian package and the Windows zip, both checked
 #   make bench         time the program against reading its filebase once
@@ -73,13 +74,21 @@ windows:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(filter -DFYLOX_WERROR=ON,$(CMAKE_FLAGS))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-test-windows: windows
+test-windows: windows setup-test
 	tools/setup.sh wine wine64
 	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_unit_tests.exe
 	# A Wine server that is going away as the next program starts drops
 	# it ("recvmsg: Connection reset by peer"): wait until it is gone.
 	wineserver -w
 	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_end_to_end_tests.exe
+	# The Windows console on a terminal, held to the Linux build's screen:
+	# a Linux test, given the Windows program here, so that it cannot skip.
+	# The prefix is warm by now; the test gives Wine two minutes of silence.
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target fylox_windows_console_tests
+	wineserver -w
+	FYLOX_WINDOWS_PROGRAM=$(abspath $(WINDOWS_BUILD))/fylox.exe FYLOX_WINE=wine \
+	  $(BUILD)/fylox_windows_console_tests
 
 # The packages a sysop installs: a Debian package and a Windows zip, both
 # from Release builds of their own, then installed into scratch folders and

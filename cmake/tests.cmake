@@ -135,6 +135,21 @@ if(FYLOX_SANITIZE)
   target_compile_definitions(fylox_end_to_end_tests PRIVATE FYLOX_SANITIZED)
 endif()
 
+if(NOT WIN32)
+  # The Windows build's console under Wine on a terminal, held to this
+  # build's screen. `make test-windows` runs it with the Windows program;
+  # without that it is skipped.
+  add_executable(fylox_windows_console_tests
+    tests/e2e_board.cc
+    tests/windows_console_test.cc
+  )
+  target_link_libraries(fylox_windows_console_tests
+    PRIVATE fylox_testkit GTest::gtest_main)
+  target_compile_definitions(fylox_windows_console_tests
+    PRIVATE FYLOX_BINARY="$<TARGET_FILE:fylox>")
+  add_dependencies(fylox_windows_console_tests fylox)
+endif()
+
 if(WIN32)
   # Run whole under Wine by `make test-windows`.
   add_test(NAME unit_tests COMMAND fylox_unit_tests)
@@ -145,6 +160,7 @@ else()
   gtest_discover_tests(fylox_portable_scan_tests
     TEST_PREFIX portable. PROPERTIES TIMEOUT 120)
   gtest_discover_tests(fylox_end_to_end_tests PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(fylox_windows_console_tests PROPERTIES TIMEOUT 300)
   # The program as shipped carries none of the file fault plan.
   add_test(NAME program_has_no_fault_plan
     COMMAND sh -c "! nm -C \"$1\" | grep -i file_fault" sh $<TARGET_FILE:fylox>)

@@ -16,13 +16,14 @@
 namespace {
 
 // Reads every descriptor until it ends (EOF, or EIO once a terminal's last
-// slave closes), then reaps the child.
+// slave closes), then reaps the child; a child silent for `quiet_ms` is
+// taken as hung and killed.
 void collect(pid_t pid, std::vector<std::pair<int, std::string*>> sources,
-             ChildOutcome& outcome) {
+             ChildOutcome& outcome, int quiet_ms = 10000) {
   while (!sources.empty()) {
     std::vector<pollfd> fds;
     for (const auto& s : sources) fds.push_back({s.first, POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), 10000) <= 0) break;  // hung child
+    if (::poll(fds.data(), fds.size(), quiet_ms) <= 0) break;  // hung child
     for (size_t i = fds.size(); i-- > 0;) {
       if (fds[i].revents == 0) continue;
       char buffer[4096];
@@ -105,7 +106,7 @@ ChildOutcome run_detached_as(const std::vector<std::string>& argv,
 
 ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,
                              int rows, StandardOutput output,
-                             const std::string& directory) {
+                             const std::string& directory, int quiet_seconds) {
   ChildOutcome outcome;
   int out[2] = {-1, -1};
   if (output == StandardOutput::kPipe && ::pipe(out) != 0) return outcome;
@@ -128,7 +129,7 @@ ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,
     ::close(out[1]);
     sources.push_back({out[0], &outcome.standard_output});
   }
-  collect(pid, sources, outcome);
+  collect(pid, sources, outcome, quiet_seconds * 1000);
   return outcome;
 }
 

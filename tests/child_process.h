@@ -25,10 +25,12 @@ ChildOutcome run_detached(const std::vector<std::string>& argv,
                           const std::string& directory = ".");
 
 /// Runs `argv` on a new pseudo-terminal of `columns` by `rows`, which becomes
-/// its controlling terminal, standard input and standard error.
+/// its controlling terminal, standard input and standard error. A child
+/// that writes nothing for `quiet_seconds` is taken as hung and killed.
 ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,
                              int rows, StandardOutput output,
-                             const std::string& directory = ".");
+                             const std::string& directory = ".",
+                             int quiet_seconds = 10);
 
 /// Runs `body` in a forked child with the slave side of a new
 /// pseudo-terminal; the child exits with status 0 if `body` returns.

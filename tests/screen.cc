@@ -1,5 +1,6 @@
 #include "tests/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/text/cp437.h"
@@ -81,6 +82,38 @@ void terminal_glyph(Screen& screen, char32_t glyph) {
   }
 }
 
+// CUP: "row;column" counted from 1, either left out (or 0) for 1; a place
+// beyond the screen is its last row or column.
+bool move_cursor(Screen& screen, const std::string& params) {
+  int place[2] = {0, 0};
+  int field = 0;
+  for (const char c : params) {
+    if (c == ';' && field == 0) {
+      field = 1;
+    } else if (c >= '0' && c <= '9' && place[field] < 10000) {
+      place[field] = place[field] * 10 + (c - '0');
+    } else {
+      return false;
+    }
+  }
+  screen.row = std::min(std::max(place[0], 1), screen.height) - 1;
+  screen.column = std::min(std::max(place[1], 1), screen.width) - 1;
+  screen.wrap_pending = false;
+  return true;
+}
+
+// CUF: the cursor `n` columns right (1 when left out), at most to the last.
+bool move_forward(Screen& screen, const std::string& params) {
+  if (params.size() > 4 ||
+      params.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const int n = params.empty() ? 1 : std::max(std::stoi(params), 1);
+  screen.column = std::min(screen.column + n, screen.width - 1);
+  screen.wrap_pending = false;
+  return true;
+}
+
 // Handles a complete escape sequence (without its ESC).
 void terminal_sequence(Screen& screen, const std::string& sequence) {
   if (sequence == "D") {
@@ -100,11 +133,25 @@ void terminal_sequence(Screen& screen, const std::string& sequence) {
       }
       break;
     case 'H':
-      if (params.empty()) {
-        screen.row = screen.column = 0;
+      if (move_cursor(screen, params)) return;
+      break;
+    case 'C':
+      if (move_forward(screen, params)) return;
+      break;
+    case 'K':
+      if (params.empty() || params == "0") {
+        for (int c = screen.column; c < screen.width; ++c) {
+          cell_at(screen, screen.row, c) =
+              Cell{U' ', screen.foreground, screen.background};
+        }
         screen.wrap_pending = false;
         return;
       }
+      break;
+    case 'h':
+    case 'l':
+      // Showing or hiding the cursor changes no cell.
+      if (params == "?25") return;
       break;
   }
   screen.errors += "ESC " + sequence + "; ";

@@ -57,8 +57,9 @@ void console_model_write(Screen& screen, std::string_view cp437);
 void console_model_standard_output(Screen& screen, std::string_view text);
 
 /// A terminal (xterm-like) receiving `bytes`: UTF-8 text, CR, LF, BS, BEL,
-/// IND, and the CSI sequences for colours, erase and home. Anything else is
-/// noted in `errors`.
+/// IND, and the CSI sequences for colours, erasing the screen or the rest of
+/// a line, placing the cursor or moving it right, and showing or hiding it.
+/// Anything else is noted in `errors`.
 void terminal_model_feed(Screen& screen, std::string_view bytes);
 
 #endif  // FYLOX_TESTS_SCREEN_H_
