@@ -91,8 +91,11 @@ ChildOutcome run_detached(const std::vector<std::string>& argv,
   return run_detached_as(argv, directory, ~0u);
 }
 
-ChildOutcome run_detached_as(const std::vector<std::string>& argv,
-                             const std::string& directory, unsigned id) {
+namespace {
+
+ChildOutcome detached_run(const std::vector<std::string>& argv,
+                          const std::string& directory, unsigned id,
+                          int quiet_ms) {
   ChildOutcome outcome;
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return outcome;
@@ -100,8 +103,21 @@ ChildOutcome run_detached_as(const std::vector<std::string>& argv,
   collect(
       pid,
       {{out[0], &outcome.standard_output}, {err[0], &outcome.standard_error}},
-      outcome);
+      outcome, quiet_ms);
   return outcome;
+}
+
+}  // namespace
+
+ChildOutcome run_detached_as(const std::vector<std::string>& argv,
+                             const std::string& directory, unsigned id) {
+  return detached_run(argv, directory, id, 10000);
+}
+
+ChildOutcome run_detached_slow(const std::vector<std::string>& argv,
+                               const std::string& directory,
+                               int quiet_seconds) {
+  return detached_run(argv, directory, ~0u, quiet_seconds * 1000);
 }
 
 ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,

@@ -24,6 +24,11 @@ enum class StandardOutput { kTerminal, kPipe };
 ChildOutcome run_detached(const std::vector<std::string>& argv,
                           const std::string& directory = ".");
 
+/// run_detached for a child that may write nothing for up to
+/// `quiet_seconds` before it counts as hung (POSIX).
+ChildOutcome run_detached_slow(const std::vector<std::string>& argv,
+                               const std::string& directory, int quiet_seconds);
+
 /// Runs `argv` on a new pseudo-terminal of `columns` by `rows`, which becomes
 /// its controlling terminal, standard input and standard error. A child
 /// that writes nothing for `quiet_seconds` is taken as hung and killed.

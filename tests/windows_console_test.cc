@@ -84,20 +84,18 @@ std::string screen_text(const Screen& screen) {
   return text;
 }
 
-// A board for the console's edges: conference names that end their line in
-// the last column, run past it or fill two lines, and enough conferences
-// that `--all` scrolls the screen.
+// A board for the console's edges: `--all` scrolls the screen with names
+// that run past the last column, and the last four stay in view: names that
+// end in the last column or fill two lines, and that hold control bytes
+// (BS, BEL, TAB, ESC, DEL), one a BS in the first column after a wrap.
 void lay_out_edge_board(const std::string& directory) {
   const std::string fill(132, 'n');
   // "% Processing conference N - " takes 28 columns.
-  const std::vector<std::string> names = {fill.substr(0, 52),
-                                          fill.substr(0, 60),
-                                          fill,
-                                          "Short",
-                                          fill.substr(0, 51),
-                                          fill.substr(0, 53),
-                                          fill.substr(0, 52),
-                                          "Last"};
+  const std::vector<std::string> names = {
+      fill.substr(0, 60), fill.substr(0, 53),
+      fill.substr(0, 52), fill,
+      "ab\bc\ad",         fill.substr(0, 52) + "\bx\tq\x1b\x7f\x01",
+  };
   BoardFiles files;
   for (const std::string& name : names) {
     files.conference_data += conference_record(name, {"AA", "BB"});
@@ -138,9 +136,9 @@ TEST(WindowsConsoleTest, UnderWineTheScreenIsTheLinuxScreen) {
 
   // A first start without the terminal, so that whatever Wine says while it
   // sets up its prefix or starts its server stays off the screens compared.
-  const ChildOutcome warm = run_detached(
+  const ChildOutcome warm = run_detached_slow(
       on_xterm(false, {windows.wine, board.dir / "fylox.exe", "--version"}),
-      board.dir.path);
+      board.dir.path, kWineQuietSeconds);
   ASSERT_EQ(warm.exit_code, 0) << warm.standard_error;
 
   const Case cases[] = {
@@ -150,7 +148,7 @@ TEST(WindowsConsoleTest, UnderWineTheScreenIsTheLinuxScreen) {
       {false, false, {"0"}, 1, "! Too few areas!"},
       {false, false, {}, 1, "FYLOX <confnumber>"},
       {false, true, {"1"}, 0, "≡ Fylox completed"},
-      {true, false, {"--all"}, 0, "% Processing conference 7 - Last"},
+      {true, false, {"--all"}, 0, "% Processing conference 4 - acd"},
   };
   for (const Case& c : cases) {
     std::string shown = c.edge_board ? "edge board:" : "board:";
