@@ -15,11 +15,14 @@
 
 namespace {
 
+// How long a child may write nothing before it counts as hung.
+constexpr int kQuietMs = 10000;
+
 // Reads every descriptor until it ends (EOF, or EIO once a terminal's last
 // slave closes), then reaps the child; a child silent for `quiet_ms` is
 // taken as hung and killed.
 void collect(pid_t pid, std::vector<std::pair<int, std::string*>> sources,
-             ChildOutcome& outcome, int quiet_ms = 10000) {
+             ChildOutcome& outcome, int quiet_ms = kQuietMs) {
   while (!sources.empty()) {
     std::vector<pollfd> fds;
     for (const auto& s : sources) fds.push_back({s.first, POLLIN, 0});
@@ -111,7 +114,7 @@ ChildOutcome detached_run(const std::vector<std::string>& argv,
 
 ChildOutcome run_detached_as(const std::vector<std::string>& argv,
                              const std::string& directory, unsigned id) {
-  return detached_run(argv, directory, id, 10000);
+  return detached_run(argv, directory, id, kQuietMs);
 }
 
 ChildOutcome run_detached_slow(const std::vector<std::string>& argv,
@@ -221,7 +224,7 @@ bool read_console_until(RunningChild& child, const std::string& text) {
       child.output < 0 ? child.outcome.terminal : child.outcome.standard_error;
   while (seen.find(text) == std::string::npos) {
     pollfd fd{child.console, POLLIN, 0};
-    if (::poll(&fd, 1, 10000) <= 0) return false;
+    if (::poll(&fd, 1, kQuietMs) <= 0) return false;
     char buffer[256];  // small reads: stop soon after the text
     const ssize_t n = ::read(child.console, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;

@@ -24,7 +24,10 @@
 //    default colours taken as light grey on black; every other colour is
 //    compared as it stands, and every one the program uses comes through
 //    (SGR 30-37 and 90-97 for the sixteen foregrounds, 40-47 for the
-//    backgrounds), as do the code page 437 glyphs, as their code points.
+//    backgrounds).
+//  - The glyphs reach the terminal in the locale's character set: in the C
+//    locale every one outside ASCII arrives as '?'. In a UTF-8 locale each
+//    code page 437 glyph arrives as its code point, and the runs have one.
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,14 +57,16 @@ bool windows_side(WindowsSide* side) {
   return true;
 }
 
-// The same environment for both builds: a colour xterm, NO_COLOR as the
-// case says, and Wine without its debug channels.
+// The same environment for both builds: a colour xterm in a UTF-8 locale,
+// NO_COLOR as the case says, and Wine without its debug channels.
 std::vector<std::string> on_xterm(bool no_colour,
                                   std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"/usr/bin/env", "-u", "NO_COLOR", "TERM=xterm",
-                             "WINEDEBUG=-all"});
-  if (no_colour) argv.insert(argv.begin() + 5, "NO_COLOR=1");
-  return argv;
+  std::vector<std::string> command = {"/usr/bin/env",   "-u",
+                                      "NO_COLOR",       "TERM=xterm",
+                                      "LC_ALL=C.UTF-8", "WINEDEBUG=-all"};
+  if (no_colour) command.push_back("NO_COLOR=1");
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
 }
 
 // What the terminal shows, its default colours taken as the console's
