@@ -21,10 +21,10 @@
 //    terminal (SGR 0) and from then on sends no SGR 40 for black: cells
 //    the program gives a black background show the terminal's default
 //    background there. Both screens therefore compare with the terminal's
-//    default colours taken as light grey on black; every other colour is
+//    default colours taken as light grey on black. Every other colour is
 //    compared as it stands, and every one the program uses comes through
-//    (SGR 30-37 and 90-97 for the sixteen foregrounds, 40-47 for the
-//    backgrounds).
+//    as the SGR the Linux build sends: black, cyan, red, magenta, brown,
+//    dark grey, light blue, yellow and white on black or light grey.
 //  - The glyphs reach the terminal in the locale's character set: in the C
 //    locale every one outside ASCII arrives as '?'. In a UTF-8 locale each
 //    code page 437 glyph arrives as its code point, and the runs have one.
