@@ -156,10 +156,10 @@ TEST(WindowsConsoleTest, UnderWineTheScreenIsTheLinuxScreen) {
       {true, false, {"--all"}, 0, "% Processing conference 4 - acd"},
   };
   for (const Case& c : cases) {
-    std::string shown = c.edge_board ? "edge board:" : "board:";
-    if (c.no_colour) shown += " NO_COLOR=1";
-    for (const std::string& a : c.arguments) shown += " " + a;
-    SCOPED_TRACE(shown);
+    std::string label = c.edge_board ? "edge board:" : "board:";
+    if (c.no_colour) label += " NO_COLOR=1";
+    for (const std::string& a : c.arguments) label += " " + a;
+    SCOPED_TRACE(label);
     const std::string directory =
         c.edge_board ? edge_board.path : board.dir.path;
     const TempDirectory linux_reports, windows_reports;
