@@ -25,7 +25,15 @@ struct Arguments {
   int count;
   const char* const* values;
   const char* configuration;
+  // Every argument after the program's path, --config included, as the
+  // log's start line shows the command line.
+  int given_count;
+  const char* const* given;
 };
+
+void show_banner_of(const Arguments& arguments) {
+  show_banner(arguments.given_count, arguments.given);
+}
 
 // The storage of whichever mode runs: one mode runs at a time, so one
 // copy, in static storage, zero-filled at start, not the stack's: only the
@@ -75,13 +83,13 @@ int start_check(const Arguments& arguments) {
 // The classic run: the banner, then one argument, the conference number.
 int start_conference(const Arguments& arguments) {
   if (arguments.count != 1) {
-    show_banner();
+    show_banner_of(arguments);
     show_usage();
     return 1;
   }
   int16_t number = 0;
   if (!take_conference_number(arguments.values[0], &number)) return 1;
-  show_banner();
+  show_banner_of(arguments);
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
@@ -91,7 +99,7 @@ int start_conference(const Arguments& arguments) {
 
 // Every conference at once.
 int start_all(const Arguments& arguments) {
-  show_banner();
+  show_banner_of(arguments);
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
@@ -205,7 +213,7 @@ bool parse_conference_number(const char* text, int16_t* number) {
 }
 
 int run(int argc, const char* const* argv) {
-  Arguments arguments{argv[0], argc - 1, argv + 1, nullptr};
+  Arguments arguments{argv[0], argc - 1, argv + 1, nullptr, argc - 1, argv + 1};
   if (!take_configuration(&arguments)) return 1;
   for (int i = 0; i < arguments.count; ++i) {
     if (is_configuration_option(arguments.values[i])) {

@@ -8,6 +8,7 @@ add_library(fylox_core_fuzz STATIC
   ${FYLOX_PORTABLE_PLATFORM_SOURCES}
   platform/testing/file-memory.cc
   platform/testing/file_replacement-memory.cc
+  platform/posix/clock-posix.cc
   platform/posix/interrupt-posix.cc
   platform/linux/parallel-linux.cc
   platform/posix/process-posix.cc

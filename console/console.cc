@@ -30,6 +30,8 @@ void console_attach(const ConsoleDevice* device) {
   g_device = device != nullptr ? device : &kTerminal;
 }
 
+bool console_is_log() { return g_device == &kTerminal && terminal_is_log(); }
+
 void console_clear() { g_device->clear(); }
 
 void console_set_foreground(int colour) { g_device->set_foreground(colour); }

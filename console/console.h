@@ -49,6 +49,11 @@ struct ConsoleDevice {
 /// terminal.
 void console_attach(const ConsoleDevice* device);
 
+/// Whether the console is the platform terminal written as a log (a file,
+/// a pipe, a dumb terminal), where lines are kept rather than a screen
+/// drawn. An attached device is never one.
+bool console_is_log();
+
 /// Blanks the whole screen in the current colours and homes the cursor.
 void console_clear();
 

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/version.h"
+#include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/standard_output.h"
@@ -80,7 +81,44 @@ void show_option_problem_words(const char* problem) {
 
 }  // namespace
 
-void show_banner() {
+void format_local_time(const LocalTime* time, char* out, size_t size) {
+  if (time == nullptr) {
+    std::snprintf(out, size, "(no date)");
+    return;
+  }
+  const int offset = time->utc_offset_minutes;
+  const int magnitude = offset < 0 ? -offset : offset;
+  std::snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d %c%02d%02d",
+                time->year, time->month, time->day, time->hour, time->minute,
+                time->second, offset < 0 ? '-' : '+', magnitude / 60 % 100,
+                magnitude % 60);
+}
+
+void show_start_line(const LocalTime* when, int count,
+                     const char* const* arguments) {
+  char date[48];
+  format_local_time(when, date, sizeof date);
+  console_print("\xC4\xC4 %s \xC4\xC4 fylox", date);  // ──
+  for (int i = 0; i < count; ++i) {
+    const char* argument = arguments[i];
+    // The command line splits at blanks and tabs: an argument that holds
+    // either, or none at all, is quoted to show where it begins and ends.
+    const bool quoted =
+        argument[0] == '\0' || std::strpbrk(argument, " \t") != nullptr;
+    console_print("%s", quoted ? " '" : " ");
+    console_write_data(argument);
+    if (quoted) console_print("'");
+  }
+  console_print("\n\r");
+}
+
+void show_banner(int count, const char* const* arguments) {
+  if (console_is_log()) {
+    // Taken as the line is written, so that it says when this run began.
+    LocalTime now{};
+    show_start_line(clock_local_time(&now) ? &now : nullptr, count, arguments);
+    return;
+  }
   console_clear();
 
   console_set_foreground(kWhite);

@@ -7,6 +7,7 @@
 #include "platform/file.h"
 
 enum class ReplacementReason;  // platform/file_replacement.h
+struct LocalTime;              // platform/clock.h
 
 /// Every text a run shows, on the console or on standard output, in one
 /// place: the title box, the run's messages in their colours, the file
@@ -23,8 +24,22 @@ enum class ReplacementReason;  // platform/file_replacement.h
 /// rows by 44 columns with a white edge along its top and left, a dark grey
 /// shadow along its right and bottom, and the title in black in the middle.
 /// Leaves the cursor in the first column of the sixth line and the console in
-/// dark grey on black.
-void show_banner();
+/// dark grey on black. A log, read line by line after many runs, gets the
+/// start line instead, dated now, with the `count` command-line
+/// `arguments` after the program's path.
+void show_banner(int count, const char* const* arguments);
+
+/// "── <when> ── fylox <arguments>": when the run started, as
+/// format_local_time writes it, and the command line that started it, each
+/// argument after a blank and in single quotes when it is empty or holds a
+/// blank or a tab, so that the arguments can be told apart. The arguments
+/// are written as data: a control byte in one cannot end the line.
+void show_start_line(const LocalTime* when, int count,
+                     const char* const* arguments);
+
+/// `time` as "YYYY-MM-DD HH:MM:SS +HHMM" (the offset from UTC, "-" west of
+/// it), or "(no date)" for null.
+void format_local_time(const LocalTime* time, char* out, size_t size);
 
 /// The identification line under the box, in light blue.
 void show_identification();

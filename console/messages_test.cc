@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "gtest/gtest.h"
+#include "platform/clock.h"
 #include "tests/console_script.h"
 #include "tests/screen.h"
 
@@ -14,7 +15,7 @@ class MessagesTest : public ::testing::Test {
 };
 
 TEST_F(MessagesTest, BannerDrawsTheBoxAndLeavesTheCursorOnLineSix) {
-  show_banner();
+  show_banner(0, nullptr);
   Screen screen = make_screen();
   apply_to_screen(screen, recorder_take());
 
@@ -159,6 +160,56 @@ TEST_F(MessagesTest, TheBoardCountJoinsItsFailures) {
     const std::vector<ConsoleOp> expected = {
         {OpKind::kForeground, c.colour, ""}, {OpKind::kText, 0, c.line}};
     EXPECT_EQ(recorder_take(), expected);
+  }
+}
+
+// The date as a log's reader needs it: fixed widths, and the offset from
+// UTC with its sign, hours and minutes, west of UTC and half-hour zones
+// included.
+TEST(FormatLocalTimeTest, WritesDateTimeAndOffset) {
+  const struct {
+    LocalTime time;
+    const char* text;
+  } cases[] = {
+      {{2026, 12, 25, 3, 15, 2, 60}, "2026-12-25 03:15:02 +0100"},
+      {{2027, 1, 1, 0, 0, 0, 0}, "2027-01-01 00:00:00 +0000"},
+      {{1999, 7, 9, 23, 59, 60, -330}, "1999-07-09 23:59:60 -0530"},
+      {{2026, 6, 30, 12, 5, 9, 345}, "2026-06-30 12:05:09 +0545"},
+      {{2026, 3, 1, 1, 2, 3, -720}, "2026-03-01 01:02:03 -1200"},
+  };
+  for (const auto& c : cases) {
+    char text[64];
+    format_local_time(&c.time, text, sizeof text);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+// The command line after the program's path, each argument after a blank;
+// one that is empty or holds a blank or a tab in single quotes, so that
+// where each begins and ends can be seen.
+TEST_F(MessagesTest, StartLineShowsTheCommandLineAsGiven) {
+  const LocalTime when{2026, 12, 25, 3, 15, 2, 60};
+  const struct {
+    std::vector<const char*> arguments;
+    const char* shown;
+  } cases[] = {
+      {{}, ""},
+      {{"--config", "/srv/bbs/FYLOX.CFG", "--all"},
+       " --config /srv/bbs/FYLOX.CFG --all"},
+      {{""}, " ''"},
+      {{"a b", "1"}, " 'a b' 1"},
+      {{"a\tb"}, " 'a\tb'"},
+      {{"it's"}, " it's"},
+      {{"x\ny\r"}, " x\ny\r"},
+  };
+  for (const auto& c : cases) {
+    show_start_line(&when, static_cast<int>(c.arguments.size()),
+                    c.arguments.data());
+    const std::vector<ConsoleOp> expected = {
+        {OpKind::kText, 0,
+         std::string("\xC4\xC4 2026-12-25 03:15:02 +0100 \xC4\xC4 fylox") +
+             c.shown + "\n\r"}};
+    EXPECT_EQ(recorder_take(), expected) << c.shown;
   }
 }
 

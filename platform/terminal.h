@@ -18,6 +18,11 @@
 /// are back to its defaults when the process returns or calls exit().
 void terminal_open();
 
+/// Whether the console is the plain log (chosen by terminal_open; false
+/// before it): what only a log needs, such as a dated first line, asks
+/// this.
+bool terminal_is_log();
+
 /// Resets the terminal's colours to its defaults once anything was drawn,
 /// and hands over whatever is still gathered; harmless to repeat.
 void terminal_close();

@@ -42,7 +42,7 @@ TEST(BoardRunTest, WritesWhatEachConferencesOwnRunWrites) {
   const Board board;
   add_conferences(board);
   const TempDirectory single;
-  std::string expected = kBannerAndIdentificationLog +
+  std::string expected = start_and_identification_log({"--all"}) +
                          "% Processing all conferences - 4 of 6 listed\n"
                          "#    0/ 250 files -  0% processed...\n"
                          "#  250/ 250 files - 100% processed...\n";
@@ -65,7 +65,7 @@ TEST(BoardRunTest, WritesWhatEachConferencesOwnRunWrites) {
   const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.standard_output, "");
-  EXPECT_EQ(outcome.standard_error, expected);
+  EXPECT_EQ(date_marked(outcome.standard_error), expected);
   const std::vector<std::string> names = file_names_in(all.path);
   EXPECT_EQ(names, file_names_in(single.path));
   EXPECT_EQ(names.size(), 8u);
@@ -184,8 +184,8 @@ TEST(BoardRunTest, ABoardWithNothingToListFails) {
   const TempDirectory all;
   const ChildOutcome outcome = run_detached({board.program, "--all"}, all.path);
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.standard_error,
-            kBannerAndIdentificationLog +
+  EXPECT_EQ(date_marked(outcome.standard_error),
+            start_and_identification_log({"--all"}) +
                 "% Processing all conferences - 0 of 2 listed\n"
                 "#    0/ 250 files -  0% processed...\n"
                 "#  250/ 250 files - 100% processed...\n"
@@ -207,7 +207,9 @@ TEST(BoardRunTest, AllWithAnythingBesideItIsAWrongCommandLine) {
        "",
        as_standard_output(
            "fylox: --all takes no other argument; see 'fylox --help'\n")},
-      {{"1", "--all"}, as_standard_output(kUsageText), kBannerLog},
+      {{"1", "--all"},
+       as_standard_output(kUsageText),
+       start_line({"1", "--all"})},
   };
   for (const auto& c : cases) {
     const Board board;
@@ -215,7 +217,7 @@ TEST(BoardRunTest, AllWithAnythingBesideItIsAWrongCommandLine) {
         run_detached(command(c.arguments), board.dir.path);
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.standard_output, c.standard_output);
-    EXPECT_EQ(outcome.standard_error, c.standard_error);
+    EXPECT_EQ(date_marked(outcome.standard_error), c.standard_error);
     EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
   }
 }

@@ -101,7 +101,7 @@ std::vector<ConsoleOp> recorder_take() {
 std::vector<ConsoleOp> banner_script() {
   g_recorded.clear();
   console_attach(&kRecorder);
-  show_banner();
+  show_banner(0, nullptr);
   std::vector<ConsoleOp> banner = recorder_take();
   console_attach(nullptr);
   return banner;

@@ -97,36 +97,64 @@ const std::string kRule(74, '\xC4');
 
 }  // namespace
 
-namespace {
+const char kWhen[] = "<when>";
 
-std::string repeat(const std::string& text, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += text;
-  return out;
+std::string start_line(const std::vector<std::string>& arguments) {
+  std::string line = "── " + std::string(kWhen) + " ── fylox";
+  for (const std::string& argument : arguments) line += " " + argument;
+  return line + "\n";
 }
 
-}  // namespace
+std::string date_marked(const std::string& log) {
+  const std::string rule = "── ";
+  // "YYYY-MM-DD HH:MM:SS +HHMM", each field checked against its range.
+  constexpr size_t kDateLength = 25;
+  if (log.compare(0, rule.size(), rule) != 0 ||
+      log.size() < rule.size() + kDateLength) {
+    return log;
+  }
+  const std::string date = log.substr(rule.size(), kDateLength);
+  const char* const shape = "dddd-dd-dd dd:dd:dd sdddd";
+  for (size_t i = 0; i < kDateLength; ++i) {
+    const char c = date[i];
+    const bool fits = shape[i] == 'd'   ? c >= '0' && c <= '9'
+                      : shape[i] == 's' ? c == '+' || c == '-'
+                                        : c == shape[i];
+    if (!fits) return log;
+  }
+  const auto field = [&date](size_t at, size_t length) {
+    return std::stoi(date.substr(at, length));
+  };
+  const bool in_range =
+      field(5, 2) >= 1 && field(5, 2) <= 12 && field(8, 2) >= 1 &&
+      field(8, 2) <= 31 && field(11, 2) <= 23 && field(14, 2) <= 59 &&
+      field(17, 2) <= 60 && field(21, 2) <= 14 && field(23, 2) <= 59;
+  const std::string after = " ── fylox";
+  if (!in_range ||
+      log.compare(rule.size() + kDateLength, after.size(), after) != 0) {
+    return log;
+  }
+  return rule + kWhen + log.substr(rule.size() + kDateLength);
+}
 
-const std::string kBannerLog =
-    std::string(17, ' ') + repeat("▄", 44) + "\n" + std::string(17, ' ') + "█" +
-    std::string(44, ' ') + "▄\n" + std::string(17, ' ') + "█" +
-    std::string(17, ' ') + "Fylox v1.1" + std::string(17, ' ') + "█\n" +
-    std::string(17, ' ') + "▀" + std::string(44, ' ') + "█\n" +
-    std::string(19, ' ') + repeat("▀", 44) + "\n";
-
-const std::string kBannerAndIdentificationLog = kBannerLog + "\n≡ Fylox v1.1\n";
+std::string start_and_identification_log(
+    const std::vector<std::string>& arguments) {
+  return start_line(arguments) + "\n≡ Fylox v1.1\n";
+}
 
 // Each message one line, no progress counter between the scan's first and
 // last lines.
-const std::string kRunLog = kBannerAndIdentificationLog +
-                            "% Processing conference 1 - Games and fun\n"
-                            "#    0/ 250 files -  0% processed...\n"
-                            "#  250/ 250 files - 100% processed...\n"
-                            "# Total 6985 MB, 168 files and 504 DLs found in "
-                            "conference #1\n"
-                            "■ File written successfully - DIR1\n"
-                            "■ File written successfully - DIR1G\n"
-                            "≡ Fylox completed\n";
+std::string run_log() {
+  return start_and_identification_log({"1"}) +
+         "% Processing conference 1 - Games and fun\n"
+         "#    0/ 250 files -  0% processed...\n"
+         "#  250/ 250 files - 100% processed...\n"
+         "# Total 6985 MB, 168 files and 504 DLs found in "
+         "conference #1\n"
+         "■ File written successfully - DIR1\n"
+         "■ File written successfully - DIR1G\n"
+         "≡ Fylox completed\n";
+}
 
 // The second DUP entry is titled too, but the first one takes all of that
 // area's files.

@@ -43,13 +43,28 @@ std::vector<ConsoleOp> banner_and_identification();
 /// Everything a run on the board for conference 1 shows.
 std::vector<ConsoleOp> whole_run_script();
 
-/// The banner as a log (no terminal) shows it, and the same followed by
-/// the identification line: each glyph in UTF-8, one line a row.
-extern const std::string kBannerLog;
-extern const std::string kBannerAndIdentificationLog;
+/// What stands for the date and time of a log's start line in the logs
+/// below, once date_marked has checked it.
+extern const char kWhen[];
 
-/// What a run for conference 1 writes as a log (no terminal), byte for byte.
-extern const std::string kRunLog;
+/// The start line a log (no terminal) shows in place of the banner, dated
+/// kWhen: the program as "fylox", then `arguments` (none of which needs
+/// quotes), each after a blank.
+std::string start_line(const std::vector<std::string>& arguments);
+
+/// `log` with the date and time of its start line replaced by kWhen, when
+/// the log begins with a start line whose date is a real local time in the
+/// form "YYYY-MM-DD HH:MM:SS +HHMM"; otherwise `log` as it is, so that a
+/// comparison shows what is wrong.
+std::string date_marked(const std::string& log);
+
+/// The start line followed by the identification line.
+std::string start_and_identification_log(
+    const std::vector<std::string>& arguments);
+
+/// What a run for conference 1 (`fylox 1`) writes as a log, byte for byte,
+/// with its date marked.
+std::string run_log();
 
 /// The board's two reports for conference 1, byte for byte.
 extern const std::string kPlainReport;

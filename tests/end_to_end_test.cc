@@ -19,7 +19,7 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
     const ChildOutcome outcome = run_detached(command(arguments));
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.standard_output, as_standard_output(kUsageText));
-    EXPECT_EQ(outcome.standard_error, kBannerLog);
+    EXPECT_EQ(date_marked(outcome.standard_error), start_line(arguments));
   }
 
   // The whole run, from another directory: the companions are found beside
@@ -34,8 +34,66 @@ TEST(EndToEndTest, WithoutATerminalTheConsoleGoesToStandardError) {
   EXPECT_EQ(read_file(elsewhere / "DIR1G"), kAnsiReport);
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
   EXPECT_EQ(outcome.standard_output, "");
-  EXPECT_EQ(outcome.standard_error, kRunLog);
+  EXPECT_EQ(date_marked(outcome.standard_error), run_log());
 }
+
+// In a log the start line shows the command line as given: an argument
+// that is empty or holds a blank or a tab in quotes, and a control byte as
+// its glyph, so that no argument can end the line and forge the next.
+TEST(EndToEndTest, TheStartLineShowsTheArgumentsAsData) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string shown;
+  } cases[] = {
+    {{"", "2"}, " '' 2"},
+    {{"a b", "c\td"}, " 'a b' 'c○d'"},
+#if !defined(_WIN32)  // where an argument is bytes, not the code page's
+    {{"1\n\xF0", "\x1b[31m\r"}, " 1◙≡ ←[31m♪"},
+#endif
+  };
+  for (const auto& c : cases) {
+    const ChildOutcome outcome = run_detached(command(c.arguments));
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(date_marked(outcome.standard_error),
+              "── " + std::string(kWhen) + " ── fylox" + c.shown + "\n")
+        << outcome.standard_error;
+  }
+}
+
+#if !defined(_WIN32)
+// The start line's date is the local time of the run's start in the zone
+// TZ names, with that zone's offset: the time it shows, taken back to UTC,
+// lies between the clock's readings just before and after the run. POSIX
+// zones count west of UTC as positive, so "XYZ-1" is an hour ahead.
+TEST(EndToEndTest, TheStartLineIsDatedInTheLocalZone) {
+  const struct {
+    const char* zone;
+    const char* offset;
+    int minutes;
+  } cases[] = {
+      {"UTC0", "+0000", 0},
+      {"XYZ-1", "+0100", 60},
+      {"<-0530>5:30", "-0530", -330},
+      {"<+0545>-5:45", "+0545", 345},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    const time_t before = ::time(nullptr);
+    const ChildOutcome outcome =
+        run_detached({"/usr/bin/env", std::string("TZ=") + c.zone, kBinary});
+    const time_t after = ::time(nullptr);
+    const std::string& log = outcome.standard_error;
+    ASSERT_EQ(date_marked(log), start_line({})) << log;
+    const std::string date = log.substr(std::string("── ").size(), 25);
+    EXPECT_EQ(date.substr(20), c.offset);
+    tm shown{};
+    ASSERT_NE(::strptime(date.c_str(), "%Y-%m-%d %H:%M:%S", &shown), nullptr);
+    const time_t utc = ::timegm(&shown) - c.minutes * 60;
+    EXPECT_LE(before, utc);
+    EXPECT_LE(utc, after);
+  }
+}
+#endif
 
 // A conference name can hold any byte. In a log, its line ends and other
 // control bytes show as their glyphs, as --check shows them, so that a name
@@ -128,8 +186,8 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
     ASSERT_EQ(::unlink((board.dir / "FILES.DAT").c_str()), 0);
     const ChildOutcome outcome = run_detached({board.program, "1"});
     EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.standard_error,
-              kBannerAndIdentificationLog + "? Error opening file - " +
+    EXPECT_EQ(date_marked(outcome.standard_error),
+              start_and_identification_log({"1"}) + "? Error opening file - " +
                   upper(board.dir / "FILES.DAT") + "\n  \"" +
                   board.dir / "files.dat" +
                   "\" (line 1 of fylox.CFG): no such file\n" + red_exit);
@@ -141,8 +199,8 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.standard_output,
               as_standard_output("! Too few areas!\n"));
-    EXPECT_EQ(outcome.standard_error,
-              kBannerAndIdentificationLog +
+    EXPECT_EQ(date_marked(outcome.standard_error),
+              start_and_identification_log({"0"}) +
                   "% Processing conference 0 - Main board\n");
   }
 }

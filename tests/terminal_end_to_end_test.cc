@@ -142,7 +142,7 @@ TEST(EndToEndTest, AtATerminalStandardErrorToAFileIsTheLog) {
       run_on_terminal({"/bin/sh", "-c", "exec \"$0\" 1 2>log", board.program},
                       80, 25, StandardOutput::kTerminal, board.dir.path);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(read_file(board.dir / "log"), kRunLog);
+  EXPECT_EQ(date_marked(read_file(board.dir / "log")), run_log());
   EXPECT_EQ(outcome.terminal, "");
   EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
 }
@@ -170,11 +170,11 @@ TEST(EndToEndTest, NoColorAndADumbTerminalAreHonoured) {
                       StandardOutput::kTerminal, board.dir.path);
   EXPECT_EQ(dumb.exit_code, 0);
   std::string log_on_terminal;  // the terminal driver adds a CR to each LF
-  for (const char c : kRunLog) {
+  for (const char c : run_log()) {
     if (c == '\n') log_on_terminal += '\r';
     log_on_terminal += c;
   }
-  EXPECT_EQ(dumb.terminal, log_on_terminal);
+  EXPECT_EQ(date_marked(dumb.terminal), log_on_terminal);
 }
 
 // A sysop may link the program into the board's directory: the companion

@@ -322,6 +322,8 @@ void terminal_open() {
   terminal_open_descriptor(STDERR_FILENO, terminal_mode_for(STDERR_FILENO));
 }
 
+bool terminal_is_log() { return g_terminal.fd >= 0 && !g_terminal.screen; }
+
 void terminal_flush() {
   if (g_terminal.fd >= 0 && g_pending_length > 0) flush_pending();
 }

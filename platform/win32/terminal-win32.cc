@@ -121,6 +121,11 @@ void terminal_open() {
   }
 }
 
+bool terminal_is_log() {
+  return g_terminal.output != INVALID_HANDLE_VALUE &&
+         g_terminal.output != nullptr && !g_terminal.screen;
+}
+
 void terminal_close() {
   if (!g_changed) return;
   ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
