@@ -57,3 +57,7 @@ void console_write_data(const char* text) {
 void console_write_progress(const char* text, size_t length) {
   g_device->write_progress(text, length);
 }
+
+void console_set_interrupt_line(int colour, const char* format) {
+  terminal_set_interrupt_line(colour, format);
+}

@@ -73,6 +73,11 @@ void console_print(const char* format, ...);
 /// control bytes as their glyphs, so that it cannot forge a line there.
 void console_write_data(const char* text);
 
+/// The line the console ends with when the program is ended from outside:
+/// `format` with one "%s" for the name of the request, in `colour`. Given
+/// once at start, as it is written from where nothing may be formatted.
+void console_set_interrupt_line(int colour, const char* format);
+
 /// Writes a progress text: one that the next one overwrites on the screen.
 /// A screen shows it like any other text; a log, which keeps every line,
 /// leaves it out.

@@ -283,6 +283,10 @@ void show_exiting() {
   console_print("\xFE Exiting\n\r");  // ■
 }
 
+void prepare_interrupted_line() {
+  console_set_interrupt_line(kRed, "! Interrupted by %s\n\r");
+}
+
 void show_completed() {
   console_set_foreground(kLightBlue);
   console_print("\xF0 Fylox completed\n\r");  // ≡

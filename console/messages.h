@@ -87,6 +87,11 @@ const char* in_place_reason(ReplacementReason reason);
 /// "■ Exiting" in red, the last line of a run that failed.
 void show_exiting();
 
+/// Prepares "! Interrupted by <request>" in red, the console's last line
+/// when the program is ended from outside (a signal, Ctrl-C): before the
+/// console opens, so that it is ready whenever that comes.
+void prepare_interrupted_line();
+
 /// "≡ Fylox completed" in light blue, the last line of a run that worked.
 void show_completed();
 

@@ -65,7 +65,8 @@ int interrupt_register_file(intptr_t directory, const char* name);
 void interrupt_unregister_file(int slot);
 
 /// The terminal's part, run inside the handler, so only calls that are
-/// safe there.
-void terminal_on_interrupt();
+/// safe there: what is gathered, then the interrupt line with `request`,
+/// the request's name ("SIGTERM"), then the colours' reset.
+void terminal_on_interrupt(const char* request);
 
 #endif  // FYLOX_PLATFORM_INTERRUPT_H_

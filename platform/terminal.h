@@ -56,6 +56,14 @@ void terminal_write_data(const char* text, size_t length);
 /// writes on a screen, left out of a log.
 void terminal_write_progress(const char* text, size_t length);
 
+/// The line the console ends with when the program is ended from outside
+/// (platform/interrupt.h): `format`, code page 437 text with one "%s" for
+/// the request's name, in foreground `colour` where colours are shown. It
+/// stands on a row or line of its own after everything shown before, and
+/// on a screen the colours are reset after it. Kept as given (up to 127
+/// bytes), so that the handler only copies it; harmless to repeat.
+void terminal_set_interrupt_line(int colour, const char* format);
+
 /// Tells the terminal that `text` reached its screen another way (standard
 /// output on the same terminal), so that it still knows the cursor's column.
 /// Text that went anywhere else is ignored.

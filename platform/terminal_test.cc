@@ -4,12 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "platform/interrupt.h"
-#include "platform/standard_output.h"
 #include "platform/posix/terminal-posix.h"
+#include "platform/standard_output.h"
 #include "tests/child_process.h"
 #include "tests/screen.h"
 
@@ -252,6 +253,85 @@ TEST(TerminalTest, GatheredOutputArrivesWholeAtALineEndOrFlush) {
   terminal_open_descriptor(-1, TerminalMode::kLog);
   ::close(pipe_fds[1]);
   ::close(pipe_fds[0]);
+}
+
+// The line that ends a console interrupted from outside stands on a line
+// (a row) of its own after whatever was handed over or gathered: a log's
+// open line is ended first; on a screen a row with text on it, the
+// progress counter's included, is left as it stands for the next one, and
+// a row begun by a line end is used. Red on a screen, before the reset;
+// plain without colour.
+TEST(TerminalTest, TheInterruptLineStandsOnALineOfItsOwn) {
+  terminal_set_interrupt_line(4, "! Interrupted by %s\n\r");
+  const std::string red_line =
+      "\x1b[31m! Interrupted by SIGTERM\x1b"
+      "D\r\x1b[0m";
+  const struct {
+    const char* name;
+    TerminalMode mode;
+    const char* before;
+    bool data;
+    int colour;  // set after the text, or -1
+    std::string sent;
+  } cases[] = {
+      {"empty log", TerminalMode::kLog, "", false, -1,
+       "! Interrupted by SIGTERM\n"},
+      {"log after a line", TerminalMode::kLog, "line\n\r", false, -1,
+       "line\n! Interrupted by SIGTERM\n"},
+      {"log in a line", TerminalMode::kLog, "% Processing - ", false, -1,
+       "% Processing - \n! Interrupted by SIGTERM\n"},
+      {"log after data", TerminalMode::kLog, "a\nb\n", true, -1,
+       "a◙b◙\n! Interrupted by SIGTERM\n"},
+      {"screen after a line", TerminalMode::kScreen, "done\n\r", false, -1,
+       "\x1b[0mdone\x1b"
+       "D\r" +
+           red_line},
+      {"screen after a colour", TerminalMode::kScreen, "done\n\r", false, 5,
+       "\x1b[0mdone\x1b"
+       "D\r\x1b[35m" +
+           red_line},
+      {"screen after a counter", TerminalMode::kScreen, "# 1\r", false, -1,
+       "\x1b[0m# 1\r\x1b"
+       "D\r" +
+           red_line},
+      {"screen after LF alone", TerminalMode::kScreen, "done\n", false, -1,
+       "\x1b[0mdone\x1b"
+       "D\r" +
+           red_line},
+      {"screen in a row", TerminalMode::kScreen, "abc", false, -1,
+       "\x1b[0mabc\x1b"
+       "D\r" +
+           red_line},
+      {"no colour after a counter", TerminalMode::kScreenWithoutColour, "# 1\r",
+       false, -1,
+       "# 1\r\x1b"
+       "D\r! Interrupted by SIGTERM\x1b"
+       "D\r"},
+  };
+  for (const auto& c : cases) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    terminal_open_descriptor(pipe_fds[1], c.mode);
+    if (c.data) {
+      terminal_write_data(c.before, std::strlen(c.before));
+    } else {
+      terminal_write(c.before, std::strlen(c.before));
+    }
+    if (c.colour >= 0) terminal_set_foreground(c.colour);
+    terminal_on_interrupt("SIGTERM");
+    terminal_open_descriptor(-1, TerminalMode::kLog);
+    ::close(pipe_fds[1]);
+    std::string sent;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+      sent.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(sent, c.sent) << c.name;
+  }
+  // Later tests' children draw no such line.
+  terminal_set_interrupt_line(0, "");
 }
 
 }  // namespace

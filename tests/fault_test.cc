@@ -26,8 +26,55 @@
 #include "tests/board_files.h"
 #include "tests/child_process.h"
 #include "tests/e2e_board.h"
+#include "tests/screen.h"
 
 namespace {
+
+const char* signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "SIGQUIT";
+  }
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The log of a run that `signal_number` ended ends in the line that says
+// so, on a line of its own, and says it once; a signal that came before
+// the console opened leaves the log empty.
+void expect_log_interrupted(const std::string& log, int signal_number) {
+  if (log.empty()) return;
+  const std::string line =
+      std::string("! Interrupted by ") + signal_name(signal_number) + "\n";
+  EXPECT_TRUE(log == line || ends_with(log, "\n" + line))
+      << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+  EXPECT_EQ(count_of(log, "Interrupted"), 1u);
+}
+
+// The log of a run that ended by itself, as it always ended.
+void expect_log_whole(const std::string& log) {
+  EXPECT_TRUE(ends_with(log, "\n\xE2\x89\xA1 Fylox completed\n"))
+      << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+  EXPECT_EQ(count_of(log, "Interrupted"), 0u);
+}
 
 // A board whose conference 0 lists GAME, AB and NEW, with `count` records
 // of GAME and AB and of another conference's area, and the reports of an
@@ -172,14 +219,34 @@ TEST(FaultTest, AnInterruptDuringTheScanLeavesTheOldReports) {
     const ChildOutcome outcome = finish(child);
     EXPECT_EQ(outcome.signal_number, signal_number);
     board.expect_old_reports_kept();
+    EXPECT_TRUE(contains(outcome.terminal, std::string("! Interrupted by ") +
+                                               signal_name(signal_number)));
   }
+}
+
+// NO_COLOR: the same last line, without a colour before it or a reset
+// after it.
+TEST(FaultTest, WithNoColorTheInterruptLineHasNoColour) {
+  const FaultBoard board(kParkedRecords);
+  RunningChild child = start_on_terminal(
+      {"/usr/bin/env", "NO_COLOR=1", board.program, "0"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, "% processed..."));
+  ::kill(child.pid, SIGTERM);
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.signal_number, SIGTERM);
+  EXPECT_TRUE(ends_with(outcome.terminal,
+                        "\x1b"
+                        "D\r! Interrupted by SIGTERM\x1b"
+                        "D\r"));
+  EXPECT_FALSE(contains(outcome.terminal, "\x1b[31m"));
+  EXPECT_FALSE(contains(outcome.terminal, "\x1b[0m"));
 }
 
 // On a terminal the colours are given back, whatever was drawn last.
 TEST(FaultTest, AnInterruptOnATerminalResetsItsColours) {
   const FaultBoard board(kParkedRecords);
   RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
-  ASSERT_TRUE(read_console_until(child, kScanStarted));
+  ASSERT_TRUE(read_console_until(child, "% processed..."));
   // Unread, the terminal stops the program in the middle of its scan.
   ::kill(child.pid, SIGINT);
   const ChildOutcome outcome = finish(child);
@@ -188,6 +255,38 @@ TEST(FaultTest, AnInterruptOnATerminalResetsItsColours) {
   ASSERT_GE(outcome.terminal.size(), reset.size());
   EXPECT_EQ(outcome.terminal.substr(outcome.terminal.size() - reset.size()),
             reset);
+  board.expect_old_reports_kept();
+  // The last line, in red, on the row under the counter, which it leaves
+  // as it stood.
+  Screen screen = make_screen(80, 25);
+  terminal_model_feed(screen, outcome.terminal);
+  EXPECT_EQ(screen.errors, "");
+  const int row = screen.row - 1;
+  ASSERT_GE(row, 1);
+  EXPECT_EQ(screen_row_text(screen, row),
+            "! Interrupted by SIGINT" + std::string(57, ' '));
+  EXPECT_EQ(screen_cell(screen, row, 0).foreground, 4);
+  EXPECT_EQ(screen_row_text(screen, row - 1).substr(0, 2), "# ");
+  EXPECT_EQ(screen.column, 0);
+}
+
+// A second request while the first is being handled (here: waiting for a
+// terminal nobody reads to take the last bytes) neither says nor undoes
+// anything again: one line, with the first's name, and the first ends the
+// program.
+TEST(FaultTest, ASecondSignalDuringTheFirstWritesNoSecondLine) {
+  const FaultBoard board(kParkedRecords);
+  RunningChild child = start_on_terminal({board.program, "0"}, board.dir.path);
+  ASSERT_TRUE(read_console_until(child, kScanStarted));
+  ::sleep(1);  // the terminal fills, and the scan waits on it
+  ::kill(child.pid, SIGTERM);
+  ::usleep(200 * 1000);
+  ::kill(child.pid, SIGINT);
+  ::usleep(200 * 1000);
+  const ChildOutcome outcome = finish(child);
+  EXPECT_EQ(outcome.signal_number, SIGTERM);
+  EXPECT_EQ(count_of(outcome.terminal, "Interrupted by"), 1u);
+  EXPECT_TRUE(contains(outcome.terminal, "! Interrupted by SIGTERM"));
   board.expect_old_reports_kept();
 }
 
@@ -259,6 +358,9 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
     int longest_delay_us;
     int delay_step_us;
   } cases[] = {{"0", 12000, 300}, {"--all", 15000, 250}};
+  // A scheduled job is ended by SIGTERM, or by SIGHUP when its session
+  // goes; each moment gets one of the two in turn.
+  const int kSignals[] = {SIGTERM, SIGHUP};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     // What a whole run writes, and what it leaves as it was.
@@ -279,22 +381,26 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
       expected_names.push_back(name);
     }
     std::sort(expected_names.begin(), expected_names.end());
-    int interrupted = 0;
+    int interrupted[2] = {0, 0};
+    int moment = 0;
     for (int delay_us = 0; delay_us < c.longest_delay_us;
-         delay_us += c.delay_step_us) {
+         delay_us += c.delay_step_us, ++moment) {
       for (const std::string& name : report_names) {
         write_file(board / name, "old " + name);
       }
+      const int signal_number = kSignals[moment % 2];
       RunningChild child =
           start_detached({board / "fylox", c.mode}, board.path);
       ::usleep(static_cast<useconds_t>(delay_us));
-      ::kill(child.pid, SIGTERM);
+      ::kill(child.pid, signal_number);
       const ChildOutcome outcome = finish(child);
-      const bool killed = outcome.signal_number == SIGTERM;
+      const bool killed = outcome.signal_number == signal_number;
       if (killed) {
-        ++interrupted;
+        ++interrupted[moment % 2];
+        expect_log_interrupted(outcome.standard_error, signal_number);
       } else {
         EXPECT_EQ(outcome.exit_code, 0);
+        expect_log_whole(outcome.standard_error);
       }
       for (const std::string& name : report_names) {
         const std::string now = read_file(board / name);
@@ -308,7 +414,8 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
       }
       EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
     }
-    EXPECT_GT(interrupted, 0);
+    EXPECT_GT(interrupted[0], 0);
+    EXPECT_GT(interrupted[1], 0);
   }
 }
 
@@ -355,6 +462,7 @@ TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
     int interrupted = 0;
     int torn = 0;
     for (int delay_us = 0; delay_us < 20000; delay_us += 500) {
+      const int signal_number = delay_us % 1000 == 0 ? SIGTERM : SIGINT;
       for (const std::string& name : report_names(kConferences)) {
         ::unlink((board / ("links/" + name)).c_str());
         write_file(board / name, std::string(2000, 'o'));
@@ -368,12 +476,14 @@ TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
            "ASAN_OPTIONS=verify_asan_link_order=0", board / "fylox", "--all"},
           board.path);
       ::usleep(static_cast<useconds_t>(delay_us));
-      ::kill(child.pid, SIGTERM);
+      ::kill(child.pid, signal_number);
       const ChildOutcome outcome = finish(child);
-      if (outcome.signal_number == SIGTERM) {
+      if (outcome.signal_number == signal_number) {
         ++interrupted;
+        expect_log_interrupted(outcome.standard_error, signal_number);
       } else {
         EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+        expect_log_whole(outcome.standard_error);
       }
       for (const std::string& name : report_names(kConferences)) {
         const std::string now = read_file(board / name);
@@ -444,6 +554,21 @@ TEST(FaultTest, ASignalDuringABoardRunOnATerminalResetsItsColoursLast) {
     ASSERT_GE(outcome.terminal.size(), reset.size());
     EXPECT_EQ(outcome.terminal.substr(outcome.terminal.size() - reset.size()),
               reset)
+        << delay_us << " us";
+    // Just before the reset, the last line in red, alone on its row.
+    EXPECT_TRUE(ends_with(outcome.terminal,
+                          "\x1b[31m! Interrupted by SIGINT"
+                          "\x1b"
+                          "D\r" +
+                              reset))
+        << delay_us << " us";
+    EXPECT_EQ(count_of(outcome.terminal, "Interrupted"), 1u);
+    Screen screen = make_screen(80, 25);
+    terminal_model_feed(screen, outcome.terminal);
+    EXPECT_EQ(screen.errors, "") << delay_us << " us";
+    ASSERT_GE(screen.row, 1);
+    EXPECT_EQ(screen_row_text(screen, screen.row - 1),
+              "! Interrupted by SIGINT" + std::string(57, ' '))
         << delay_us << " us";
   }
   EXPECT_GT(interrupted, 0);

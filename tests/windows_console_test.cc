@@ -29,6 +29,8 @@
 //    locale every one outside ASCII arrives as '?'. In a UTF-8 locale each
 //    code page 437 glyph arrives as its code point, and the runs have one.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -201,6 +203,56 @@ TEST(WindowsConsoleTest, UnderWineTheScreenIsTheLinuxScreen) {
           << name;
     }
   }
+}
+
+// Ctrl-C typed on the terminal reaches the Windows build as the console's
+// Ctrl-C: its console ends with the red line that says so, on a row of its
+// own under the scan's counter, which stays, and the old reports stay.
+TEST(WindowsConsoleTest, UnderWineCtrlCEndsTheConsoleWithItsLine) {
+  WindowsSide windows;
+  if (!windows_side(&windows)) {
+    GTEST_SKIP() << "FYLOX_WINDOWS_PROGRAM and FYLOX_WINE are not set";
+  }
+  ASSERT_FALSE(windows.program.empty()) << "FYLOX_WINDOWS_PROGRAM is not set";
+  ASSERT_FALSE(windows.wine.empty()) << "FYLOX_WINE is not set";
+  const TempDirectory board;
+  BoardFiles files;
+  files.conference_data = conference_record("Main", {"AA", "BB"});
+  files.areas = "AA First area\r\nBB Second area\r\n";
+  // Long enough a scan to be in its middle when the key comes.
+  files.filebase = filebase_records(300000, "AA");
+  lay_out_board(board.path, files);
+  write_file(board / "fylox.exe", read_file(windows.program));
+  write_file(board / "DIR0", "old plain");
+  write_file(board / "DIR0G", "old ansi");
+  const ChildOutcome warm = run_detached_slow(
+      on_xterm(false, {windows.wine, board / "fylox.exe", "--version"}),
+      board.path, kWineQuietSeconds);
+  ASSERT_EQ(warm.exit_code, 0) << warm.standard_error;
+
+  RunningChild child = start_on_terminal(
+      on_xterm(false, {windows.wine, board / "fylox.exe", "0"}), board.path);
+  ASSERT_TRUE(read_console_until(child, "processed..."));
+  ASSERT_EQ(::write(child.console, "\x03", 1), 1);
+  const ChildOutcome outcome = finish(child);
+
+  const Screen screen = shown_screen(outcome.terminal);
+  EXPECT_EQ(screen.errors, "");
+  int found = -1;
+  for (int row = 0; row < screen.height; ++row) {
+    if (contains(screen_row_text(screen, row), "Interrupted")) {
+      EXPECT_EQ(found, -1) << "a second line:\n" << screen_text(screen);
+      found = row;
+    }
+  }
+  ASSERT_GE(found, 1) << screen_text(screen);
+  EXPECT_EQ(screen_row_text(screen, found),
+            "! Interrupted by SIGINT" + std::string(57, ' '));
+  EXPECT_EQ(screen_cell(screen, found, 0).foreground, 4);
+  EXPECT_EQ(screen_row_text(screen, found - 1).substr(0, 2), "# ")
+      << screen_text(screen);
+  EXPECT_EQ(read_file(board / "DIR0"), "old plain");
+  EXPECT_EQ(read_file(board / "DIR0G"), "old ansi");
 }
 
 }  // namespace

@@ -39,7 +39,31 @@ void terminating_signals(sigset_t* set) {
   }
 }
 
+// The signal's name, as the console's last line gives it.
+const char* name_of(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "a signal";
+  }
+}
+
+std::atomic<int> g_handled{0};
+
 void undo_and_reraise(int signal_number) {
+  // The four are held while the handler runs, so a second request waits
+  // for it. Should it then reach this handler (its own was not reset)
+  // before the first's signal, raised below and now the default, ends the
+  // process, it returns at once: that signal then ends it, and one line
+  // was said.
+  if (g_handled.exchange(1) != 0) return;
   g_arrived.store(1);
   // A step on another thread ends by itself: it waits for nothing this
   // thread holds. One on this thread held the signal back until it ended.
@@ -50,7 +74,7 @@ void undo_and_reraise(int signal_number) {
   for (const Registered& entry : g_registered) {
     if (entry.state.load() == 2) ::unlinkat(entry.directory, entry.name, 0);
   }
-  terminal_on_interrupt();
+  terminal_on_interrupt(name_of(signal_number));
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
 

@@ -29,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -78,6 +79,22 @@ char g_pending[4096];
 volatile size_t g_pending_length = 0;
 volatile sig_atomic_t g_resized = 1;
 
+// Where the bytes handed over so far leave the cursor, for the interrupt
+// line, which must begin a row (a line, in a log) of its own.
+enum Tail : int {
+  kNothingYet,  // nothing of the program's shown: a screen's cursor is
+                // anywhere, a log is empty
+  kFreshRow,    // at the start of a row with nothing after the cursor
+  kEmptyRow,    // on a row with nothing after the cursor, column unknown
+                // (after the LF of "\n\r")
+  kInRow,       // after text on its row (a counter ends in a bare CR)
+};
+volatile sig_atomic_t g_handed_tail = kNothingYet;
+
+// The interrupt line as the console gave it, and its colour.
+char g_interrupt_format[128];
+volatile sig_atomic_t g_interrupt_colour = 0;
+
 int64_t now() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -97,9 +114,51 @@ void send(const char* bytes, size_t length) {
   }
 }
 
+bool ends_with(const char* bytes, size_t end, const char* tail, size_t length) {
+  return end >= length && std::memcmp(bytes + end - length, tail, length) == 0;
+}
+
+// Where `bytes`, handed over after what left `previous`, leave the cursor.
+// Colour sequences move nothing. A screen's rows end in "\n\r" (IND, CR),
+// a log's lines in LF; a clear homes the cursor on an empty screen. Only
+// what the handler may call.
+Tail tail_after(const char* bytes, size_t length, Tail previous) {
+  size_t end = length;
+  while (end > 0 && bytes[end - 1] == 'm') {
+    size_t at = end - 1;
+    while (at > 0 && ((bytes[at - 1] >= '0' && bytes[at - 1] <= '9') ||
+                      bytes[at - 1] == ';')) {
+      --at;
+    }
+    if (!ends_with(bytes, at, "\x1b[", 2)) break;
+    end = at - 2;
+  }
+  if (end == 0) return previous;
+  if (ends_with(bytes, end, "\n", 1) || ends_with(bytes, end, "\x1b[H", 3) ||
+      ends_with(bytes, end,
+                "\x1b"
+                "D\r",
+                3)) {
+    return kFreshRow;
+  }
+  if (ends_with(bytes, end,
+                "\x1b"
+                "D",
+                2)) {
+    return kEmptyRow;
+  }
+  if (end == 1 && bytes[0] == '\r' && previous != kInRow) return kFreshRow;
+  return kInRow;
+}
+
 void flush_pending() {
   // Emptied first, so that a signal arriving meanwhile does not send it twice.
   const size_t length = g_pending_length;
+  // Noted before, so that a handler sees the tail either here or in the
+  // buffer, the same both ways; bytes lost to a write it cuts short are
+  // taken as sent.
+  g_handed_tail = tail_after(g_pending, length, Tail(g_handed_tail));
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_pending_length = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   send(g_pending, length);
@@ -109,6 +168,7 @@ void flush_pending() {
 void write_all(const char* bytes, size_t length) {
   if (g_pending_length + length > sizeof g_pending) flush_pending();
   if (length > sizeof g_pending) {
+    g_handed_tail = tail_after(bytes, length, Tail(g_handed_tail));
     send(bytes, length);
     return;
   }
@@ -161,15 +221,26 @@ bool same_device(int a, int b) {
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
+// The SGR sequence for `code` in `out` (8 bytes); its length.
+size_t sgr_text(int code, char* out) {
+  size_t n = 0;
+  out[n++] = '\x1b';
+  out[n++] = '[';
+  if (code >= 100) out[n++] = static_cast<char>('0' + code / 100);
+  out[n++] = static_cast<char>('0' + code / 10 % 10);
+  out[n++] = static_cast<char>('0' + code % 10);
+  out[n++] = 'm';
+  return n;
+}
+
+int foreground_code(int colour) {
+  colour &= 15;
+  return colour < 8 ? 30 + kAnsiColour[colour] : 90 + kAnsiColour[colour - 8];
+}
+
 void send_sgr(int code) {
   char text[8];
-  size_t n = 0;
-  text[n++] = '\x1b';
-  text[n++] = '[';
-  if (code >= 100) text[n++] = static_cast<char>('0' + code / 100);
-  text[n++] = static_cast<char>('0' + code / 10 % 10);
-  text[n++] = static_cast<char>('0' + code % 10);
-  text[n++] = 'm';
+  const size_t n = sgr_text(code, text);
   g_terminal.drawn = true;
   write_all(text, n);
   settle(false);
@@ -271,22 +342,95 @@ bool send_before(const char* bytes, size_t length, int64_t deadline) {
 
 }  // namespace
 
-// What is gathered, then the reset: only async-signal-safe calls, and none
-// that waits for a terminal nobody reads longer than kLastBytesWait.
-void terminal_on_interrupt() {
+// The most bytes the interrupt line becomes: its text and the request's
+// name, each byte as UTF-8 or IND, a row's start and its colour.
+constexpr size_t kInterruptLineSize =
+    (sizeof g_interrupt_format + 32) * kLogBytesPerByte + 16;
+
+// The interrupt line with `request` for its "%s", after what leaves
+// `tail`, as this device shows it, in `out`; its length. On a screen it
+// starts a row of its own below any text (a counter stays as it stood),
+// and in a log a line of its own.
+size_t interrupt_line(const char* request, Tail tail, char* out) {
+  if (g_interrupt_format[0] == '\0') return 0;
+  size_t used = 0;
+  const auto put = [&](const char* bytes, size_t length) {
+    std::memcpy(out + used, bytes, length);
+    used += length;
+  };
+  if (!g_terminal.screen) {
+    if (tail == kInRow) put("\n", 1);
+  } else if (tail == kEmptyRow) {
+    put("\r", 1);
+  } else if (tail != kFreshRow) {
+    put(kIndex, 2);
+    put("\r", 1);
+  }
+  if (g_terminal.colour) {
+    used += sgr_text(foreground_code(g_interrupt_colour), out + used);
+  }
+  LogText log{};
+  const auto show = [&](const char* text, size_t length) {
+    if (!g_terminal.screen) {
+      used += log_text_convert(&log, text, length, out + used);
+      return;
+    }
+    for (size_t i = 0; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == '\n') {
+        put(kIndex, 2);
+      } else if (byte == '\r') {
+        put("\r", 1);
+      } else {
+        used += cp437_to_utf8(byte, out + used);
+      }
+    }
+  };
+  const char* format = g_interrupt_format;
+  const char* name = std::strstr(format, "%s");
+  if (name == nullptr) {
+    show(format, std::strlen(format));
+  } else {
+    show(format, static_cast<size_t>(name - format));
+    show(request, std::min<size_t>(std::strlen(request), 31));
+    show(name + 2, std::strlen(name + 2));
+  }
+  return used;
+}
+
+// What is gathered, the interrupt line, then the reset: only
+// async-signal-safe calls, and none that waits for a terminal nobody reads
+// longer than kLastBytesWait.
+void terminal_on_interrupt(const char* request) {
   if (g_terminal.fd < 0 || g_terminal.given_up) return;
   const int saved_errno = errno;
   const int64_t deadline = now() + kLastBytesWait;
-  if (send_before(g_pending, g_pending_length, deadline) && g_terminal.colour) {
+  const size_t pending = g_pending_length;
+  char line[kInterruptLineSize];
+  const size_t length = interrupt_line(
+      request, tail_after(g_pending, pending, Tail(g_handed_tail)), line);
+  // Handed over here, whatever comes of it: none of it is to be sent again.
+  g_pending_length = 0;
+  if (send_before(g_pending, pending, deadline) &&
+      send_before(line, length, deadline) && g_terminal.colour) {
     send_before(kReset, sizeof kReset - 1, deadline);
   }
   errno = saved_errno;
+}
+
+void terminal_set_interrupt_line(int colour, const char* format) {
+  g_interrupt_colour = colour;
+  const size_t length =
+      std::min(std::strlen(format), sizeof g_interrupt_format - 1);
+  std::memcpy(g_interrupt_format, format, length);
+  g_interrupt_format[length] = '\0';
 }
 
 void terminal_open_descriptor(int fd, TerminalMode mode) {
   terminal_flush();
   g_terminal = Terminal{};
   g_pending_length = 0;
+  g_handed_tail = kNothingYet;
   g_resized = 1;
   g_terminal.fd = fd;
   g_terminal.screen = mode != TerminalMode::kLog;
@@ -348,9 +492,7 @@ void terminal_clear() {
 
 void terminal_set_foreground(int colour) {
   if (g_terminal.fd < 0 || !g_terminal.colour) return;
-  colour &= 15;
-  send_sgr(colour < 8 ? 30 + kAnsiColour[colour]
-                      : 90 + kAnsiColour[colour - 8]);
+  send_sgr(foreground_code(colour));
 }
 
 void terminal_set_background(int colour) {

@@ -23,6 +23,22 @@ Registered g_registered[kMostRegistered];
 std::atomic<int> g_steps{0};
 std::atomic<int> g_arrived{0};
 
+// The event's name for the console's last line: the C runtime's signal
+// for the two keys; a console window closed has no signal there, and its
+// own name says what happened.
+const char* name_of(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return "SIGINT";
+    case CTRL_BREAK_EVENT:
+      return "SIGBREAK";
+    default:
+      return "CTRL_CLOSE_EVENT";
+  }
+}
+
+std::atomic<int> g_handled{0};
+
 // Runs on a thread of its own that the system starts for the event; the
 // program's threads go on meanwhile, but begin no step.
 BOOL WINAPI undo_on_event(DWORD event) {
@@ -30,12 +46,18 @@ BOOL WINAPI undo_on_event(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
+      // A second event while the first is handled, each on a thread of its
+      // own, waits for the first to end the process, so that nothing is
+      // undone or said twice.
+      if (g_handled.exchange(1) != 0) {
+        for (;;) ::Sleep(INFINITE);
+      }
       g_arrived.store(1);
       while (g_steps.load() != 0) ::Sleep(1);
       for (const Registered& entry : g_registered) {
         if (entry.state.load() == 2) ::DeleteFileA(entry.path);
       }
-      terminal_on_interrupt();
+      terminal_on_interrupt(name_of(event));
       break;
     default:
       break;

@@ -7,10 +7,16 @@
 // here by hand, one line down in the same column. Anywhere else (a file, a
 // pipe, a scheduled task) it is the plain log of platform/text/log_text.h, byte
 // for byte as on POSIX.
+//
+// The interrupt handler runs on a thread of its own while the program's go
+// on, so every operation holds one lock; the handler takes it for good, so
+// that its line is the console's last.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/interrupt.h"
 #include "platform/terminal.h"
@@ -34,6 +40,28 @@ Terminal g_terminal;
 // Read by the interrupt handler's thread.
 volatile LONG g_changed = 0;
 
+// Held by each console operation, and by the interrupt handler to the end.
+SRWLOCK g_lock = SRWLOCK_INIT;
+// The log's last byte sent was not a line's end.
+bool g_log_line_open = false;
+
+// The interrupt line as the console gave it, and its colour.
+char g_interrupt_format[128];
+int g_interrupt_colour = 0;
+
+class Locked {
+ public:
+  Locked() { ::AcquireSRWLockExclusive(&g_lock); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&g_lock); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+};
+
+bool has_output() {
+  return g_terminal.output != INVALID_HANDLE_VALUE &&
+         g_terminal.output != nullptr;
+}
+
 void send(const char* bytes, size_t length) {
   while (length > 0 && !g_terminal.given_up) {
     DWORD n = 0;
@@ -43,6 +71,7 @@ void send(const char* bytes, size_t length) {
       g_terminal.given_up = true;  // the run's work does not depend on it
       return;
     }
+    g_log_line_open = bytes[n - 1] != '\n';
     bytes += n;
     length -= n;
   }
@@ -92,89 +121,8 @@ void apply_colours() {
   ::SetConsoleTextAttribute(g_terminal.output, g_terminal.current);
 }
 
-}  // namespace
-
-void terminal_on_interrupt() {
-  if (g_changed) {
-    ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
-  }
-}
-
-void terminal_open() {
-  g_terminal = Terminal{};
-  g_terminal.output = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (g_terminal.output != INVALID_HANDLE_VALUE &&
-      g_terminal.output != nullptr &&
-      ::GetConsoleMode(g_terminal.output, &mode) &&
-      ::GetConsoleScreenBufferInfo(g_terminal.output, &info)) {
-    g_terminal.screen = true;
-    const char* no_colour = std::getenv("NO_COLOR");
-    g_terminal.colour = no_colour == nullptr || no_colour[0] == '\0';
-    g_terminal.original = g_terminal.current = info.wAttributes;
-  }
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(terminal_close);
-  }
-}
-
-bool terminal_is_log() {
-  return g_terminal.output != INVALID_HANDLE_VALUE &&
-         g_terminal.output != nullptr && !g_terminal.screen;
-}
-
-void terminal_close() {
-  if (!g_changed) return;
-  ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
-  g_changed = 0;
-}
-
-void terminal_flush() {}
-
-void terminal_clear() {
-  if (!g_terminal.screen) return;
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!::GetConsoleScreenBufferInfo(g_terminal.output, &info)) return;
-  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * info.dwSize.Y;
-  const COORD home = {0, 0};
-  DWORD done = 0;
-  ::FillConsoleOutputCharacterW(g_terminal.output, L' ', cells, home, &done);
-  ::FillConsoleOutputAttribute(g_terminal.output, g_terminal.current, cells,
-                               home, &done);
-  ::SetConsoleCursorPosition(g_terminal.output, home);
-}
-
-void terminal_set_foreground(int colour) {
-  if (!g_terminal.colour) return;
-  g_terminal.current =
-      static_cast<WORD>((g_terminal.current & 0xFFF0) | (colour & 15));
-  apply_colours();
-}
-
-void terminal_set_background(int colour) {
-  if (!g_terminal.colour) return;
-  g_terminal.current =
-      static_cast<WORD>((g_terminal.current & 0xFF0F) | ((colour & 7) << 4));
-  apply_colours();
-}
-
-void terminal_write_data(const char* text, size_t length) {
-  if (!g_terminal.screen && g_terminal.output != INVALID_HANDLE_VALUE &&
-      g_terminal.output != nullptr) {
-    g_terminal.log.data = true;
-    write_log(text, length);
-    g_terminal.log.data = false;
-    return;
-  }
-  terminal_write(text, length);
-}
-
-void terminal_write(const char* text, size_t length) {
-  if (g_terminal.output == INVALID_HANDLE_VALUE || g_terminal.output == nullptr)
-    return;
+void write_text(const char* text, size_t length) {
+  if (!has_output()) return;
   if (!g_terminal.screen) {
     write_log(text, length);
     return;
@@ -209,8 +157,169 @@ void terminal_write(const char* text, size_t length) {
   write_glyphs(run, used);
 }
 
+// Whether the cursor's row holds anything from the cursor on: a counter
+// the cursor went back to the start of.
+bool rest_of_row_shown(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  wchar_t cells[256];
+  const SHORT left =
+      static_cast<SHORT>(info.dwSize.X - info.dwCursorPosition.X);
+  const DWORD count = static_cast<DWORD>(left < 256 ? left : 256);
+  DWORD read = 0;
+  if (!::ReadConsoleOutputCharacterW(g_terminal.output, cells, count,
+                                     info.dwCursorPosition, &read)) {
+    return true;
+  }
+  for (DWORD i = 0; i < read; ++i) {
+    if (cells[i] != L' ') return true;
+  }
+  return false;
+}
+
+// Moves to the start of a row or line of the console's own, below anything
+// shown: a counter stays as it stood.
+void start_own_row() {
+  if (!g_terminal.screen) {
+    if (g_log_line_open) send("\n", 1);
+    return;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(g_terminal.output, &info)) return;
+  if (info.dwCursorPosition.X != 0 || rest_of_row_shown(info)) {
+    line_feed();
+    carriage_return();
+  }
+}
+
+// How long the handler waits for an operation under way (a write to a
+// log nobody reads): a request to end the program ends it.
+constexpr DWORD kLockWait = 2000;  // milliseconds
+
+}  // namespace
+
+// Runs on the handler's thread. The lock, once taken, is kept: nothing
+// else is shown before the process ends.
+void terminal_on_interrupt(const char* request) {
+  const ULONGLONG deadline = ::GetTickCount64() + kLockWait;
+  bool locked = ::TryAcquireSRWLockExclusive(&g_lock) != 0;
+  while (!locked && ::GetTickCount64() < deadline) {
+    ::Sleep(1);
+    locked = ::TryAcquireSRWLockExclusive(&g_lock) != 0;
+  }
+  if (!locked) return;
+  if (has_output() && !g_terminal.given_up && g_interrupt_format[0] != '\0') {
+    start_own_row();
+    if (g_terminal.colour) {
+      g_terminal.current = static_cast<WORD>((g_terminal.current & 0xFFF0) |
+                                             (g_interrupt_colour & 15));
+      apply_colours();
+    }
+    const char* format = g_interrupt_format;
+    const char* name = std::strstr(format, "%s");
+    if (name == nullptr) {
+      write_text(format, std::strlen(format));
+    } else {
+      write_text(format, static_cast<size_t>(name - format));
+      write_text(request, std::strlen(request));
+      write_text(name + 2, std::strlen(name + 2));
+    }
+  }
+  if (g_changed) {
+    ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
+  }
+}
+
+void terminal_set_interrupt_line(int colour, const char* format) {
+  Locked locked;
+  g_interrupt_colour = colour;
+  const size_t length =
+      std::min(std::strlen(format), sizeof g_interrupt_format - 1);
+  std::memcpy(g_interrupt_format, format, length);
+  g_interrupt_format[length] = '\0';
+}
+
+void terminal_open() {
+  Locked locked;
+  g_terminal = Terminal{};
+  g_log_line_open = false;
+  g_terminal.output = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (g_terminal.output != INVALID_HANDLE_VALUE &&
+      g_terminal.output != nullptr &&
+      ::GetConsoleMode(g_terminal.output, &mode) &&
+      ::GetConsoleScreenBufferInfo(g_terminal.output, &info)) {
+    g_terminal.screen = true;
+    const char* no_colour = std::getenv("NO_COLOR");
+    g_terminal.colour = no_colour == nullptr || no_colour[0] == '\0';
+    g_terminal.original = g_terminal.current = info.wAttributes;
+  }
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(terminal_close);
+  }
+}
+
+bool terminal_is_log() { return has_output() && !g_terminal.screen; }
+
+void terminal_close() {
+  Locked locked;
+  if (!g_changed) return;
+  ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
+  g_changed = 0;
+}
+
+void terminal_flush() {}
+
+void terminal_clear() {
+  Locked locked;
+  if (!g_terminal.screen) return;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(g_terminal.output, &info)) return;
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * info.dwSize.Y;
+  const COORD home = {0, 0};
+  DWORD done = 0;
+  ::FillConsoleOutputCharacterW(g_terminal.output, L' ', cells, home, &done);
+  ::FillConsoleOutputAttribute(g_terminal.output, g_terminal.current, cells,
+                               home, &done);
+  ::SetConsoleCursorPosition(g_terminal.output, home);
+}
+
+void terminal_set_foreground(int colour) {
+  Locked locked;
+  if (!g_terminal.colour) return;
+  g_terminal.current =
+      static_cast<WORD>((g_terminal.current & 0xFFF0) | (colour & 15));
+  apply_colours();
+}
+
+void terminal_set_background(int colour) {
+  Locked locked;
+  if (!g_terminal.colour) return;
+  g_terminal.current =
+      static_cast<WORD>((g_terminal.current & 0xFF0F) | ((colour & 7) << 4));
+  apply_colours();
+}
+
+void terminal_write_data(const char* text, size_t length) {
+  Locked locked;
+  if (!g_terminal.screen && has_output()) {
+    g_terminal.log.data = true;
+    write_log(text, length);
+    g_terminal.log.data = false;
+    return;
+  }
+  write_text(text, length);
+}
+
+void terminal_write(const char* text, size_t length) {
+  Locked locked;
+  write_text(text, length);
+}
+
 void terminal_write_progress(const char* text, size_t length) {
-  if (g_terminal.screen) terminal_write(text, length);
+  Locked locked;
+  if (g_terminal.screen) write_text(text, length);
 }
 
 // The console keeps its own cursor, whoever writes to it.
