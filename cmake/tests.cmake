@@ -108,6 +108,7 @@ if(NOT WIN32)
     tests/check_guard_test.cc
     tests/documents_test.cc
     tests/fault_test.cc
+    tests/nightly_test.cc
     tests/terminal_end_to_end_test.cc
   )
 endif()
