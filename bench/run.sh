@@ -9,8 +9,9 @@
 # /bin/true; the peak resident memory on 10,000 and 1,000,000 records; the
 # scan on several threads (10,000,000 records, two processors beside the
 # floor of only reading the file there, a cold cache); the board-wide run
-# on 50 conferences against a loop of single runs and one single run; and
-# the micro-benchmark of the scan's inner step.
+# on 50 conferences against a loop of single runs and one single run; the
+# board-wide run of 1,000 conferences and a small filebase against one
+# single run there; and the micro-benchmark of the scan's inner step.
 #
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -167,6 +168,24 @@ done
 echo "50 conferences, 1,000,000 records, page-cached, medians of 5 runs"
 ratio "loop of 50 runs / fylox --all" "$log.loop" "$log.all"
 ratio "fylox --all / fylox 1" "$log.all2" "$log.one"
+
+# What --all costs on a board of many conferences and a small filebase:
+# the one scan is short, and the run is the two reports of each of 1,000
+# conferences, each flushed to the disk before it replaces the old one.
+many=$build/bench-board-1000
+if [ ! -f "$many/CONF.DAT" ] || [ "$(stat -c %s "$many/CONF.DAT")" != $((1000 * 2803)) ]; then
+  rm -rf "$many"
+  "$build/fylox-board" "$many" --seed 6 --conferences 1000 >/dev/null
+fi
+cp "$build/fylox" "$many/fylox"
+for ((i = 0; i < 5; i++)); do
+  "$run_once" --log "$log" --dir "$many" -- ./fylox --all >>"$log.many"
+  "$run_once" --log "$log" --dir "$many" -- ./fylox 1 >>"$log.manyone"
+done
+echo "1,000 conferences, 4,000 records, medians of 5 runs"
+report "fylox --all (2,000 reports)" "$log.many"
+report "fylox 1 (2 reports)" "$log.manyone"
+ratio "fylox --all / fylox 1" "$log.many" "$log.manyone"
 
 if [ -x "$build/fylox_attribution_bench" ]; then
   "$build/fylox_attribution_bench" --benchmark_min_time=0.5
