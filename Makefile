@@ -11,7 +11,8 @@
 #   make deb           build the Debian package into build-package/, check it
 #   make package       the Debian package and the Windows zip, both checked
 #   make bench         time the program against reading its filebase once
-#   make report-image  render the sample board's ANSI report to docs/ (ansilove)
+#   make report-image  the README's pictures of the sample board's report and
+#                      console, and its log (ansilove)
 BUILD ?= build
 # The recursive makes, cmake's too, say nothing of the directories they use.
 MAKEFLAGS += --no-print-directory
@@ -137,11 +138,24 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fylox fylox-board fylox_run_once fylox_read_floor fylox_attribution_bench
 	bench/run.sh $(BENCH_BUILD)
 
-report-image: board
+# The pictures of the README, from runs of the sample board: the ANSI
+# report, and a run on an 80 by 25 terminal drawn by the tests' terminal
+# model (so the tests' packages first); the log of a night goes into the
+# README's text block in place of the last one.
+report-image: setup-test board
 	tools/setup.sh ansilove
+	cmake --build $(BUILD) -j $(JOBS) --target fylox-console-picture
 	cd $(BOARD) && ./fylox 1 </dev/null 2>/dev/null
 	ansilove -q -o docs/report-ansi.png $(BOARD)/DIR1G
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
+	cd $(BOARD) && env -u NO_COLOR TERM=xterm $(abspath $(BUILD))/fylox-console-picture terminal.ans ./fylox 1
+	ansilove -q -o docs/console-terminal.png $(BOARD)/terminal.ans
+	cd $(BOARD) && ./fylox --all </dev/null >night.log 2>&1
+	awk -v night=$(BOARD)/night.log \
+	  'inside && /^```$$/ { inside = 0 } !inside { print } \
+	   /^```text$$/ { inside = 1; while ((getline line < night) > 0) print line }' \
+	  README.md >README.md.new
+	mv README.md.new README.md
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(PACKAGE_BUILD)

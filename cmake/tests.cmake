@@ -149,6 +149,11 @@ if(NOT WIN32)
   target_compile_definitions(fylox_windows_console_tests
     PRIVATE FYLOX_BINARY="$<TARGET_FILE:fylox>")
   add_dependencies(fylox_windows_console_tests fylox)
+
+  # What a run on a terminal shows, as an ANSI file for the README's
+  # picture (`make report-image`).
+  add_executable(fylox-console-picture tests/console_picture.cc)
+  target_link_libraries(fylox-console-picture PRIVATE fylox_testkit)
 endif()
 
 if(WIN32)

@@ -1,7 +1,9 @@
 // The operator's documents hold examples a sysop copies as they stand: each
 // crontab line in them must be one that crontab accepts, the README's quick
-// start must work as pasted, and the systemd units must verify.
+// start must work as pasted, and the systemd units must verify. The log
+// the README shows must be one that a run writes.
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +145,35 @@ TEST(DocumentsTest, TheQuickStartWorksOnTheSampleBoard) {
   EXPECT_GE(commands, 4);
   EXPECT_EQ(read_file(board / "DIR1").substr(0, 4), "  # ");
   EXPECT_FALSE(read_file(board / "DIR5G").empty()) << "--all ran";
+}
+
+// `text` with every date and time of a start line, which a run takes from
+// the clock, masked.
+std::string dates_masked(const std::string& text) {
+  static const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4})");
+  return std::regex_replace(text, date, "YYYY-MM-DD hh:mm:ss +hhmm");
+}
+
+// The README's night of the sample board is what `fylox --all` writes
+// there as a log today, line for line but for the date.
+TEST(DocumentsTest, TheReadmeShowsTheLogOfANightOfTheSampleBoard) {
+  const std::string readme = read_file(kSourceDirectory + "/README.md");
+  const std::string fence = "\n```text\n";
+  const size_t start = readme.find(fence);
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("\n```\n", start + fence.size());
+  ASSERT_NE(end, std::string::npos);
+  const std::string shown =
+      readme.substr(start + fence.size(), end + 1 - start - fence.size());
+  TempDirectory board;
+  ASSERT_EQ(run_detached({FYLOX_BOARD_WRITER, board.path}).exit_code, 0);
+  ASSERT_EQ(::symlink(kBinary.c_str(), (board / "fylox").c_str()), 0);
+  const ChildOutcome night =
+      run_detached({board / "fylox", "--all"}, board.path);
+  EXPECT_EQ(night.exit_code, 0);
+  EXPECT_EQ(night.standard_output, "");
+  EXPECT_EQ(dates_masked(shown), dates_masked(night.standard_error))
+      << "make report-image writes the README's log again";
 }
 
 // The systemd units shipped as examples verify, where systemd-analyze is
