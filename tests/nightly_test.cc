@@ -4,10 +4,15 @@
 // failures (and only tonight's) after a bad one, and word that the night
 // was skipped when the last run still held the lock.
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,16 +114,49 @@ struct NightlyBoard {
   // The line run as cron runs it: /bin/sh, no terminal, standard input
   // from /dev/null and cron's few variables, with the program's directory
   // added to its PATH.
-  ChildOutcome night() const {
-    return run_detached({"/usr/bin/env", "-i", "SHELL=/bin/sh",
-                         "PATH=/usr/bin:/bin:" + (root / "bin"),
-                         "HOME=" + root.path, "LOGNAME=bbs", "/bin/sh", "-c",
-                         command});
+  std::vector<std::string> job() const {
+    return {"/usr/bin/env",
+            "-i",
+            "SHELL=/bin/sh",
+            "PATH=/usr/bin:/bin:" + (root / "bin"),
+            "HOME=" + root.path,
+            "LOGNAME=bbs",
+            "/bin/sh",
+            "-c",
+            command};
   }
+  ChildOutcome night() const { return run_detached(job()); }
 
   TempDirectory root;
   std::string display, log, lock, command;
 };
+
+// The process named `name` in the session `session` (the job's: it is
+// started in a session of its own), or -1 when there is none.
+pid_t process_in_session(const std::string& name, pid_t session) {
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return -1;
+  pid_t found = -1;
+  while (const dirent* entry = ::readdir(processes)) {
+    std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) continue;
+    // "pid (name) state ppid pgrp session ...": the name may hold blanks.
+    const size_t open = stat.find(" (");
+    const size_t close = stat.rfind(") ");
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0, group = 0, its_session = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%c %d %d %d", &state, &parent,
+                    &group, &its_session) == 4 &&
+        its_session == session &&
+        stat.substr(open + 2, close - open - 2) == name) {
+      found = std::atoi(entry->d_name);
+    }
+  }
+  ::closedir(processes);
+  return found;
+}
 
 // What the night sent to the mail: both its streams, as cron takes them.
 std::string mail(const ChildOutcome& outcome) {
@@ -197,6 +235,31 @@ TEST(NightlyTest, ANightWhileTheLastStillRunsSaysItWasSkipped) {
   EXPECT_TRUE(contains(read_file(board.log), "skipped"));
   // The lock given up, the next night runs and is quiet again.
   EXPECT_EQ(mail(board.night()), "");
+}
+
+// A run killed halfway (a shutdown, a sysop's kill) is a failure the mail
+// tells of, with the signal in its status.
+TEST(NightlyTest, AKilledNightIsAFailure) {
+  NightlyBoard board;
+  RunningChild job = start_detached(board.job(), board.root.path);
+  ASSERT_GT(job.pid, 0);
+  pid_t program = -1;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (program < 0 && std::chrono::steady_clock::now() < give_up) {
+    if (contains(read_file(board.log), "DIR20G\n")) {
+      program = process_in_session("fylox", job.pid);
+      ASSERT_GT(program, 0) << "the run ended before it could be killed";
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ASSERT_GT(program, 0) << "the run never wrote DIR20G";
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  const ChildOutcome outcome = finish(job);
+  const std::string text = mail(outcome);
+  EXPECT_TRUE(contains(text, "failed (status 143)")) << text;
+  EXPECT_FALSE(contains(read_file(board.log), "DIR299G")) << "killed halfway";
 }
 
 }  // namespace
