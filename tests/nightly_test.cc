@@ -212,6 +212,10 @@ TEST(NightlyTest, AFailedNightMailsItsFailureLinesOnly) {
       << text;
   EXPECT_FALSE(contains(text, "rewritten in place")) << text;
   EXPECT_FALSE(contains(text, "File written successfully")) << text;
+  // The closing count of the whole board.
+  EXPECT_TRUE(contains(
+      text, "\n! 2 of 600 reports not written: DIR2 (is a directory)\n"))
+      << text;
   // Everything else is in the log, as it was shown.
   EXPECT_TRUE(contains(read_file(board.log),
                        "■ File written successfully - DIR2"
