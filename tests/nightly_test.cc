@@ -198,6 +198,13 @@ TEST(NightlyTest, AGoodNightMailsNothingAndIsLogged) {
 
 TEST(NightlyTest, AFailedNightMailsItsFailureLinesOnly) {
   NightlyBoard board;
+  // Last night's failure, mended since: it stays in the log, out of
+  // tonight's mail.
+  const std::string last_night = board.display + "/DIR5";
+  ASSERT_EQ(::mkdir(last_night.c_str(), 0755), 0);
+  EXPECT_TRUE(contains(mail(board.night()), "? Error opening file - DIR5\n"));
+  ASSERT_EQ(::rmdir(last_night.c_str()), 0);
+  ASSERT_EQ(::unlink((board.display + "/DIR2").c_str()), 0);
   ASSERT_EQ(::mkdir((board.display + "/DIR2").c_str(), 0755), 0);
   // A report rewritten in place on the same night: its reason line is not
   // a failure's.
@@ -212,6 +219,7 @@ TEST(NightlyTest, AFailedNightMailsItsFailureLinesOnly) {
       << text;
   EXPECT_FALSE(contains(text, "rewritten in place")) << text;
   EXPECT_FALSE(contains(text, "File written successfully")) << text;
+  EXPECT_FALSE(contains(text, "DIR5")) << text;
   // The closing count of the whole board.
   EXPECT_TRUE(contains(
       text, "\n! 2 of 600 reports not written: DIR2 (is a directory)\n"))
@@ -239,6 +247,21 @@ TEST(NightlyTest, ANightWhileTheLastStillRunsSaysItWasSkipped) {
   EXPECT_TRUE(contains(read_file(board.log), "skipped"));
   // The lock given up, the next night runs and is quiet again.
   EXPECT_EQ(mail(board.night()), "");
+}
+
+// A night whose run never started (here the lock file cannot be made)
+// mails flock's reason, not the failures of the last night that ran.
+TEST(NightlyTest, ANightThatNeverStartedSaysWhy) {
+  NightlyBoard board;
+  const std::string last_night = board.display + "/DIR5";
+  ASSERT_EQ(::mkdir(last_night.c_str(), 0755), 0);
+  EXPECT_TRUE(contains(mail(board.night()), "? Error opening file - DIR5\n"));
+  board.command =
+      replaced_all(board.command, board.lock, board.root / "gone/fylox.lock");
+  const std::string text = mail(board.night());
+  EXPECT_TRUE(contains(text, "failed (status")) << text;
+  EXPECT_TRUE(contains(text, "\nflock: ")) << text;
+  EXPECT_FALSE(contains(text, "DIR5")) << text;
 }
 
 // A run killed halfway (a shutdown, a sysop's kill) is a failure the mail
