@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +160,22 @@ pid_t process_in_session(const std::string& name, pid_t session) {
   return found;
 }
 
+// How many runs the log holds: the dated start lines that stand in a log
+// for the title box, each with the job's command line.
+size_t start_lines(const NightlyBoard& board) {
+  static const std::regex start(
+      R"(── \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4} ── (.*))");
+  const std::string command =
+      "fylox --config " + board.root.path + "/bbs/FYLOX.CFG --all";
+  std::stringstream log(read_file(board.log));
+  size_t count = 0;
+  std::smatch match;
+  for (std::string line; std::getline(log, line);) {
+    if (std::regex_match(line, match, start) && match[1] == command) ++count;
+  }
+  return count;
+}
+
 // What the night sent to the mail: both its streams, as cron takes them.
 std::string mail(const ChildOutcome& outcome) {
   return outcome.standard_output + outcome.standard_error;
@@ -194,6 +212,8 @@ TEST(NightlyTest, AGoodNightMailsNothingAndIsLogged) {
   const std::string log = read_file(board.log);
   EXPECT_TRUE(contains(log, "  rewritten in place: it has other links"));
   EXPECT_EQ(count_of(log, "≡ Fylox completed\n"), 2u);
+  EXPECT_EQ(start_lines(board), 2u);
+  EXPECT_FALSE(contains(log, "▄▄▄")) << "no title box in a log";
 }
 
 TEST(NightlyTest, AFailedNightMailsItsFailureLinesOnly) {
@@ -220,6 +240,7 @@ TEST(NightlyTest, AFailedNightMailsItsFailureLinesOnly) {
   EXPECT_FALSE(contains(text, "rewritten in place")) << text;
   EXPECT_FALSE(contains(text, "File written successfully")) << text;
   EXPECT_FALSE(contains(text, "DIR5")) << text;
+  EXPECT_EQ(start_lines(board), 2u);
   // The closing count of the whole board.
   EXPECT_TRUE(contains(
       text, "\n! 2 of 600 reports not written: DIR2 (is a directory)\n"))
@@ -245,8 +266,10 @@ TEST(NightlyTest, ANightWhileTheLastStillRunsSaysItWasSkipped) {
   EXPECT_FALSE(contains(text, "failed")) << text;
   EXPECT_NE(::access((board.display + "/DIR0").c_str(), F_OK), 0) << "no run";
   EXPECT_TRUE(contains(read_file(board.log), "skipped"));
+  EXPECT_EQ(start_lines(board), 0u);
   // The lock given up, the next night runs and is quiet again.
   EXPECT_EQ(mail(board.night()), "");
+  EXPECT_EQ(start_lines(board), 1u);
 }
 
 // A night whose run never started (here the lock file cannot be made)
@@ -286,6 +309,7 @@ TEST(NightlyTest, AKilledNightIsAFailure) {
   const ChildOutcome outcome = finish(job);
   const std::string text = mail(outcome);
   EXPECT_TRUE(contains(text, "failed (status 143)")) << text;
+  EXPECT_TRUE(contains(text, "\n! Interrupted by SIGTERM\n")) << text;
   EXPECT_FALSE(contains(read_file(board.log), "DIR299G")) << "killed halfway";
 }
 
