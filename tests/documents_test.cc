@@ -3,7 +3,6 @@
 // start must work as pasted, and the systemd units must verify. The log
 // the README shows must be one that a run writes.
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,11 +146,30 @@ TEST(DocumentsTest, TheQuickStartWorksOnTheSampleBoard) {
   EXPECT_FALSE(read_file(board / "DIR5G").empty()) << "--all ran";
 }
 
+// Whether `text` holds a start line's date and time at `at`, as
+// "2026-12-25 03:15:02 +0100".
+bool date_at(const std::string& text, size_t at) {
+  const std::string shape = "####-##-## ##:##:## +####";
+  if (text.size() - at < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const char c = text[at + i];
+    if (shape[i] == '#'   ? !is_digit(c)
+        : shape[i] == '+' ? c != '+' && c != '-'
+                          : c != shape[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // `text` with every date and time of a start line, which a run takes from
 // the clock, masked.
-std::string dates_masked(const std::string& text) {
-  static const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4})");
-  return std::regex_replace(text, date, "YYYY-MM-DD hh:mm:ss +hhmm");
+std::string dates_masked(std::string text) {
+  const std::string mask = "YYYY-MM-DD hh:mm:ss +hhmm";
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (date_at(text, at)) text.replace(at, mask.size(), mask);
+  }
+  return text;
 }
 
 // The README's night of the sample board is what `fylox --all` writes

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -163,15 +162,24 @@ pid_t process_in_session(const std::string& name, pid_t session) {
 // How many runs the log holds: the dated start lines that stand in a log
 // for the title box, each with the job's command line.
 size_t start_lines(const NightlyBoard& board) {
-  static const std::regex start(
-      R"(── \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4} ── (.*))");
-  const std::string command =
-      "fylox --config " + board.root.path + "/bbs/FYLOX.CFG --all";
+  const std::string opening = "── ";
+  const std::string shape = "####-##-## ##:##:## +####";
+  const std::string rest =
+      " ── fylox --config " + board.root.path + "/bbs/FYLOX.CFG --all";
   std::stringstream log(read_file(board.log));
   size_t count = 0;
-  std::smatch match;
   for (std::string line; std::getline(log, line);) {
-    if (std::regex_match(line, match, start) && match[1] == command) ++count;
+    bool dated =
+        line.size() == opening.size() + shape.size() + rest.size() &&
+        line.compare(0, opening.size(), opening) == 0 &&
+        line.compare(opening.size() + shape.size(), rest.size(), rest) == 0;
+    for (size_t i = 0; dated && i < shape.size(); ++i) {
+      const char c = line[opening.size() + i];
+      dated = shape[i] == '#'   ? c >= '0' && c <= '9'
+              : shape[i] == '+' ? c == '+' || c == '-'
+                                : c == shape[i];
+    }
+    if (dated) ++count;
   }
   return count;
 }
