@@ -110,6 +110,13 @@ struct NightlyBoard {
     command = replaced_all(command, "/srv/bbs/", root / "bbs/");
     command = replaced_all(command, "/var/log/fylox.log", log);
     command = replaced_all(command, "/run/lock/fylox.lock", lock);
+    // Never a run on the machine's own board, log or lock.
+    for (const char* outside : {"/srv/", "/var/", "/run/"}) {
+      if (command.find(outside) != std::string::npos) {
+        ADD_FAILURE() << "the line still names " << outside << ": " << command;
+        command = "exit 99";
+      }
+    }
   }
 
   // The line run as cron runs it: /bin/sh, no terminal, standard input
