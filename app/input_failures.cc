@@ -141,6 +141,17 @@ void report_conference_data_changed(const RunFiles& files,
                      configuration_name(files), reason);
 }
 
+void report_listed_conferences_changed(const RunFiles& files, int missing,
+                                       CountedFailure* named) {
+  report_read_error(shown_data_path(files.conference_data_path).text);
+  listed_conferences_changed_text(missing, named->reason, sizeof named->reason);
+  report_data_reason(files.conference_data_path, kConferenceDataLine,
+                     configuration_name(files), named->reason);
+  ShownPath shown{};
+  std::snprintf(named->name, sizeof named->name, "%s",
+                failure_path(files, InputName::kConferenceData, &shown));
+}
+
 void name_read_failure(const RunFiles& files, InputName file, int error,
                        CountedFailure* named) {
   ShownPath shown{};

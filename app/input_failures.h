@@ -36,6 +36,12 @@ void report_areas_read_error(const RunFiles& files, int error);
 void report_conference_data_changed(const RunFiles& files,
                                     int16_t conference_number);
 
+/// As a failed read of the conference data file, that `missing` of the
+/// conferences listed when the board was surveyed were not listed once
+/// reached; `named` is filled as name_read_failure fills it.
+void report_listed_conferences_changed(const RunFiles& files, int missing,
+                                       CountedFailure* named);
+
 /// In `named`, a failed read of the input `file` with the system's error
 /// `error` as the board's closing count names it: the path its failure line
 /// shows, and the words of its reason line.

@@ -432,6 +432,17 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     if (pass.end == first) break;  // an empty board: one scan, nothing listed
     first = pass.end;
   }
+  // Conferences listed when the board was surveyed that were no longer
+  // listed once reached (records cut off or edited meanwhile) kept their
+  // old reports: the run did not write them, and says so rather than
+  // count only those it reached as the whole board.
+  const int missing = listed - storage->count.conferences;
+  if (selection.whole_board && !ended && missing > 0) {
+    report_listed_conferences_changed(run->files, missing,
+                                      &storage->count.ended_by);
+    storage->count.ended = true;
+    failed = true;
+  }
   close_inputs_shown(&run->files);
   if (!ended && listed == 0) show_none_listed();
   // The whole board's one line of what it wrote, just above its last, so

@@ -147,6 +147,48 @@ TEST(ListingTest, AConferenceOfNoRecordOrTooFewAreasIsRefused) {
   EXPECT_EQ(file_names_in(temp.path).size(), 4u);
 }
 
+// What a board run shows, and its status, when the conference data file
+// becomes `changed` once the scan has ended, between the two reads of the
+// listing.
+struct ChangedRun {
+  int status;
+  std::string shown;
+};
+ChangedRun list_board_changed_after_scan(const std::string& directory,
+                                         const std::string& program,
+                                         const std::string& changed) {
+  static std::string path;
+  static std::string new_content;
+  static std::string shown;
+  shown.clear();
+  path = directory + "/CONF.DAT";
+  new_content = changed;
+  static const ConsoleDevice kChanging = {
+      [] {},
+      [](int) {},
+      [](int) {},
+      [](const char* text, size_t length) {
+        shown.append(text, length);
+        if (std::string(text, length).find("100% processed") !=
+            std::string::npos) {
+          write_file(path, new_content);
+        }
+      },
+      [](const char* text, size_t length) { shown.append(text, length); },
+      [](const char*, size_t) {}};
+  ChangedRun run{};
+  in_directory(directory, [&] {
+    OutputCapture output;
+    console_attach(&kChanging);
+    const auto storage = std::make_unique<ListingStorage>();
+    run.status =
+        list_conferences(storage.get(), program.c_str(), Selection{true, 0});
+    console_attach(nullptr);
+  });
+  run.shown = shown;
+  return run;
+}
+
 // A conference record edited while the board is listed: a code gained
 // since the codes were collected was never counted, so the conference is
 // reported as changed, with status 1, rather than listed with zeros; the
@@ -160,38 +202,12 @@ TEST(ListingTest, ARecordChangedWhileTheBoardIsListedIsReported) {
   board.areas = "A    Alpha\nB    Beta\nNEW  New\n";
   board.filebase = filebase_records(5, "A") + filebase_records(4, "NEW");
   const std::string program = lay_out_board(temp.path, board);
-  static std::string path;
-  static std::string changed;
-  static std::string shown;
-  shown.clear();
-  path = temp / "CONF.DAT";
-  changed = conference_record("First", {"A", "B"}) +
-            conference_record("Second", {"A", "NEW"}) +
-            conference_record("Third", {"B", "A"});
-  // A console that changes the record once the scan has ended, between
-  // the two reads of the listing.
-  static const ConsoleDevice kChanging = {
-      [] {},
-      [](int) {},
-      [](int) {},
-      [](const char* text, size_t length) {
-        shown.append(text, length);
-        if (std::string(text, length).find("100% processed") !=
-            std::string::npos) {
-          write_file(path, changed);
-        }
-      },
-      [](const char* text, size_t length) { shown.append(text, length); },
-      [](const char*, size_t) {}};
-  Outcome outcome{};
-  in_directory(temp.path, [&] {
-    OutputCapture output;
-    console_attach(&kChanging);
-    const auto storage = std::make_unique<ListingStorage>();
-    outcome.status =
-        list_conferences(storage.get(), program.c_str(), Selection{true, 0});
-    console_attach(nullptr);
-  });
+  const ChangedRun outcome = list_board_changed_after_scan(
+      temp.path, program,
+      conference_record("First", {"A", "B"}) +
+          conference_record("Second", {"A", "NEW"}) +
+          conference_record("Third", {"B", "A"}));
+  const std::string& shown = outcome.shown;
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(
       shown.find("% Processing conference 1 - Second\n\r"
@@ -211,6 +227,38 @@ TEST(ListingTest, ARecordChangedWhileTheBoardIsListedIsReported) {
   // Its codes were all counted, in another order: it is listed as it reads.
   ASSERT_TRUE(std::filesystem::exists(temp / "DIR2"));
   EXPECT_NE(read_file(temp / "DIR2").find("Beta"), std::string::npos);
+}
+
+// Records cut off while the board is listed: the conferences the survey
+// listed but the listing no longer finds keep their old reports, and the
+// run says so and fails rather than count the rest as the whole board.
+TEST(ListingTest, ListedConferencesGoneWhileTheBoardIsListedFailTheRun) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("First", {"A", "B"}) +
+                          conference_record("Second", {"A", "B"}) +
+                          conference_record("Third", {"A", "B"});
+  board.areas = "A    Alpha\nB    Beta\n";
+  board.filebase = filebase_records(5, "A");
+  const std::string program = lay_out_board(temp.path, board);
+  write_file(temp / "DIR2", "old");
+  const ChangedRun outcome = list_board_changed_after_scan(
+      temp.path, program, conference_record("First", {"A", "B"}));
+  EXPECT_EQ(outcome.status, 1);
+  const std::string reason =
+      "2 listed conferences were no longer listed once reached; run again";
+  EXPECT_NE(outcome.shown.find("? Error reading file - " + upper(temp.path) +
+                               "/CONF.DAT\n\r  \"" + temp / "CONF.DAT" +
+                               "\" (line 2 of fylox.CFG): " + reason + "\n\r"),
+            std::string::npos)
+      << outcome.shown;
+  EXPECT_NE(
+      outcome.shown.find("! 4 of 6 reports not written: " + upper(temp.path) +
+                         "/CONF.DAT (" + reason + ")\n\r\xFE Exiting\n\r"),
+      std::string::npos)
+      << outcome.shown;
+  EXPECT_TRUE(std::filesystem::exists(temp / "DIR0"));
+  EXPECT_EQ(read_file(temp / "DIR2"), "old");
 }
 
 // An input that fails after the board's listing began ends it with the

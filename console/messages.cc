@@ -530,6 +530,12 @@ void conference_changed_text(int conference_number, char* out, size_t size) {
                 conference_number);
 }
 
+void listed_conferences_changed_text(int missing, char* out, size_t size) {
+  std::snprintf(out, size,
+                "%d listed %s no longer listed once reached; run again",
+                missing, missing == 1 ? "conference was" : "conferences were");
+}
+
 const char kTooFewAreasText[] = "! Too few areas!";
 
 void show_too_few_areas() {

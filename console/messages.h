@@ -188,6 +188,11 @@ void no_record_text(int conference_number, int64_t count, char* out,
 /// listed, so that its codes were not all counted.
 void conference_changed_text(int conference_number, char* out, size_t size);
 
+/// The reason, under the conference data file's read error, that
+/// `missing` conferences listed when the board was surveyed were no longer
+/// listed by the time they were reached (records cut off or edited).
+void listed_conferences_changed_text(int missing, char* out, size_t size);
+
 /// "! Too few areas!" as a run shows it, without its line end.
 extern const char kTooFewAreasText[];
 
