@@ -630,6 +630,23 @@ std::vector<std::string> with_shim(const std::vector<std::string>& settings,
   return line;
 }
 
+// A signal that lands while a write of the console waits (for a slow
+// reader, a full journal) cuts it short: the bytes of that write never
+// reach the log, and the interrupt line still stands on a line of its own,
+// not glued to the end of a line the lost bytes would have finished.
+TEST(FaultTest, AnInterruptCuttingAConsoleWriteStillGetsALineOfItsOwn) {
+  const TempDirectory board;
+  lay_out_swept_board(board, 48);
+  for (int write = 1; write <= 12; ++write) {
+    const ChildOutcome outcome = run_detached(
+        with_shim({"FYLOX_SIGNAL_AT_CONSOLE_WRITE=" + std::to_string(write)},
+                  {"./fylox", "--all"}),
+        board.path);
+    ASSERT_EQ(outcome.signal_number, SIGTERM) << write;
+    expect_log_interrupted(outcome.standard_error, SIGTERM);
+  }
+}
+
 // Gives DIR1 and DIR1G of `board` `old` as content and a second name each in
 // shown/, which makes them reports rewritten in place.
 void link_old_reports(const Board& board, const std::string& old) {

@@ -18,10 +18,15 @@
 //                             fsetxattr fails with error e (ENOSPC: no block
 //                             left for the attribute; EPERM: one the user may
 //                             not give)
+//   FYLOX_SIGNAL_AT_CONSOLE_WRITE=<n>
+//                             the nth write to standard error raises SIGTERM
+//                             first, as a signal landing while that write
+//                             waits for a reader who is slow
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,6 +58,17 @@ Function next(const char* name) {
 }  // namespace
 
 extern "C" {
+
+ssize_t write(int descriptor, const void* data, size_t size) {
+  static const long signal_at = setting("FYLOX_SIGNAL_AT_CONSOLE_WRITE");
+  static long console_writes = 0;
+  if (descriptor == STDERR_FILENO && signal_at > 0 &&
+      ++console_writes == signal_at) {
+    ::raise(SIGTERM);
+  }
+  static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+  return real(descriptor, data, size);
+}
 
 int unlink(const char* path) {
   static const auto real = next<int (*)(const char*)>("unlink");

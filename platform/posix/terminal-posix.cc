@@ -90,6 +90,10 @@ enum Tail : int {
   kInRow,       // after text on its row (a counter ends in a bare CR)
 };
 volatile sig_atomic_t g_handed_tail = kNothingYet;
+// Set while bytes are being handed over: a handler that cuts the write
+// short cannot know how much of it went, so the tail noted for it may not
+// be where the cursor stands.
+volatile sig_atomic_t g_sending = 0;
 
 // The interrupt line as the console gave it, and its colour.
 char g_interrupt_format[128];
@@ -156,12 +160,15 @@ void flush_pending() {
   const size_t length = g_pending_length;
   // Noted before, so that a handler sees the tail either here or in the
   // buffer, the same both ways; bytes lost to a write it cuts short are
-  // taken as sent.
+  // lost, and g_sending tells it that their line may not have ended.
   g_handed_tail = tail_after(g_pending, length, Tail(g_handed_tail));
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_pending_length = 0;
+  g_sending = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   send(g_pending, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_sending = 0;
   g_terminal.last_flush = now();
 }
 
@@ -169,7 +176,11 @@ void write_all(const char* bytes, size_t length) {
   if (g_pending_length + length > sizeof g_pending) flush_pending();
   if (length > sizeof g_pending) {
     g_handed_tail = tail_after(bytes, length, Tail(g_handed_tail));
+    g_sending = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     send(bytes, length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_sending = 0;
     return;
   }
   std::memcpy(g_pending + g_pending_length, bytes, length);
@@ -407,8 +418,11 @@ void terminal_on_interrupt(const char* request) {
   const int64_t deadline = now() + kLastBytesWait;
   const size_t pending = g_pending_length;
   char line[kInterruptLineSize];
-  const size_t length = interrupt_line(
-      request, tail_after(g_pending, pending, Tail(g_handed_tail)), line);
+  // A write cut short may have left its line unfinished: the interrupt
+  // line then begins a line of its own, at worst after an empty one.
+  const Tail handed = g_sending != 0 ? kInRow : Tail(g_handed_tail);
+  const size_t length =
+      interrupt_line(request, tail_after(g_pending, pending, handed), line);
   // Handed over here, whatever comes of it: none of it is to be sent again.
   g_pending_length = 0;
   if (send_before(g_pending, pending, deadline) &&
