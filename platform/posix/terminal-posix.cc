@@ -118,6 +118,15 @@ void send(const char* bytes, size_t length) {
   }
 }
 
+// send, with g_sending set for as long as a handler may cut it short.
+void send_marked(const char* bytes, size_t length) {
+  g_sending = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  send(bytes, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_sending = 0;
+}
+
 bool ends_with(const char* bytes, size_t end, const char* tail, size_t length) {
   return end >= length && std::memcmp(bytes + end - length, tail, length) == 0;
 }
@@ -164,11 +173,7 @@ void flush_pending() {
   g_handed_tail = tail_after(g_pending, length, Tail(g_handed_tail));
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_pending_length = 0;
-  g_sending = 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  send(g_pending, length);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_sending = 0;
+  send_marked(g_pending, length);
   g_terminal.last_flush = now();
 }
 
@@ -176,11 +181,7 @@ void write_all(const char* bytes, size_t length) {
   if (g_pending_length + length > sizeof g_pending) flush_pending();
   if (length > sizeof g_pending) {
     g_handed_tail = tail_after(bytes, length, Tail(g_handed_tail));
-    g_sending = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    send(bytes, length);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_sending = 0;
+    send_marked(bytes, length);
     return;
   }
   std::memcpy(g_pending + g_pending_length, bytes, length);
