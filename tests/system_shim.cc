@@ -27,6 +27,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,8 +43,21 @@ long setting(const char* name) {
   return text != nullptr ? std::atol(text) : 0L;
 }
 
+// What the program's signal handler calls (write, unlinkat) may land in
+// the program's first call of it: nothing on their way may wait on a
+// static's first initialisation, so their settings are read as the shim is
+// loaded and they go to the kernel.
+long g_slow_us = 0;
+long g_signal_at_console_write = 0;
+volatile long g_console_writes = 0;
+
+__attribute__((constructor)) void read_settings() {
+  g_slow_us = setting("FYLOX_SLOW_US");
+  g_signal_at_console_write = setting("FYLOX_SIGNAL_AT_CONSOLE_WRITE");
+}
+
 void pause_a_while() {
-  static const long micros = setting("FYLOX_SLOW_US");
+  const long micros = g_slow_us;
   if (micros <= 0) return;
   timespec wait{micros / 1000000, (micros % 1000000) * 1000};
   while (::nanosleep(&wait, &wait) != 0) {
@@ -60,14 +74,11 @@ Function next(const char* name) {
 extern "C" {
 
 ssize_t write(int descriptor, const void* data, size_t size) {
-  static const long signal_at = setting("FYLOX_SIGNAL_AT_CONSOLE_WRITE");
-  static long console_writes = 0;
-  if (descriptor == STDERR_FILENO && signal_at > 0 &&
-      ++console_writes == signal_at) {
+  if (descriptor == STDERR_FILENO && g_signal_at_console_write > 0 &&
+      ++g_console_writes == g_signal_at_console_write) {
     ::raise(SIGTERM);
   }
-  static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-  return real(descriptor, data, size);
+  return ::syscall(SYS_write, descriptor, data, size);
 }
 
 int unlink(const char* path) {
@@ -77,9 +88,8 @@ int unlink(const char* path) {
 }
 
 int unlinkat(int directory, const char* path, int flags) {
-  static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
   pause_a_while();
-  return real(directory, path, flags);
+  return static_cast<int>(::syscall(SYS_unlinkat, directory, path, flags));
 }
 
 int ftruncate(int descriptor, off_t length) {
