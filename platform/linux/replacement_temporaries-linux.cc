@@ -1,0 +1,171 @@
+// The temporary files beside the reports: their names, their creation and
+// registration for the handler, their removal, and the cleanup of those a
+// run ended by force left.
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/linux/file_replacement-linux.h"
+
+namespace replacing {
+namespace {
+
+// The hidden name of a temporary file for `name`: ".<name>.fylox-XXXXXX",
+// six random letters or digits after a mark that no sysop's own copy
+// (".DIR1.backup", ".DIR1G.orig01") carries, so that the cleanup of stale
+// ones never takes a file of theirs.
+constexpr char kTemporaryLetters[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr char kTemporaryMark[] = ".fylox-";
+constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
+constexpr size_t kTemporaryTail = 6;
+// The most of a name its temporary's holds: a longer one (a link may name
+// any file) is cut to its start there, so that it is still replaced whole.
+constexpr size_t kLongestNameInTemporary =
+    NAME_MAX - 1 - kTemporaryMarkLength - kTemporaryTail;
+
+// Whether a temporary file whose name holds `report` of `length` bytes is
+// one of the file `name` (`name_length` bytes): its whole name, or the
+// start of one too long for the temporary's.
+bool temporary_is_of(const char* report, size_t length, const char* name,
+                     size_t name_length) {
+  return (length == name_length ||
+          (length == kLongestNameInTemporary && name_length > length)) &&
+         std::memcmp(report, name, length) == 0;
+}
+
+// The report's name in a temporary file's `name` of `length` bytes, and its
+// length in `*report`; false when `name` is not of a temporary's form.
+bool temporary_of(const char* name, size_t length, size_t* report) {
+  if (length < 2 + kTemporaryMarkLength + kTemporaryTail || name[0] != '.') {
+    return false;
+  }
+  const size_t mark = length - kTemporaryTail - kTemporaryMarkLength;
+  if (std::memcmp(name + mark, kTemporaryMark, kTemporaryMarkLength) != 0 ||
+      std::strspn(name + length - kTemporaryTail, kTemporaryLetters) !=
+          kTemporaryTail) {
+    return false;
+  }
+  *report = mark - 1;
+  return *report > 0;
+}
+
+}  // namespace
+
+// After a request to end the program, the handler removes the temporary
+// file: its directory stays open for that, as long as the process lasts.
+void leave_to_handler(Replacement* file) {
+  if (file->open) ::close(static_cast<int>(file->handle));
+  file->open = false;
+  file->directory = -1;
+  if (file->held >= 0) ::close(file->held);
+  file->held = -1;
+}
+
+void discard(Replacement* file) {
+  const InterruptStepScope step;
+  if (!step.begun()) {
+    leave_to_handler(file);
+    return;
+  }
+  if (file->open) ::close(static_cast<int>(file->handle));
+  file->open = false;
+  ::unlinkat(static_cast<int>(file->directory), file->temporary_path, 0);
+  clear_unfinished(file);
+}
+
+// Removes, in `directory`, the temporary files of the reports `is_ours`
+// accepts (or, with `only`, of that report alone) that a run ended by
+// force left: regular files of the running user's with no other link, last
+// written more than a day ago, so that none still being written by another
+// run, nor a copy that someone linked elsewhere, is touched.
+void remove_stale_in(int directory, const char* only,
+                     bool (*is_ours)(const char* name, size_t length)) {
+  const int listed =
+      ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* listing = ::fdopendir(listed);
+  if (listing == nullptr) {
+    ::close(listed);
+    return;
+  }
+  const time_t day_ago = ::time(nullptr) - 24 * 60 * 60;
+  const size_t only_length = only != nullptr ? std::strlen(only) : 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    size_t report = 0;
+    if (!temporary_of(name, std::strlen(name), &report)) continue;
+    const bool ours = only != nullptr
+                          ? temporary_is_of(name + 1, report, only, only_length)
+                          : is_ours(name + 1, report);
+    struct stat info {};
+    if (ours && ::fstatat(listed, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        info.st_uid == ::geteuid() && info.st_mtime < day_ago) {
+      ::unlinkat(listed, name, 0);
+    }
+  }
+  ::closedir(listing);
+}
+
+// Whether `directory` is the current directory, which the run clears of
+// stale temporary files as it starts.
+bool is_current_directory(int directory) {
+  struct stat here {};
+  struct stat there {};
+  return ::stat(".", &here) == 0 && ::fstat(directory, &there) == 0 &&
+         here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
+
+// Creates the temporary file beside the target, exclusively, so that it
+// never writes through a link or into a file someone else made, with the
+// permission bits `mode` that the umask (or the directory's default access
+// list) leaves.
+int create_temporary(Replacement* file, mode_t mode) {
+  const InterruptStepScope step;
+  if (!step.begun()) {
+    errno = EINTR;
+    return -1;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[kTemporaryTail];
+    if (::getentropy(random, sizeof random) != 0) return -1;
+    char tail[kTemporaryTail + 1];
+    for (size_t i = 0; i < kTemporaryTail; ++i) {
+      tail[i] = kTemporaryLetters[random[i] % (sizeof kTemporaryLetters - 1)];
+    }
+    tail[kTemporaryTail] = '\0';
+    const size_t length = std::strlen(file->target_path);
+    std::snprintf(file->temporary_path, sizeof file->temporary_path,
+                  ".%.*s%s%s",
+                  static_cast<int>(length < kLongestNameInTemporary
+                                       ? length
+                                       : kLongestNameInTemporary),
+                  file->target_path, kTemporaryMark, tail);
+    const int descriptor = ::openat(
+        static_cast<int>(file->directory), file->temporary_path,
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (descriptor >= 0) {
+      file->unfinished =
+          interrupt_register_file(file->directory, file->temporary_path);
+      if (file->unfinished >= 0) return descriptor;
+      // No room to register it for removal: it must not be left behind.
+      ::unlinkat(static_cast<int>(file->directory), file->temporary_path, 0);
+      ::close(descriptor);
+      errno = EMFILE;
+      return -1;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace replacing
