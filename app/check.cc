@@ -498,8 +498,9 @@ int warn_about_inputs(const InputFaults& faults) {
         "filebase, line 2 the conference data file\n");
   }
   if (faults.filebase_size == 0) {
-    say("warning: the filebase holds no record, so every report would list "
-        "no files\n");
+    say("warning: the filebase holds no record, so a run refuses it (\"%s\")"
+        " rather than list every area as empty\n",
+        kFilebaseEmptyText);
   }
   return count_input_faults(faults);
 }

@@ -132,6 +132,12 @@ void report_areas_read_error(const RunFiles& files, int error) {
   show_input_failure(files, input_read_failure(InputName::kAreas, error));
 }
 
+void report_filebase_empty(const RunFiles& files) {
+  report_read_error(shown_data_path(files.filebase_path).text);
+  report_data_reason(files.filebase_path, kFilebaseLine,
+                     configuration_name(files), kFilebaseEmptyText);
+}
+
 void report_conference_data_changed(const RunFiles& files,
                                     int16_t conference_number) {
   report_read_error(shown_data_path(files.conference_data_path).text);

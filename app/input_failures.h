@@ -31,6 +31,9 @@ void report_filebase_read_error(const RunFiles& files, int error);
 void report_conference_data_read_error(const RunFiles& files, int error);
 void report_areas_read_error(const RunFiles& files, int error);
 
+/// As a failed read of the filebase, that it holds no whole record.
+void report_filebase_empty(const RunFiles& files);
+
 /// As a failed read of the conference data file, that conference
 /// `conference_number`'s record changed while the board was listed.
 void report_conference_data_changed(const RunFiles& files,

@@ -383,6 +383,15 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   // appended later is read to the file's end all the same, but the
   // progress line's count is the filebase as the run found it.
   run->record_count = filebase_record_count(&run->files.filebase);
+  // A filebase without a record lists every area as empty: a board whose
+  // filebase was cut or not yet written would lose all its reports to
+  // tables of zeros. Refused before anything is read or written.
+  if (run->record_count == 0) {
+    report_filebase_empty(run->files);
+    show_exiting();
+    close_inputs_shown(&run->files);
+    return 1;
+  }
   int listed = 0;
   int count = 0;
   size_t codes = 0;  // of the listed conferences, each counted where listed

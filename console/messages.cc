@@ -536,6 +536,8 @@ void listed_conferences_changed_text(int missing, char* out, size_t size) {
                 missing, missing == 1 ? "conference was" : "conferences were");
 }
 
+const char kFilebaseEmptyText[] = "it holds no record; the reports are kept";
+
 const char kTooFewAreasText[] = "! Too few areas!";
 
 void show_too_few_areas() {

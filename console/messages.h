@@ -193,6 +193,10 @@ void conference_changed_text(int conference_number, char* out, size_t size);
 /// listed by the time they were reached (records cut off or edited).
 void listed_conferences_changed_text(int missing, char* out, size_t size);
 
+/// The reason, under the filebase's read error, that it holds no whole
+/// record: a listing of it would turn every report into an empty one.
+extern const char kFilebaseEmptyText[];
+
 /// "! Too few areas!" as a run shows it, without its line end.
 extern const char kTooFewAreasText[];
 

@@ -205,6 +205,35 @@ TEST(EndToEndTest, InputFailuresNameThePathAndExit) {
   }
 }
 
+// A filebase without a whole record would turn every report into an empty
+// table: the run refuses it before any report is touched, alone or for the
+// whole board.
+TEST(EndToEndTest, AnEmptyFilebaseIsRefusedAndTheReportsKept) {
+  for (const std::string part : {"", "x"}) {
+    for (const char* selection : {"1", "--all"}) {
+      SCOPED_TRACE(std::string(selection) + " on a filebase of " +
+                   std::to_string(part.size()) + " bytes");
+      const Board board;
+      write_file(board.dir / "FILES.DAT", part);
+      write_file(board.dir / "DIR1", "old plain");
+      write_file(board.dir / "DIR1G", "old ansi");
+      const ChildOutcome outcome =
+          run_detached({board.program, selection}, board.dir.path);
+      EXPECT_EQ(outcome.exit_code, 1);
+      EXPECT_EQ(date_marked(outcome.standard_error),
+                start_and_identification_log({selection}) +
+                    "? Error reading file - " + upper(board.dir / "FILES.DAT") +
+                    "\n  \"" + board.dir / "files.dat" +
+                    "\" (line 1 of fylox.CFG): it holds no record; the "
+                    "reports are kept\n■ Exiting\n");
+      EXPECT_EQ(read_file(board.dir / "DIR1"), "old plain");
+      EXPECT_EQ(read_file(board.dir / "DIR1G"), "old ansi");
+      EXPECT_EQ(other_files(board.dir.path),
+                (std::vector<std::string>{"DIR1", "DIR1G"}));
+    }
+  }
+}
+
 TEST(EndToEndTest, AReadOnlyReportIsRefusedAndKept) {
   const Board board;
   write_file(board.dir / "DIR1", "old plain");
@@ -472,8 +501,9 @@ TEST(EndToEndTest, CheckWarnsAboutInputsThatSpoilEveryReport) {
        "never read; remove the Ctrl-Z\n"},
       {"an empty filebase",
        [](const Board& b) { write_file(b.dir / "FILES.DAT", ""); }, "1",
-       "warning: the filebase holds no record, so every report would list no "
-       "files\n"},
+       "warning: the filebase holds no record, so a run refuses it (\"it "
+       "holds no record; the reports are kept\") rather than list every area "
+       "as empty\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
