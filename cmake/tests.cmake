@@ -44,6 +44,7 @@ add_library(fylox_testkit STATIC
   tests/open_board.cc
   tests/output_capture.cc
   tests/screen.cc
+  tests/string_sink.cc
 )
 target_link_libraries(fylox_testkit
   PUBLIC fylox_logic fylox_platform_hooked fylox_board_records GTest::gtest)
@@ -66,8 +67,11 @@ set(FYLOX_UNIT_TESTS
   input/input_files_test.cc
   platform/text/cp437_test.cc
   platform/parallel_test.cc
+  report/board_text_test.cc
+  report/conference_table_test.cc
   report/grouped_number_test.cc
   report/report_files_test.cc
+  report/web_page_test.cc
   stats/area_table_test.cc
   stats/code_tallies_test.cc
 )

@@ -5,209 +5,33 @@
 #include <cstring>
 
 #include "console/messages.h"
-#include "console/version.h"
 #include "platform/file_replacement.h"
-#include "report/grouped_number.h"
+#include "report/conference_table.h"
+#include "report/report_sink.h"
 #include "stats/area_table.h"
 
 namespace {
 
-constexpr int kRuleLength = 74;
-
-// The footer's label is as wide as the rows up to their second column line.
-constexpr int kFooterLabelWidth = 42;
-constexpr char kMaker[] = " - Quillworks";
-static_assert(kProgramVersionLength + sizeof kMaker - 1 <= kFooterLabelWidth,
-              "the label fits its columns");
-
-// The largest report: a row of the one with colour is its nine colour
-// sequences (7 bytes at most) and its text, whose widest fields are three
-// grouped 64-bit numbers; header, rules and footer take two rows' room.
-constexpr size_t kLongestRow =
-    9 * 7 + 3 + 3 + kAreaTitleLength + 3 * (kGroupedCapacity + 2) + 2;
-static_assert((kMaxAreas + 8) * kLongestRow <= kReportBufferSize,
-              "a whole report fits the buffer");
-
-// A report is handed to its file whole, once. Only when one could outgrow
-// its buffer after all, which the check above rules out, would a second
-// piece be handed over, which the file refuses: the report then fails
-// rather than being written cut short.
-void flush(ReportWriter* writer) {
-  replacement_write(&writer->file, writer->buffer.data(), writer->used);
-  writer->used = 0;
-}
-
-void put_byte(ReportWriter* writer, char c) {
-  if (writer->used == writer->buffer.size()) flush(writer);
-  writer->buffer[writer->used++] = c;
-}
-
-void put_text(ReportWriter* writer, const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text == '\n') put_byte(writer, '\r');
-    put_byte(writer, *text);
-  }
-}
-
-// Both reports are written from one description of their lines: pieces of
-// text, each with the colour the ANSI report gives it. The plain report is
-// the pieces alone, the ANSI report each piece after its colour's escape
-// sequence, so the two hold the same characters apart from those
-// sequences by construction.
-
-// What a piece shows before its fixed text.
-enum class Field {
-  kNone,
-  kRule,   // the line under the header and above the footer
-  kIndex,  // the row's number: the entry's index plus 1
-  kTitle,
-  kFiles,
-  kBytes,
-  kDownloads,
-  kLabel,  // the footer's
-};
-
-struct Piece {
-  const char* colour;  // SGR parameters ("1;30"), or null for none
-  Field field;
-  int width;         // of the field: right-aligned, or left when negative;
-                     // a wider value is not cut
-  const char* text;  // after the field
-};
-
-// Box-drawing characters of code page 437.
-#define VBAR "\xB3"   // │
-#define DVBAR "\xBA"  // ║
-
-constexpr Piece kHeader[] = {
-    {nullptr, Field::kNone, 0, "  "},
-    {"0;32", Field::kNone, 0, "# "},
-    {"1;30", Field::kNone, 0, DVBAR "                "},
-    {"0;36", Field::kNone, 0, "Title                "},
-    {"1;30", Field::kNone, 0, DVBAR "  "},
-    {"0;31", Field::kNone, 0, "Files "},
-    {"1;30", Field::kNone, 0, DVBAR "        "},
-    {"0;35", Field::kNone, 0, "Bytes "},
-    {"1;30", Field::kNone, 0, DVBAR "    "},
-    {"1;34", Field::kNone, 0, "DLs\n"},
-};
-
-constexpr Piece kRule[] = {{"1;30", Field::kRule, 0, "\n"}};
-
-constexpr Piece kRow[] = {
-    {"1;32", Field::kIndex, 3, " "},
-    {"0", Field::kNone, 0, VBAR " "},
-    {"1;36", Field::kTitle, -static_cast<int>(kAreaTitleLength), " "},
-    {"0", Field::kNone, 0, VBAR},
-    {"1;31", Field::kFiles, 7, " "},
-    {"0", Field::kNone, 0, VBAR},
-    {"1;35", Field::kBytes, 13, " "},
-    {"0", Field::kNone, 0, VBAR},
-    {"1;34", Field::kDownloads, 7, "\n"},
-};
-
-constexpr Piece kFooter[] = {
-    {"1;31", Field::kLabel, -kFooterLabelWidth, ""},
-    {"1;30", Field::kNone, 0, DVBAR},
-    {"0;31", Field::kFiles, 7, " "},
-    {"1;30", Field::kNone, 0, DVBAR},
-    {"0;35", Field::kBytes, 13, " "},
-    {"1;30", Field::kNone, 0, DVBAR},
-    {"0;34", Field::kDownloads, 7, ""},
-    {"0", Field::kNone, 0, "\n"},
-};
-
-// What the fields of one line show.
-struct LineValues {
-  int index;
-  const char* title;
-  char files[kGroupedCapacity];
-  char bytes[kGroupedCapacity];
-  char downloads[kGroupedCapacity];
-};
-
-LineValues values_of(int index, const char* title, int64_t files, int64_t bytes,
-                     int64_t downloads, char separator) {
-  LineValues values{index, title, {}, {}, {}};
-  format_grouped(values.files, kGroupedCapacity, files, separator);
-  format_grouped(values.bytes, kGroupedCapacity, bytes, separator);
-  format_grouped(values.downloads, kGroupedCapacity, downloads, separator);
-  return values;
-}
-
-// `text` in `width` columns (see Piece::width).
-void put_aligned(ReportWriter* writer, const char* text, int width) {
-  const int length = static_cast<int>(std::strlen(text));
-  const int padding = (width < 0 ? -width : width) - length;
-  if (width > 0) {
-    for (int i = 0; i < padding; ++i) put_byte(writer, ' ');
-  }
-  put_text(writer, text);
-  if (width < 0) {
-    for (int i = 0; i < padding; ++i) put_byte(writer, ' ');
-  }
-}
-
-template <size_t kCount>
-void put_line(ReportWriter* writer, const Piece (&pieces)[kCount],
-              const LineValues& values) {
-  for (const Piece& piece : pieces) {
-    if (writer->ansi && piece.colour != nullptr) {
-      put_text(writer, "\x1b[");
-      put_text(writer, piece.colour);
-      put_byte(writer, 'm');
-    }
-    switch (piece.field) {
-      case Field::kNone:
-        break;
-      case Field::kRule:
-        for (int i = 0; i < kRuleLength; ++i) put_byte(writer, '\xC4');  // ─
-        break;
-      case Field::kIndex: {
-        char number[16];
-        std::snprintf(number, sizeof number, "%d", values.index);
-        put_aligned(writer, number, piece.width);
-        break;
-      }
-      case Field::kTitle:
-      case Field::kLabel:
-        put_aligned(writer, values.title, piece.width);
-        break;
-      case Field::kFiles:
-        put_aligned(writer, values.files, piece.width);
-        break;
-      case Field::kBytes:
-        put_aligned(writer, values.bytes, piece.width);
-        break;
-      case Field::kDownloads:
-        put_aligned(writer, values.downloads, piece.width);
-        break;
-    }
-    put_text(writer, piece.text);
-  }
+// A report is handed to its file whole, once: its buffer holds the largest
+// table. Only when one could outgrow it after all, which the table rules
+// out, would a second piece be handed over, which the file refuses: the
+// report then fails rather than being written cut short.
+void hand_to_file(ReportSink* sink) {
+  auto* writer = static_cast<ReportWriter*>(sink->target);
+  replacement_write(&writer->file, sink->data, sink->used);
+  sink->used = 0;
 }
 
 void write_table(ReportWriter* writer, const AreaTable& table,
                  const ConferenceTotals& totals) {
-  const LineValues none{};
-  put_line(writer, kHeader, none);
-  put_line(writer, kRule, none);
-  for (size_t i = 0; i < table.count; ++i) {
-    const AreaEntry& entry = table.entries[i];
-    if (!area_is_titled(entry)) continue;
-    put_line(writer, kRow,
-             values_of(static_cast<int>(i + 1), entry.title, entry.files,
-                       entry.bytes, entry.downloads, writer->separator));
-  }
-  put_line(writer, kRule, none);
-  char label[kFooterLabelWidth + 1];
-  std::snprintf(label, sizeof label, "%s%s", kProgramVersion, kMaker);
-  put_line(writer, kFooter,
-           values_of(0, label, totals.files, totals.bytes, totals.downloads,
-                     writer->separator));
-  // The plain report ends with one blank after its last line, as the
-  // board's display files always have; the ANSI one ends with its reset.
-  if (!writer->ansi) put_byte(writer, ' ');
+  ReportSink sink{writer->buffer.data(), writer->buffer.size(), 0, hand_to_file,
+                  writer};
+  render_conference_table(&sink,
+                          writer->ansi ? TableForm::kAnsi : TableForm::kPlain,
+                          table, totals, writer->separator);
+  // A new file takes it now; one rewritten in place keeps its old content
+  // until it is put in place, after the report before it.
+  sink_finish(&sink);
 }
 
 // The words of the reason line under a report's failure: the refusal's, or
@@ -277,7 +101,6 @@ void open_reports(int16_t conference_number, const ReportRules& rules,
     ReportWriter* writer = &prepared->writers[which];
     writer->ansi = which == 1;
     writer->separator = rules.separator;
-    writer->used = 0;
     char name[kReportNameSize];
     name_report(name, conference_number, which);
     // The first that cannot be opened ends it: show_reports reports it.
@@ -312,9 +135,6 @@ void fill_reports(const AreaTable& table, const ConferenceTotals& totals,
   for (int which = 0; which < prepared->opened; ++which) {
     ReportWriter* writer = &prepared->writers[which];
     write_table(writer, table, totals);
-    // A new file takes it now; one rewritten in place keeps its old content
-    // until it is put in place, after the report before it.
-    flush(writer);
   }
 }
 

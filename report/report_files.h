@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/file_replacement.h"
+#include "report/conference_table.h"
 #include "stats/area_table.h"
 
 struct CountedFailure;  // console/messages.h
@@ -27,17 +28,16 @@ struct ReportRules {
 };
 
 /// Room for a whole report, the largest a table can make.
-constexpr size_t kReportBufferSize = 96 * 1024;
+constexpr size_t kReportBufferSize = kTableBufferSize;
 constexpr size_t kReportNameSize = 16;
 
-/// A report being written: DOS text, each LF written as CR LF, built whole
-/// in a buffer and handed to the file in one write, once its size is known
-/// and its room claimed. `ansi` tells which of the two reports it is.
+/// A report being written, built whole in a buffer and handed to the file
+/// in one write, once its size is known and its room claimed. `ansi` tells
+/// which of the two reports it is.
 struct ReportWriter {
   FileReplacement file;
   bool ansi;
   char separator;
-  size_t used;
   std::array<char, kReportBufferSize> buffer;
 };
 
