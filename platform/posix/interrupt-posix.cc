@@ -11,19 +11,9 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+#include "platform/system_interrupt.h"
 
-// The files being written, for the handler to remove: several are open at
-// once while the board-wide run has the disk flush them together.
-struct Registered {
-  int directory;
-  char name[NAME_MAX + 1];
-  // 0 free, 1 claimed by a thread filling it in, 2 a file to remove.
-  std::atomic<int> state;
-};
-static_assert(std::atomic<int>::is_always_lock_free, "a handler reads it");
-constexpr int kMostRegistered = 160;
-Registered g_registered[kMostRegistered];
+namespace {
 
 // Steps under way on every thread, and whether a request to end came.
 // Begun only after the count is raised and the request found absent; the
@@ -71,9 +61,7 @@ void undo_and_reraise(int signal_number) {
     timespec pause{0, 100 * 1000};
     ::nanosleep(&pause, nullptr);
   }
-  for (const Registered& entry : g_registered) {
-    if (entry.state.load() == 2) ::unlinkat(entry.directory, entry.name, 0);
-  }
+  interrupt_remove_registered_files();
   terminal_on_interrupt(name_of(signal_number));
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
@@ -119,21 +107,6 @@ void interrupt_step_end(InterruptStep* step) {
 
 bool interrupt_arrived() { return g_arrived.load() != 0; }
 
-int interrupt_register_file(intptr_t directory, const char* name) {
-  const size_t length = std::strlen(name);
-  if (length > NAME_MAX) return -1;
-  for (int slot = 0; slot < kMostRegistered; ++slot) {
-    Registered& entry = g_registered[slot];
-    int free = 0;
-    if (!entry.state.compare_exchange_strong(free, 1)) continue;
-    entry.directory = static_cast<int>(directory);
-    std::memcpy(entry.name, name, length + 1);
-    entry.state.store(2);
-    return slot;
-  }
-  return -1;
-}
-
-void interrupt_unregister_file(int slot) {
-  if (slot >= 0 && slot < kMostRegistered) g_registered[slot].state.store(0);
+void system_remove_file(intptr_t directory, const char* name) {
+  ::unlinkat(static_cast<int>(directory), name, 0);
 }

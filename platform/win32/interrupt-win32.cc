@@ -5,17 +5,9 @@
 
 #include "platform/file.h"
 #include "platform/interrupt.h"
+#include "platform/system_interrupt.h"
 
 namespace {
-
-// The files being written, for the handler to remove, by whole path.
-struct Registered {
-  char path[kPathCapacity];
-  // 0 free, 1 claimed by a thread filling it in, 2 a file to remove.
-  std::atomic<int> state;
-};
-constexpr int kMostRegistered = 160;
-Registered g_registered[kMostRegistered];
 
 // As on POSIX systems: a step begins only after the count is raised and no
 // request found; the handler notes the request before it waits for the
@@ -54,9 +46,7 @@ BOOL WINAPI undo_on_event(DWORD event) {
       }
       g_arrived.store(1);
       while (g_steps.load() != 0) ::Sleep(1);
-      for (const Registered& entry : g_registered) {
-        if (entry.state.load() == 2) ::DeleteFileA(entry.path);
-      }
+      interrupt_remove_registered_files();
       terminal_on_interrupt(name_of(event));
       break;
     default:
@@ -84,20 +74,4 @@ void interrupt_step_end(InterruptStep*) { g_steps.fetch_sub(1); }
 
 bool interrupt_arrived() { return g_arrived.load() != 0; }
 
-int interrupt_register_file(intptr_t, const char* path) {
-  const size_t length = std::strlen(path);
-  if (length >= kPathCapacity) return -1;
-  for (int slot = 0; slot < kMostRegistered; ++slot) {
-    Registered& entry = g_registered[slot];
-    int free = 0;
-    if (!entry.state.compare_exchange_strong(free, 1)) continue;
-    std::memcpy(entry.path, path, length + 1);
-    entry.state.store(2);
-    return slot;
-  }
-  return -1;
-}
-
-void interrupt_unregister_file(int slot) {
-  if (slot >= 0 && slot < kMostRegistered) g_registered[slot].state.store(0);
-}
+void system_remove_file(intptr_t, const char* path) { ::DeleteFileA(path); }
