@@ -67,6 +67,7 @@ set(FYLOX_UNIT_TESTS
   input/input_files_test.cc
   platform/text/cp437_test.cc
   platform/parallel_test.cc
+  platform/temporary_name_test.cc
   report/board_text_test.cc
   report/conference_table_test.cc
   report/grouped_number_test.cc

@@ -1,6 +1,6 @@
-// The temporary files beside the reports: their names, their creation and
-// registration for the handler, their removal, and the cleanup of those a
-// run ended by force left.
+// The temporary files beside the reports (named as temporary_name.h says):
+// their creation and registration for the handler, their removal, and the
+// cleanup of those a run ended by force left.
 
 #include <dirent.h>
 #include <errno.h>
@@ -10,55 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/linux/file_replacement-linux.h"
+#include "platform/temporary_name.h"
+
+static_assert(NAME_MAX == kLongestFileName, "the name's room is the system's");
 
 namespace replacing {
-namespace {
-
-// The hidden name of a temporary file for `name`: ".<name>.fylox-XXXXXX",
-// six random letters or digits after a mark that no sysop's own copy
-// (".DIR1.backup", ".DIR1G.orig01") carries, so that the cleanup of stale
-// ones never takes a file of theirs.
-constexpr char kTemporaryLetters[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr char kTemporaryMark[] = ".fylox-";
-constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
-constexpr size_t kTemporaryTail = 6;
-// The most of a name its temporary's holds: a longer one (a link may name
-// any file) is cut to its start there, so that it is still replaced whole.
-constexpr size_t kLongestNameInTemporary =
-    NAME_MAX - 1 - kTemporaryMarkLength - kTemporaryTail;
-
-// Whether a temporary file whose name holds `report` of `length` bytes is
-// one of the file `name` (`name_length` bytes): its whole name, or the
-// start of one too long for the temporary's.
-bool temporary_is_of(const char* report, size_t length, const char* name,
-                     size_t name_length) {
-  return (length == name_length ||
-          (length == kLongestNameInTemporary && name_length > length)) &&
-         std::memcmp(report, name, length) == 0;
-}
-
-// The report's name in a temporary file's `name` of `length` bytes, and its
-// length in `*report`; false when `name` is not of a temporary's form.
-bool temporary_of(const char* name, size_t length, size_t* report) {
-  if (length < 2 + kTemporaryMarkLength + kTemporaryTail || name[0] != '.') {
-    return false;
-  }
-  const size_t mark = length - kTemporaryTail - kTemporaryMarkLength;
-  if (std::memcmp(name + mark, kTemporaryMark, kTemporaryMarkLength) != 0 ||
-      std::strspn(name + length - kTemporaryTail, kTemporaryLetters) !=
-          kTemporaryTail) {
-    return false;
-  }
-  *report = mark - 1;
-  return *report > 0;
-}
-
-}  // namespace
 
 // After a request to end the program, the handler removes the temporary
 // file: its directory stays open for that, as long as the process lasts.
@@ -138,18 +97,11 @@ int create_temporary(Replacement* file, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[kTemporaryTail];
     if (::getentropy(random, sizeof random) != 0) return -1;
-    char tail[kTemporaryTail + 1];
-    for (size_t i = 0; i < kTemporaryTail; ++i) {
-      tail[i] = kTemporaryLetters[random[i] % (sizeof kTemporaryLetters - 1)];
+    if (!temporary_name(file->temporary_path, sizeof file->temporary_path,
+                        file->target_path, random)) {
+      errno = ENAMETOOLONG;
+      return -1;
     }
-    tail[kTemporaryTail] = '\0';
-    const size_t length = std::strlen(file->target_path);
-    std::snprintf(file->temporary_path, sizeof file->temporary_path,
-                  ".%.*s%s%s",
-                  static_cast<int>(length < kLongestNameInTemporary
-                                       ? length
-                                       : kLongestNameInTemporary),
-                  file->target_path, kTemporaryMark, tail);
     const int descriptor = ::openat(
         static_cast<int>(file->directory), file->temporary_path,
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

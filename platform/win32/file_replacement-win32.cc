@@ -13,6 +13,9 @@
 // content over the old, then the old tail cut off, as one step an
 // interrupt waits for.
 
+// rand_s, the system's random generator, is declared only when asked for.
+#define _CRT_RAND_S
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 #include "platform/system_replacement.h"
+#include "platform/temporary_name.h"
 #include "platform/testing/file_faults.h"
 
 namespace {
@@ -41,34 +45,16 @@ Replacement* record_of(FileReplacement* storage) {
 // remove: both are done within one step.
 void clear_unfinished(Replacement* file) { replacement_clear_unfinished(file); }
 
-// A temporary file's name: ".<name>.fylox-<process>-<count>", a mark that
-// no sysop's own copy of a report (".DIR1.backup") carries, so that the
-// cleanup of stale ones never takes a file of theirs. The count is shared
-// by the threads that open reports.
-constexpr char kTemporaryMark[] = ".fylox-";
-constexpr size_t kTemporaryMarkLength = sizeof kTemporaryMark - 1;
-volatile LONG g_temporary_count = 0;
-
-// The length of the report's name in the temporary file's `name`, or 0
-// when `name` is not of a temporary's form.
-size_t report_of_temporary(const char* name) {
-  const size_t length = std::strlen(name);
-  // The last mark: a report's own name may hold one.
-  const char* mark = nullptr;
-  for (const char* at = name + 1; at + kTemporaryMarkLength <= name + length;
-       ++at) {
-    if (std::memcmp(at, kTemporaryMark, kTemporaryMarkLength) == 0) mark = at;
+// Random bytes from the system's generator, for a temporary file's name.
+bool random_bytes(unsigned char (&bytes)[kTemporaryTail]) {
+  for (size_t at = 0; at < kTemporaryTail;) {
+    unsigned int value = 0;
+    if (rand_s(&value) != 0) return false;
+    for (int i = 0; i < 4 && at < kTemporaryTail; ++i, value >>= 8) {
+      bytes[at++] = static_cast<unsigned char>(value);
+    }
   }
-  if (name[0] != '.' || mark == nullptr || mark == name + 1) return 0;
-  const char* process = mark + kTemporaryMarkLength;
-  const size_t process_digits = std::strspn(process, "0123456789");
-  const char* count = process + process_digits;
-  if (process_digits == 0 || *count != '-' ||
-      std::strspn(count + 1, "0123456789") == 0 ||
-      count[1 + std::strspn(count + 1, "0123456789")] != '\0') {
-    return 0;
-  }
-  return static_cast<size_t>(mark - name - 1);
+  return true;
 }
 
 // Whether the file at `path` has no other link, so that removing it loses
@@ -363,11 +349,19 @@ bool replacement_open(FileReplacement* storage, const char* path,
   // so that it is never a file that someone else made.
   const int directory_length = static_cast<int>(path_last_part(path) - path);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(
-        file->temporary_path, sizeof file->temporary_path, "%.*s.%s%s%lu-%lu",
-        directory_length, path, path + directory_length, kTemporaryMark,
-        ::GetCurrentProcessId(),
-        static_cast<unsigned long>(::InterlockedIncrement(&g_temporary_count)));
+    unsigned char random[kTemporaryTail];
+    if (!random_bytes(random)) {
+      file->error = ERROR_GEN_FAILURE;
+      return false;
+    }
+    char name[kLongestFileName + 1];
+    if (!temporary_name(name, sizeof name, path + directory_length, random) ||
+        std::snprintf(file->temporary_path, sizeof file->temporary_path,
+                      "%.*s%s", directory_length, path,
+                      name) >= static_cast<int>(sizeof file->temporary_path)) {
+      file->error = ERROR_FILENAME_EXCED_RANGE;
+      return false;
+    }
     const InterruptStepScope step;
     if (!step.begun()) {
       file->error = ERROR_OPERATION_ABORTED;
@@ -553,8 +547,9 @@ void replacement_remove_stale(const char* directory,
   constexpr uint64_t kDay = 24ull * 60 * 60 * 10000000;  // 100 ns ticks
   do {
     const char* name = found.cFileName;
-    const size_t report = report_of_temporary(name);
-    if (report == 0 || !is_ours(name + 1, report) ||
+    size_t report = 0;
+    if (!temporary_of(name, std::strlen(name), &report) ||
+        !is_ours(name + 1, report) ||
         (found.dwFileAttributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
         ticks(found.ftLastWriteTime) + kDay > ticks(now_time)) {

@@ -273,13 +273,13 @@ TEST(Win32PlatformTest, APlanForeseesWhatOpeningDoes) {
 // link, so that a sysop's copies of a report stay.
 TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
   TempDirectory temp;
-  const char* const stale[] = {".DIR1.fylox-812-3", ".OTHER.fylox-812-3",
+  const char* const stale[] = {".DIR1.fylox-Ab3XyZ", ".OTHER.fylox-Ab3XyZ",
                                ".DIR1.812.3",       ".DIR1.backup",
-                               ".DIR1.fylox-812-5", ".DIR1.fylox-812-x"};
+                               ".DIR1.fylox-Linked", ".DIR1.fylox-Ab3Xy!"};
   for (const char* name : stale) write_file(temp / name, "stale");
-  write_file(temp / ".DIR1.fylox-812-4", "fresh");
+  write_file(temp / ".DIR1.fylox-Fresh1", "fresh");
   ASSERT_TRUE(::CreateHardLinkA((temp / "kept").c_str(),
-                                (temp / ".DIR1.fylox-812-5").c_str(), nullptr));
+                                (temp / ".DIR1.fylox-Linked").c_str(), nullptr));
   for (const char* name : stale) {
     const HANDLE handle =
         ::CreateFileA((temp / name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
@@ -301,8 +301,8 @@ TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
                            });
   EXPECT_EQ(file_names_in(temp.path),
             (std::vector<std::string>{".DIR1.812.3", ".DIR1.backup",
-                                      ".DIR1.fylox-812-4", ".DIR1.fylox-812-5",
-                                      ".DIR1.fylox-812-x", ".OTHER.fylox-812-3",
+                                      ".DIR1.fylox-Ab3Xy!", ".DIR1.fylox-Fresh1",
+                                      ".DIR1.fylox-Linked", ".OTHER.fylox-Ab3XyZ",
                                       "kept"}));
 }
 
