@@ -74,6 +74,7 @@ set(FYLOX_UNIT_TESTS
   report/report_files_test.cc
   report/web_page_test.cc
   stats/area_table_test.cc
+  stats/code_key_test.cc
   stats/code_tallies_test.cc
 )
 if(WIN32)

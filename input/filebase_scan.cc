@@ -13,95 +13,24 @@
 #endif
 
 #include "platform/parallel.h"
+#include "stats/code_key.h"
+#include "stats/record_fields.h"
 
 namespace {
 
 constexpr int64_t kProgressEvery = 100;
 
-uint32_t read_u32(const unsigned char* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
-
-int16_t read_i16(const unsigned char* at) {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(at[0] | static_cast<unsigned>(at[1]) << 8));
-}
-
-// Codes are compared in a folded form: the code blank-filled to four
-// characters, each byte exclusive-ored with a blank. Folding makes the
-// blank fill free, as the bytes after a record's NUL simply become zero,
-// and leaves 0x20 as a byte that no code of an entry or a record folds to,
-// since it stands for a NUL. A record code of five or more characters
-// folds to one whose first byte is 0x20, which therefore matches nothing.
-// (see code_key in stats/code_tallies.h).
-constexpr uint32_t kFoldBlanks = kCodeKeyFold;
-
-// How a code whose first NUL is at 0 to 4 folds, and (the last) a code
-// without a NUL in its first five bytes, which is too long: its first byte
-// is turned into 0x20 and the rest folded.
-struct FoldStep {
-  uint32_t keep;  // the bytes of the code that are kept
-  uint32_t fold;  // what the kept bytes are exclusive-ored with
-};
-constexpr std::array<FoldStep, 6> kFoldSteps = {{
-    {0x00000000u, 0x00000000u},
-    {0x000000FFu, 0x00000020u},
-    {0x0000FFFFu, 0x00002020u},
-    {0x00FFFFFFu, 0x00202020u},
-    {0xFFFFFFFFu, 0x20202020u},
-    {0xFFFFFF00u, 0x20202020u},
-}};
-
-// The record's area code folded. Computed without a branch: the code's
-// length varies from record to record, and the processor would guess it
-// wrong.
+// The record's area code folded (stats/code_key.h).
 inline __attribute__((always_inline)) uint32_t record_key(
     const unsigned char* record) {
-  const unsigned char* code = record + kFileAreaCodeOffset;
-  const uint32_t first_four = read_u32(code);
 #if defined(FYLOX_SCAN_SSE2)
-  // The eight bytes compared with NUL at once. The register's upper eight
-  // bytes are zero, so they count as NULs, past the cap of five.
-  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(code));
-  const auto nuls = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-  const FoldStep step =
-      kFoldSteps[static_cast<unsigned>(__builtin_ctz(nuls | 1u << 5))];
-  return (first_four & step.keep) ^ step.fold;
+  return record_code_key_sse2(record + kFileAreaCodeOffset);
 #else
-  // Written out so that compilers see one little-endian load.
-  const uint64_t bytes = static_cast<uint64_t>(code[0]) |
-                         static_cast<uint64_t>(code[1]) << 8 |
-                         static_cast<uint64_t>(code[2]) << 16 |
-                         static_cast<uint64_t>(code[3]) << 24 |
-                         static_cast<uint64_t>(code[4]) << 32 |
-                         static_cast<uint64_t>(code[5]) << 40 |
-                         static_cast<uint64_t>(code[6]) << 48 |
-                         static_cast<uint64_t>(code[7]) << 56;
-  // The lowest set bit of `nul` is the high bit of the first NUL byte (bits
-  // above it may be wrong, and are not used). From it, a mask of the bytes
-  // before that NUL: all eight when there is none.
-  constexpr uint64_t kLow = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t nul = (bytes - kLow) & ~bytes & kHigh;
-  const uint64_t before_nul = ((nul & (0 - nul)) >> 7) - 1;
-  const uint32_t key =
-      (first_four ^ kFoldBlanks) & static_cast<uint32_t>(before_nul);
-  // A fifth byte before the NUL makes the code too long; the first byte of
-  // its key, folded, is then turned into 0x20 by folding it once more.
-  const uint32_t too_long_first =
-      static_cast<uint32_t>(bytes & before_nul >> 32) & 0xFFu;
-  return key ^ too_long_first;
+  return record_code_key_portable(record + kFileAreaCodeOffset);
 #endif
 }
 static_assert(kFileAreaCodeOffset + 8 <= kFilebaseRecordSize,
               "the code's first eight bytes are inside the record");
-
-// An entry's code folds the same way (code_key). Entry codes are four
-// characters without a NUL, so they agree with a record's code in the
-// five-byte comparison exactly when the folded forms are equal.
 
 // The index from packed codes to the first entry with each code. A code's
 // bucket comes from multiplying it by a number chosen when the index is
@@ -117,7 +46,7 @@ static_assert(kBuckets == size_t{1} << kBucketBits, "a bucket per bit pattern");
 constexpr size_t kLanes = 4;
 static_assert(kBuckets * kLanes >= 6 * kMaxAreas, "buckets stay sparse");
 // An empty lane: four folded NULs, the key of no code.
-constexpr uint32_t kNoCode = kFoldBlanks;
+constexpr uint32_t kNoCode = kCodeKeyFold;
 constexpr size_t kSpareTallies = Attribution::kSpareTallies;
 
 // A lane's tally is kept as its byte offset in the tallies, which saves the

@@ -2,29 +2,6 @@
 
 #include <cstring>
 
-uint32_t code_key(const char* code) {
-  static_assert(kAreaCodeLength == 4, "a code is packed in 32 bits");
-  const auto* bytes = reinterpret_cast<const unsigned char*>(code);
-  const uint32_t packed = static_cast<uint32_t>(bytes[0]) |
-                          static_cast<uint32_t>(bytes[1]) << 8 |
-                          static_cast<uint32_t>(bytes[2]) << 16 |
-                          static_cast<uint32_t>(bytes[3]) << 24;
-  return packed ^ kCodeKeyFold;
-}
-
-bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]) {
-  for (size_t i = 0; i < kAreaCodeLength; ++i) {
-    const auto byte =
-        static_cast<char>(((key >> (8 * i)) & 0xFFu) ^ (kCodeKeyFold & 0xFFu));
-    // A NUL here stands for a record code too long to have kept its first
-    // character.
-    if (byte == '\0') return false;
-    code[i] = byte;
-  }
-  code[kAreaCodeLength] = '\0';
-  return true;
-}
-
 void code_tallies_reset(CodeTallies* tallies, size_t keys) {
   // Only the tallies in use are cleared, so the rest of the table stays
   // untouched memory.

@@ -6,25 +6,13 @@
 #include <cstdint>
 
 #include "stats/area_table.h"
+#include "stats/code_key.h"
 
 /// The counters of a filebase per distinct area code, for a listing of many
 /// conferences from one scan. A record counts for the first entry of a
 /// conference whose code it matches, so one tally per code, kept while the
 /// filebase is read, gives every conference its counters at once: each
 /// code's tally goes to the first entry with that code in each conference.
-
-/// A code's key: its four characters (blank-filled) read as a little-endian
-/// 32-bit number, each byte exclusive-ored with a blank. The fill then reads
-/// as zero bytes, as a record's bytes after its NUL do, so the scan folds a
-/// record's code without finding its length first; 0x20 is a byte that no
-/// code of an entry folds to, and a record code of five or more characters
-/// folds to a key whose first byte is 0x20, the key of no entry.
-constexpr uint32_t kCodeKeyFold = 0x20202020u;
-uint32_t code_key(const char* code);  // four characters, as a table holds them
-
-/// The code `key` stands for, blank-filled to four characters; false for a
-/// key that no entry can have (a record code of five or more characters).
-bool code_of_key(uint32_t key, char (&code)[kAreaCodeLength + 1]);
 
 struct CodeTally {
   uint32_t key;

@@ -17,22 +17,6 @@ AreaTable table_of(const std::vector<std::string>& codes) {
   return table;
 }
 
-// The key is the code folded: a blank fill reads as zero bytes, and every
-// code of an entry comes back from its key.
-TEST(CodeTalliesTest, AKeyGivesBackItsCode) {
-  EXPECT_EQ(code_key("    "), 0u);
-  EXPECT_EQ(code_key("A   "), 0x61u);
-  for (const char* code : {"GAME", "AB  ", "a b ", "\xFF\x01~ "}) {
-    char back[kAreaCodeLength + 1];
-    ASSERT_TRUE(code_of_key(code_key(code), back)) << code;
-    EXPECT_STREQ(back, code);
-  }
-  // A record code of five or more characters folds to a first byte of
-  // 0x20, which stands for a NUL: no code.
-  char none[kAreaCodeLength + 1];
-  EXPECT_FALSE(code_of_key(0x20u | 0x41000000u, none));
-}
-
 // The tallies take keys up to their room and then refuse, keeping those
 // they hold; a table that would pass the limit is refused whole.
 TEST(CodeTalliesTest, FillsToItsLimitAndThenRefuses) {
