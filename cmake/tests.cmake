@@ -86,6 +86,7 @@ else()
     platform/program_path_test.cc
     platform/terminal_test.cc
     platform/thread_signals_test.cc
+    platform/posix/termination_signals-posix_test.cc
   )
 endif()
 add_executable(fylox_unit_tests ${FYLOX_UNIT_TESTS})

@@ -116,14 +116,16 @@ TEST(FileReplacementTest, ALinkIsFollowedToTheFileItNames) {
 // A signal that ends the program while reports are being written takes
 // their temporary files with it; the old report stays.
 TEST(FileReplacementTest, AnInterruptRemovesTheUnfinishedFile) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal_number :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+        SIGPROF, SIGVTALRM, SIGRTMIN, SIGRTMAX}) {
     TempDirectory temp;
     write_file(temp / "DIR1", "old");
     const std::string path = temp / "DIR1";
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-      const rlimit no_core{0, 0};  // SIGQUIT would leave a core file
+      const rlimit no_core{0, 0};  // SIGQUIT, SIGXCPU would leave a core
       ::setrlimit(RLIMIT_CORE, &no_core);
       interrupt_handlers_install();
       // Two at once, as the board-wide run has them: both go.

@@ -12,8 +12,8 @@
 ///
 /// The whole protocol between the handler and what it interrupts is here.
 /// The handler runs on one thread (on POSIX systems the main one: every
-/// other thread the program starts blocks the four signals; on Windows the
-/// thread the system starts for the event). It notes that a request came,
+/// other thread the program starts blocks the termination signals; on
+/// Windows the thread the system starts for the event). It notes that a request came,
 /// so that no step below begins any more on any thread; waits for the steps
 /// under way to end; removes the files registered below; resets the
 /// terminal, after the last byte drawn; and lets the process end as that

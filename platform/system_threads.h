@@ -46,8 +46,8 @@ void system_signal_wake_all(SystemSignal* signal);
 
 /// Starts a thread running `start->run(start->argument)`, with a stack of
 /// kSystemThreadStack and, where the system has signals, the termination
-/// signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) blocked, so that their
-/// handlers run on the main thread only. False when none could be started.
+/// signals (platform/posix/termination_signals-posix.h) blocked, so that
+/// their handler runs on the main thread only. False when none could be started.
 bool system_thread_start(SystemThread* thread, const SystemThreadStart* start);
 /// Waits for the thread to return, and releases it.
 void system_thread_join(SystemThread thread);

@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "platform/parallel.h"
+#include "platform/posix/termination_signals-posix.h"
 #include "platform/system_threads.h"
 
 namespace {
-
-const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What the threads other than the test's own saw of themselves.
 struct Seen {
@@ -41,8 +40,9 @@ void look(void* context, size_t) {
   }
   const std::lock_guard<std::mutex> held(seen->lock);
   ++seen->started;
-  for (const int signal_number : kTerminationSignals) {
-    if (sigismember(&mask, signal_number) != 1) {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (is_termination_signal(signal_number) &&
+        sigismember(&mask, signal_number) != 1) {
       seen->unblocked.push_back(signal_number);
     }
   }
@@ -89,7 +89,8 @@ TEST(ThreadSignalsTest, StartedThreadsBlockTheTerminationSignals) {
     // Making them left the maker's mask as it was.
     sigset_t after;
     pthread_sigmask(SIG_BLOCK, nullptr, &after);
-    for (const int signal_number : kTerminationSignals) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (!is_termination_signal(signal_number)) continue;
       EXPECT_EQ(sigismember(&after, signal_number), 0) << signal_number;
     }
   }

@@ -38,8 +38,22 @@ const char* signal_name(int signal_number) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
-    default:
+    case SIGQUIT:
       return "SIGQUIT";
+    case SIGUSR1:
+      return "SIGUSR1";
+    case SIGUSR2:
+      return "SIGUSR2";
+    case SIGALRM:
+      return "SIGALRM";
+    case SIGXCPU:
+      return "SIGXCPU";
+    case SIGPROF:
+      return "SIGPROF";
+    case SIGVTALRM:
+      return "SIGVTALRM";
+    default:
+      return "?";
   }
 }
 
@@ -682,6 +696,38 @@ TEST(FaultTest, AReportWithOtherLinksIsRewrittenInPlaceAndSaidSo) {
     EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport) << refused;
     EXPECT_EQ(read_file(board.dir / "shown/DIR1"), kPlainReport);
     EXPECT_EQ(read_file(board.dir / "shown/DIR1G"), kAnsiReport);
+    EXPECT_EQ(other_files(board.dir.path),
+              (std::vector<std::string>{"DIR1", "DIR1G", "shown"}));
+  }
+}
+
+// Whichever signal ends the program by default, sent while a report
+// rewritten in place is being cut to its new size, waits for the cut: the
+// report is the whole new one, its pair (not yet begun) the whole old one,
+// and no temporary file stays. The old reports are longer than the new, so
+// a cut that never came would leave the old tail.
+TEST(FaultTest, EverySignalThatEndsTheProgramWaitsForARewriteInPlace) {
+  const rlimit no_core{0, 0};  // SIGQUIT and SIGXCPU would leave a core
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  const std::string old(20000, 'o');
+  for (const int signal_number : {SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGXCPU, SIGPROF, SIGVTALRM}) {
+    SCOPED_TRACE(signal_name(signal_number));
+    const Board board;
+    link_old_reports(board, old);
+    const ChildOutcome outcome = run_detached(
+        with_shim({"FYLOX_SIGNAL_AT_TRUNCATE=" + std::to_string(signal_number),
+                   "FYLOX_SLOW_US=200000"},
+                  {"./fylox", "1"}),
+        board.dir.path);
+    EXPECT_EQ(outcome.signal_number, signal_number) << outcome.standard_error;
+    expect_log_interrupted(outcome.standard_error, signal_number);
+    const std::string plain = read_file(board.dir / "DIR1");
+    const std::string ansi = read_file(board.dir / "DIR1G");
+    EXPECT_TRUE(plain == kPlainReport || plain == old) << plain.size();
+    EXPECT_TRUE(ansi == kAnsiReport || ansi == old) << ansi.size();
+    EXPECT_TRUE(plain == kPlainReport || ansi == kAnsiReport)
+        << "the rewrite under way was finished";
     EXPECT_EQ(other_files(board.dir.path),
               (std::vector<std::string>{"DIR1", "DIR1G", "shown"}));
   }

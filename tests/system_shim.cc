@@ -18,6 +18,11 @@
 //                             fsetxattr fails with error e (ENOSPC: no block
 //                             left for the attribute; EPERM: one the user may
 //                             not give)
+//   FYLOX_SIGNAL_AT_TRUNCATE=<s>
+//                             the first ftruncate sends signal s to the
+//                             process before it waits and cuts, as a
+//                             request landing while a report rewritten in
+//                             place is cut to its new size
 //   FYLOX_SIGNAL_AT_CONSOLE_WRITE=<n>
 //                             the nth write to standard error raises SIGTERM
 //                             first, as a signal landing while that write
@@ -50,10 +55,13 @@ long setting(const char* name) {
 long g_slow_us = 0;
 long g_signal_at_console_write = 0;
 volatile long g_console_writes = 0;
+long g_signal_at_truncate = 0;
+volatile long g_truncates = 0;
 
 __attribute__((constructor)) void read_settings() {
   g_slow_us = setting("FYLOX_SLOW_US");
   g_signal_at_console_write = setting("FYLOX_SIGNAL_AT_CONSOLE_WRITE");
+  g_signal_at_truncate = setting("FYLOX_SIGNAL_AT_TRUNCATE");
 }
 
 void pause_a_while() {
@@ -94,6 +102,11 @@ int unlinkat(int directory, const char* path, int flags) {
 
 int ftruncate(int descriptor, off_t length) {
   static const auto real = next<int (*)(int, off_t)>("ftruncate");
+  // To the process, not this thread: it reaches whichever thread takes it.
+  if (g_signal_at_truncate > 0 &&
+      __atomic_add_fetch(&g_truncates, 1, __ATOMIC_SEQ_CST) == 1) {
+    ::kill(::getpid(), static_cast<int>(g_signal_at_truncate));
+  }
   pause_a_while();
   return real(descriptor, length);
 }

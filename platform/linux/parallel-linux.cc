@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <initializer_list>
 #include <new>
 
 #include "platform/parallel.h"
+#include "platform/posix/termination_signals-posix.h"
 #include "platform/system_threads.h"
 
 namespace {
@@ -85,10 +85,7 @@ bool system_thread_start(SystemThread* thread, const SystemThreadStart* start) {
   // blocked while it is made, so that their handlers run on the main thread
   // only, and the maker's own mask is then as it was.
   sigset_t termination;
-  sigemptyset(&termination);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    sigaddset(&termination, signal_number);
-  }
+  termination_signals(&termination);
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &termination, &before);
   pthread_t started;

@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <initializer_list>
 
+#include "platform/posix/termination_signals-posix.h"
 #include "platform/system_interrupt.h"
 
 namespace {
@@ -22,33 +22,10 @@ namespace {
 std::atomic<int> g_steps{0};
 std::atomic<int> g_arrived{0};
 
-void terminating_signals(sigset_t* set) {
-  sigemptyset(set);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    sigaddset(set, signal_number);
-  }
-}
-
-// The signal's name, as the console's last line gives it.
-const char* name_of(int signal_number) {
-  switch (signal_number) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGQUIT:
-      return "SIGQUIT";
-    default:
-      return "a signal";
-  }
-}
-
 std::atomic<int> g_handled{0};
 
 void undo_and_reraise(int signal_number) {
-  // The four are held while the handler runs, so a second request waits
+  // The set is held while the handler runs, so a second request waits
   // for it. Should it then reach this handler (its own was not reset)
   // before the first's signal, raised below and now the default, ends the
   // process, it returns at once: that signal then ends it, and one line
@@ -62,7 +39,8 @@ void undo_and_reraise(int signal_number) {
     ::nanosleep(&pause, nullptr);
   }
   interrupt_remove_registered_files();
-  terminal_on_interrupt(name_of(signal_number));
+  char room[kSignalNameSize];
+  terminal_on_interrupt(termination_signal_name(signal_number, room));
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
 
@@ -76,22 +54,22 @@ void install(int signal_number) {
   action.sa_handler = undo_and_reraise;
   action.sa_flags = SA_RESETHAND;
   // One handler at a time: a second request waits for the first to end it.
-  terminating_signals(&action.sa_mask);
+  termination_signals(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
 
 void interrupt_handlers_install() {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    install(signal_number);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (is_termination_signal(signal_number)) install(signal_number);
   }
 }
 
 bool interrupt_step_begin(InterruptStep* step) {
   static_assert(sizeof(sigset_t) <= sizeof step->saved, "the mask fits");
   sigset_t held;
-  terminating_signals(&held);
+  termination_signals(&held);
   ::pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(step->saved));
   g_steps.fetch_add(1);
   if (g_arrived.load() == 0) return true;

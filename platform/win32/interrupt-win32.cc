@@ -15,17 +15,25 @@ namespace {
 std::atomic<int> g_steps{0};
 std::atomic<int> g_arrived{0};
 
-// The event's name for the console's last line: the C runtime's signal
-// for the two keys; a console window closed has no signal there, and its
-// own name says what happened.
-const char* name_of(DWORD event) {
+// The events the program takes as a request to end it, each with its name
+// for the console's last line: the C runtime's signal for the two keys; a
+// console window closed, the user logging off and the system shutting down
+// have no signal there, and their own names say what happened. Null for
+// any other event, which is left to the next handler.
+const char* request_name(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
       return "SIGINT";
     case CTRL_BREAK_EVENT:
       return "SIGBREAK";
-    default:
+    case CTRL_CLOSE_EVENT:
       return "CTRL_CLOSE_EVENT";
+    case CTRL_LOGOFF_EVENT:
+      return "CTRL_LOGOFF_EVENT";
+    case CTRL_SHUTDOWN_EVENT:
+      return "CTRL_SHUTDOWN_EVENT";
+    default:
+      return nullptr;
   }
 }
 
@@ -34,24 +42,18 @@ std::atomic<int> g_handled{0};
 // Runs on a thread of its own that the system starts for the event; the
 // program's threads go on meanwhile, but begin no step.
 BOOL WINAPI undo_on_event(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-      // A second event while the first is handled, each on a thread of its
-      // own, waits for the first to end the process, so that nothing is
-      // undone or said twice.
-      if (g_handled.exchange(1) != 0) {
-        for (;;) ::Sleep(INFINITE);
-      }
-      g_arrived.store(1);
-      while (g_steps.load() != 0) ::Sleep(1);
-      interrupt_remove_registered_files();
-      terminal_on_interrupt(name_of(event));
-      break;
-    default:
-      break;
+  const char* name = request_name(event);
+  if (name == nullptr) return FALSE;
+  // A second event while the first is handled, each on a thread of its
+  // own, waits for the first to end the process, so that nothing is undone
+  // or said twice.
+  if (g_handled.exchange(1) != 0) {
+    for (;;) ::Sleep(INFINITE);
   }
+  g_arrived.store(1);
+  while (g_steps.load() != 0) ::Sleep(1);
+  interrupt_remove_registered_files();
+  terminal_on_interrupt(name);
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
