@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/standard_output.h"
+#include "platform/text/log_text.h"
 
 namespace {
 
@@ -20,6 +21,27 @@ void print_with_data(const char* before, const char* data, const char* after) {
   console_print("%s", before);
   console_write_data(data);
   console_print("%s", after);
+}
+
+// A message on standard error that shows a command-line argument between
+// fixed text of its own, the argument as the log's start line shows it:
+// every byte its glyph, a control byte too, so that the message stays one
+// line whatever the argument holds and no argument can forge a line.
+void show_argument_message(const char* before, const char* argument,
+                           const char* after) {
+  standard_error_write(before);
+  constexpr size_t kPiece = 256;
+  char shown[kPiece * kLogBytesPerByte + 1];
+  LogText log{};
+  log.data = true;
+  for (size_t left = std::strlen(argument); left > 0;) {
+    const size_t length = left < kPiece ? left : kPiece;
+    shown[log_text_convert(&log, argument, length, shown)] = '\0';
+    standard_error_write(shown);
+    argument += length;
+    left -= length;
+  }
+  standard_error_write(after);
 }
 
 // Code page 437 block characters of the box.
@@ -581,18 +603,13 @@ void show_option_takes_nothing(const char* option) {
 }
 
 void show_unknown_option(const char* option) {
-  char line[kPathCapacity + 64];
-  std::snprintf(line, sizeof line,
-                "fylox: unknown option '%s'; see 'fylox --help'\n", option);
-  standard_error_write(line);
+  show_argument_message("fylox: unknown option '", option,
+                        "'; see 'fylox --help'\n");
 }
 
 void show_not_a_conference_number(const char* text) {
-  char line[kPathCapacity + 64];
-  std::snprintf(line, sizeof line,
-                "fylox: '%s' is not a conference number; see 'fylox --help'\n",
-                text);
-  standard_error_write(line);
+  show_argument_message("fylox: '", text,
+                        "' is not a conference number; see 'fylox --help'\n");
 }
 
 void show_version() {

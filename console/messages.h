@@ -236,7 +236,9 @@ void show_option_takes_nothing(const char* option);
 /// whose only work is its text.
 void show_output_failure(const char* reason);
 
-/// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error.
+/// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error,
+/// the option shown as the start line shows an argument (each byte its
+/// glyph), as is <text> below.
 void show_unknown_option(const char* option);
 
 /// "fylox: '<text>' is not a conference number; see 'fylox --help'" on

@@ -82,6 +82,37 @@ TEST(CommandLineTest, WhatIsNotAConferenceNumberIsRefused) {
   for (const Case& c : cases) expect_case(board, c);
 }
 
+// An argument is shown as the log's start line shows it, each control byte
+// as its glyph (LF as U+25D9, ESC as U+2190): the refusal stays one line,
+// and no argument can write a line a log reader takes for the program's.
+TEST(CommandLineTest, AnArgumentIsShownWithItsControlBytesAsGlyphs) {
+  const ListableBoard board;
+  const std::string forged = "1\n? Error reading file\x1b[31m";
+  const std::string shown = "1\xE2\x97\x99? Error reading file\xE2\x86\x90[31m";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{forged},
+       "fylox: '" + shown +
+           "' is not a conference number; see 'fylox --help'\n"},
+      {{"--check", forged},
+       "fylox: '" + shown +
+           "' is not a conference number; see 'fylox --help'\n"},
+      {{"--" + forged},
+       "fylox: unknown option '--" + shown + "'; see 'fylox --help'\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), board.program);
+    const TempDirectory display;
+    const ChildOutcome outcome = run_detached(argv, display.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.standard_error, c.error);
+    EXPECT_EQ(outcome.standard_output, "");
+  }
+}
+
 // The program's own modes given too much, and --config twice, are told so;
 // a wrong count for a run keeps its usage text, with a pointer to the
 // options under it.
