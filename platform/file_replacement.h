@@ -119,6 +119,21 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
 /// request to end the program came.
 bool replacement_write(FileReplacement* file, const void* data, size_t size);
 
+/// Hands over the next part of new content too large to hold whole (a
+/// board's files, streamed as its conferences are listed): each part goes
+/// to the new file at once, after the parts before it, and the caller may
+/// reuse `data` when the call returns. The size so far is checked against
+/// the file-size limit before each part. A file to be rewritten in place
+/// takes its content only whole, at the commit, so it fails here (the old
+/// file kept) with the refusal kStreamedInPlaceRefusal. False, and the
+/// replacement failed, as for replacement_write. Not mixed with
+/// replacement_write on one file.
+bool replacement_write_part(FileReplacement* file, const void* data,
+                            size_t size);
+
+/// Why a file written in parts failed where it would be rewritten in place.
+extern const char kStreamedInPlaceRefusal[];
+
 /// Puts the new content in the target's place: flushed to the disk, then
 /// renamed over the old file, or the old file rewritten in place. May run
 /// on any thread; the commits of different files on several threads at

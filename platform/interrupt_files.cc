@@ -21,7 +21,9 @@ struct Registered {
   std::atomic<int> state;
 };
 static_assert(std::atomic<int>::is_always_lock_free, "a handler reads it");
-constexpr int kMostRegistered = 160;
+// Every temporary file a run has at once: the window's 64 conferences, each
+// a set of up to five files, and the board's set of five, with room over.
+constexpr int kMostRegistered = 352;
 Registered g_registered[kMostRegistered];
 
 }  // namespace

@@ -119,6 +119,28 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   close_directory(&file);
 }
 
+namespace {
+
+// Writes `size` bytes of `at` to the new file, after what it holds.
+bool write_to_new_file(Replacement* file, const char* at, size_t size) {
+  while (size > 0) {
+    const int planned =
+        FYLOX_NAMED_FILE_FAULT(file->target_path, FileOperation::kWrite);
+    const ssize_t n = planned != 0 ? -1 : ::write(file->handle, at, size);
+    if (planned != 0) errno = planned;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(file, n < 0 ? errno : ENOSPC);
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+const char kStreamedInPlaceRefusal[] =
+    "written in parts, so not rewritten in place";
+
 bool replacement_write(FileReplacement* storage, const void* data,
                        size_t size) {
   Replacement* file = record_of(storage);
@@ -132,18 +154,23 @@ bool replacement_write(FileReplacement* storage, const void* data,
     file->size = size;
     return true;
   }
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const int planned =
-        FYLOX_NAMED_FILE_FAULT(file->target_path, FileOperation::kWrite);
-    const ssize_t n = planned != 0 ? -1 : ::write(file->handle, at, size);
-    if (planned != 0) errno = planned;
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(file, n < 0 ? errno : ENOSPC);
-    at += n;
-    size -= static_cast<size_t>(n);
+  return write_to_new_file(file, static_cast<const char*>(data), size);
+}
+
+bool replacement_write_part(FileReplacement* storage, const void* data,
+                            size_t size) {
+  Replacement* file = record_of(storage);
+  if (!file->open || file->failed) return false;
+  if (interrupt_arrived()) return fail(file, EINTR);
+  if (file->in_place) {
+    file->refusal = kStreamedInPlaceRefusal;
+    return fail(file, 0);
   }
-  return true;
+  // The new file's size so far, kept where a rewrite in place keeps its
+  // content's.
+  file->size += size;
+  if (beyond_size_limit(file->size)) return fail(file, EFBIG);
+  return write_to_new_file(file, static_cast<const char*>(data), size);
 }
 
 bool replacement_commit(FileReplacement* storage) {

@@ -62,6 +62,14 @@ bool replacement_write(FileReplacement* storage, const void* data,
   return true;
 }
 
+const char kStreamedInPlaceRefusal[] =
+    "written in parts, so not rewritten in place";
+
+bool replacement_write_part(FileReplacement* storage, const void* data,
+                            size_t size) {
+  return replacement_write(storage, data, size);
+}
+
 bool replacement_commit(FileReplacement* storage) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   Replacement* file = record_of(storage);

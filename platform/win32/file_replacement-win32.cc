@@ -419,19 +419,10 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
                                   : ReplacementOutcome::kReplaced;
 }
 
-bool replacement_write(FileReplacement* storage, const void* data,
-                       size_t size) {
-  Replacement* file = record_of(storage);
-  if (!file->open || file->failed) return false;
-  if (file->written) return fail(file, ERROR_INVALID_PARAMETER);  // once
-  file->written = true;
-  if (interrupt_arrived()) return fail(file, ERROR_OPERATION_ABORTED);
-  // Kept for a rewrite in place, which a file held by another program may
-  // still need at the commit.
-  file->content = static_cast<const char*>(data);
-  file->size = size;
-  if (file->in_place) return true;
-  const char* at = file->content;
+namespace {
+
+// Writes `size` bytes of `at` to the new file, after what it holds.
+bool write_to_new_file(Replacement* file, const char* at, size_t size) {
   while (size > 0) {
     DWORD n = 0;
     const DWORD chunk =
@@ -448,6 +439,43 @@ bool replacement_write(FileReplacement* storage, const void* data,
     size -= n;
   }
   return true;
+}
+
+}  // namespace
+
+bool replacement_write(FileReplacement* storage, const void* data,
+                       size_t size) {
+  Replacement* file = record_of(storage);
+  if (!file->open || file->failed) return false;
+  if (file->written) return fail(file, ERROR_INVALID_PARAMETER);  // once
+  file->written = true;
+  if (interrupt_arrived()) return fail(file, ERROR_OPERATION_ABORTED);
+  // Kept for a rewrite in place, which a file held by another program may
+  // still need at the commit.
+  file->content = static_cast<const char*>(data);
+  file->size = size;
+  if (file->in_place) return true;
+  return write_to_new_file(file, file->content, size);
+}
+
+const char kStreamedInPlaceRefusal[] =
+    "written in parts, so not rewritten in place";
+
+bool replacement_write_part(FileReplacement* storage, const void* data,
+                            size_t size) {
+  Replacement* file = record_of(storage);
+  if (!file->open || file->failed) return false;
+  if (interrupt_arrived()) return fail(file, ERROR_OPERATION_ABORTED);
+  if (file->in_place) {
+    file->refusal = kStreamedInPlaceRefusal;
+    return fail(file, 0);
+  }
+  // No content is kept: a new file another program holds past the retries
+  // fails at the commit instead of being rewritten in place.
+  file->written = true;
+  file->content = nullptr;
+  file->size += size;
+  return write_to_new_file(file, static_cast<const char*>(data), size);
 }
 
 bool replacement_commit(FileReplacement* storage) {
@@ -483,6 +511,11 @@ bool replacement_commit(FileReplacement* storage) {
     const DWORD error = ::GetLastError();
     if (!in_use(error)) {
       file->error = static_cast<int>(error);
+      done = false;
+      break;
+    }
+    if (attempt == kInUseRetries && file->content == nullptr) {
+      file->error = static_cast<int>(error);  // written in parts: none kept
       done = false;
       break;
     }
