@@ -18,6 +18,9 @@ void find_own_path(const char* argv0, char* out, size_t size) {
   if (!program_path(out, size, argv0)) std::snprintf(out, size, "%s", argv0);
 }
 
+// The most arguments any mode takes, with the mode's own.
+constexpr int kMostKept = 3;
+
 // The arguments after the program's path, and the configuration file that
 // --config named, or null for the one beside the program.
 struct Arguments {
@@ -25,6 +28,13 @@ struct Arguments {
   int count;
   const char* const* values;
   const char* configuration;
+  // The options that add files, set aside: which were given, how many,
+  // and the first as written. `values` then holds the rest's first
+  // kMostKept in `kept`, and `count` counts all of the rest.
+  Outputs outputs;
+  int output_count;
+  const char* first_output;
+  const char* kept[kMostKept];
   // Every argument after the program's path, --config included, as the
   // log's start line shows the command line.
   int given_count;
@@ -67,34 +77,46 @@ bool take_conference_number(const char* text, int16_t* number) {
   return false;
 }
 
+// The board's table is a board's: any run but --all or the check of the
+// whole board is refused it.
+bool refuse_summary(const Arguments& arguments) {
+  if (!arguments.outputs.summary) return false;
+  show_option_problem(OptionProblem::kSummaryNeedsAll);
+  return true;
+}
+
 int start_check(const Arguments& arguments) {
   int16_t number = 0;
   if (arguments.count == 2 &&
       !take_conference_number(arguments.values[1], &number)) {
     return 1;
   }
+  if (arguments.count == 2 && refuse_summary(arguments)) return 1;
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  const Selection selection =
-      arguments.count == 2 ? Selection{false, number} : Selection{true, 0};
+  const Selection selection = arguments.count == 2
+                                  ? Selection{false, number, arguments.outputs}
+                                  : Selection{true, 0, arguments.outputs};
   return run_check(storage_for(arguments), own_path, selection);
 }
 
 // The classic run: the banner, then one argument, the conference number.
 int start_conference(const Arguments& arguments) {
   if (arguments.count != 1) {
+    if (refuse_summary(arguments)) return 1;
     show_banner_of(arguments);
     show_usage();
     return 1;
   }
   int16_t number = 0;
   if (!take_conference_number(arguments.values[0], &number)) return 1;
+  if (refuse_summary(arguments)) return 1;
   show_banner_of(arguments);
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
   return list_conferences(storage_for(arguments), own_path,
-                          Selection{false, number});
+                          Selection{false, number, arguments.outputs});
 }
 
 // Every conference at once.
@@ -103,7 +125,8 @@ int start_all(const Arguments& arguments) {
   show_identification();
   char own_path[kPathCapacity];
   find_own_path(arguments.argv0, own_path, sizeof own_path);
-  return list_conferences(storage_for(arguments), own_path, Selection{true, 0});
+  return list_conferences(storage_for(arguments), own_path,
+                          Selection{true, 0, arguments.outputs});
 }
 
 // The one mode that takes an argument says what it takes.
@@ -113,26 +136,80 @@ void show_check_count(const char*) {
 
 // The options, each with how many arguments may follow it and what a
 // command line with more is told, given the option as written. A command
-// line that begins with none of them is a conference's run.
+// line that begins with none of them is a conference's run. The help and
+// the version count the options that add files as arguments: they write
+// no file for them to add to.
 struct Mode {
   const char* option;
   int most_after;
   int (*start)(const Arguments& arguments);
   void (*show_too_many)(const char* option);
+  bool counts_outputs;
 };
 
 constexpr Mode kModes[] = {
-    {"--help", 0, start_help, show_option_takes_nothing},
-    {"-h", 0, start_help, show_option_takes_nothing},
-    {"-?", 0, start_help, show_option_takes_nothing},
+    {"--help", 0, start_help, show_option_takes_nothing, true},
+    {"-h", 0, start_help, show_option_takes_nothing, true},
+    {"-?", 0, start_help, show_option_takes_nothing, true},
 #if defined(_WIN32)
-    {"/?", 0, start_help, show_option_takes_nothing},
+    {"/?", 0, start_help, show_option_takes_nothing, true},
 #endif
-    {"--version", 0, start_version, show_option_takes_nothing},
-    {"-V", 0, start_version, show_option_takes_nothing},
-    {"--check", 1, start_check, show_check_count},
-    {"--all", 0, start_all, show_option_takes_nothing},
+    {"--version", 0, start_version, show_option_takes_nothing, true},
+    {"-V", 0, start_version, show_option_takes_nothing, true},
+    {"--check", 1, start_check, show_check_count, false},
+    {"--all", 0, start_all, show_option_takes_nothing, false},
 };
+
+// The options that add files to a run, each taken once, wherever it
+// stands after --config FILE, and none with a value. A row that is off
+// reads as an unknown option, as it did before the option was built.
+struct OutputOption {
+  const char* option;
+  bool Outputs::*flag;
+  bool enabled;
+};
+
+constexpr OutputOption kOutputOptions[] = {
+    {"--summary", &Outputs::summary, true},
+    {"--json", &Outputs::json, true},
+    {"--utf8", &Outputs::utf8, false},
+    {"--html", &Outputs::html, false},
+    {"--keep-unchanged", &Outputs::keep_unchanged, false},
+};
+
+const OutputOption* find_output_option(const char* text) {
+  for (const OutputOption& option : kOutputOptions) {
+    if (option.enabled && std::strcmp(text, option.option) == 0) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// Sets the options that add files aside, in `arguments`; false, with the
+// refusal shown, when one is given twice.
+bool set_outputs_aside(Arguments* arguments) {
+  int rest = 0;
+  for (int i = 0; i < arguments->count; ++i) {
+    const char* argument = arguments->values[i];
+    const OutputOption* option = find_output_option(argument);
+    if (option == nullptr) {
+      if (rest < kMostKept) arguments->kept[rest] = argument;
+      ++rest;
+      continue;
+    }
+    bool& flag = arguments->outputs.*(option->flag);
+    if (flag) {
+      show_option_given_twice(argument);
+      return false;
+    }
+    flag = true;
+    if (arguments->output_count++ == 0) arguments->first_output = argument;
+  }
+  arguments->values = arguments->kept;
+  arguments->count = rest;
+  return true;
+}
 
 // What reads as an option: "--" and anything, or "-" and a letter (or "?").
 // Anything else is taken for a conference number, which "-3" is and which
@@ -213,7 +290,12 @@ bool parse_conference_number(const char* text, int16_t* number) {
 }
 
 int run(int argc, const char* const* argv) {
-  Arguments arguments{argv[0], argc - 1, argv + 1, nullptr, argc - 1, argv + 1};
+  Arguments arguments{};
+  arguments.argv0 = argv[0];
+  arguments.count = argc - 1;
+  arguments.values = argv + 1;
+  arguments.given_count = argc - 1;
+  arguments.given = argv + 1;
   if (!take_configuration(&arguments)) return 1;
   for (int i = 0; i < arguments.count; ++i) {
     if (is_configuration_option(arguments.values[i])) {
@@ -227,15 +309,23 @@ int run(int argc, const char* const* argv) {
   // is refused before anything else, wherever it stands.
   for (int i = 0; i < arguments.count; ++i) {
     const char* argument = arguments.values[i];
-    if (looks_like_option(argument) && find_mode(argument) == nullptr) {
+    if (looks_like_option(argument) && find_mode(argument) == nullptr &&
+        find_output_option(argument) == nullptr) {
       show_unknown_option(argument);
       return 1;
     }
   }
+  if (!set_outputs_aside(&arguments)) return 1;
   const Mode* mode =
       arguments.count >= 1 ? find_mode(arguments.values[0]) : nullptr;
+  if (mode == nullptr && arguments.count == 0 && arguments.output_count > 0) {
+    show_option_needs_run(arguments.first_output);
+    return 1;
+  }
   if (mode == nullptr) return start_conference(arguments);
-  if (arguments.count - 1 > mode->most_after) {
+  const int after =
+      arguments.count - 1 + (mode->counts_outputs ? arguments.output_count : 0);
+  if (after > mode->most_after) {
     mode->show_too_many(mode->option);
     return 1;
   }

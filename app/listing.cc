@@ -52,16 +52,16 @@ void note_ended_by(ListingStorage* storage, InputName file, int error) {
 }
 
 // The closing count's totals, once the listing has ended. The count is of
-// every listed conference's reports. One that went to its end counts the
-// conferences as it listed them, since a record may have changed since the
-// survey; one that an input ended counts those the survey found listed,
-// and the reports it never reached as not written, unnamed: the input
-// named first says why they are missing.
-void finish_count(BoardCount* count, int listed) {
+// every listed conference's files (the board's set counted apart). One that
+// went to its end counts the conferences as it listed them, since a record may
+// have changed since the survey; one that an input ended counts those the
+// survey found listed, and the reports it never reached as not written,
+// unnamed: the input named first says why they are missing.
+void finish_count(BoardCount* count, int listed, int set_files) {
   const int reached = count->conferences;
   if (count->ended && listed > reached) count->conferences = listed;
-  count->reports = 2 * count->conferences;
-  count->not_written += 2 * (count->conferences - reached);
+  count->reports += set_files * count->conferences;
+  count->not_written += set_files * (count->conferences - reached);
 }
 
 ConferenceRead read_into_run(Run* run, int n) {
@@ -172,7 +172,7 @@ bool collect_codes(ListingStorage* storage, const Selection& selection,
 
 void open_early(void* storage, size_t piece) {
   auto* listing = static_cast<ListingStorage*>(storage);
-  open_reports(listing->early[piece], *listing->rules,
+  open_reports(listing->early[piece], listing->set, *listing->rules,
                &listing->prepared[piece]);
 }
 
@@ -223,7 +223,9 @@ bool show_oldest(ListingStorage* storage, const Selection& selection,
       }
       ++count->failures;
       ++count->conferences;
-      count->not_written += 2;
+      count->not_written += storage->set.count;
+      // Its counts were not all made, so the board's would be short.
+      storage->board_short = true;
       return false;
     case PendingConference::kListed:
       break;
@@ -318,18 +320,21 @@ bool list_each(ListingStorage* storage, const Selection& selection,
     }
     run->totals = sum_totals(run->areas);
     pending.totals = run->totals;
+    const ConferenceView view{number, conference_name(run->conference),
+                              &run->areas, run->totals};
+    if (selection.whole_board) add_board_row(view, &storage->board);
     pending.piece = progress->pieces;
     PreparedReports* reports =
         &storage->prepared[pending.piece % storage->window];
     const bool early = pending.piece < storage->early_count;
     if (early) work_queue_wait(&storage->openers, pending.piece);
     if (early && storage->early[pending.piece] == number) {
-      fill_reports(run->areas, pending.totals, reports);
+      fill_reports(view, reports);
     } else {
       // A conference data file changed since it was first read can put
       // another conference here than the one opened early.
       if (early) abandon_reports(reports);
-      prepare_reports(number, run->areas, pending.totals, rules, reports);
+      prepare_reports(view, storage->set, rules, reports);
     }
     work_queue_publish(&storage->commits, ++progress->pieces);
   }
@@ -356,16 +361,43 @@ bool list_pass(ListingStorage* storage, const Selection& selection,
   return read;
 }
 
+// The board's set, after the last conference: ended, put in place and
+// shown under the board's totals, or abandoned when the listing ended
+// early or a record changed meanwhile (`short_counted`), its files counted
+// as not written and their old files kept. Whether all were written.
+bool write_board_files(ListingStorage* storage, bool short_counted) {
+  BoardSet* board = &storage->board;
+  BoardCount* count = &storage->count;
+  count->reports += board->files.count;
+  if (short_counted || board->conferences == 0) {
+    abandon_board_files(board);
+    count->not_written += board->files.count;
+    return false;
+  }
+  end_board_files(board);
+  show_board_totals(board->totals.bytes, board->totals.files,
+                    board->totals.downloads, board->conferences);
+  put_board_files_in_place(board);
+  const int not_written = show_board_files(*board, next_named(count));
+  if (not_written == 0) return true;
+  ++count->failures;
+  count->not_written += not_written;
+  return false;
+}
+
 }  // namespace
 
-size_t listing_window(long open_file_limit) {
-  // Each conference on its way holds up to six files: for each of its two
-  // reports the new file, the directory it is made in and the old file it
-  // replaces. The standard streams, the inputs, the terminal and the
-  // system's own take the reserve.
+size_t listing_window(long open_file_limit, int set_files, int board_files) {
+  // Each file on its way holds up to three open: the new file, the
+  // directory it is made in and the old file it replaces. The standard
+  // streams, the inputs, the terminal and the system's own take the
+  // reserve, and the board's set, open from the first conference to the
+  // last, is taken off before the conferences'.
   constexpr long kReserve = 16;
-  constexpr long kPerConference = 6;
-  const long room = (open_file_limit - kReserve) / kPerConference;
+  constexpr long kPerFile = 3;
+  const long per_conference = kPerFile * (set_files < 1 ? 1 : set_files);
+  const long room =
+      (open_file_limit - kReserve - kPerFile * board_files) / per_conference;
   if (room < 1) return 1;
   return room < static_cast<long>(kBoardWindow) ? static_cast<size_t>(room)
                                                 : kBoardWindow;
@@ -400,12 +432,22 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     close_inputs_shown(&run->files);
     return status;
   }
-  storage->window = listing_window(process_open_file_limit());
+  storage->set = conference_set(selection.outputs, selection.whole_board);
+  const SetKinds board =
+      selection.whole_board ? board_set(selection.outputs) : SetKinds{};
+  storage->window = listing_window(process_open_file_limit(),
+                                   storage->set.count, board.count);
 
   ReportRules rules{};
   rules.separator = run->files.separator;
   rules.input_count = input_identities(run->files, rules.inputs);
   remove_stale_reports();
+  storage->board_short = false;
+  storage->board.files.count = 0;
+  storage->board.files.opened = 0;
+  if (board.count > 0 && listed > 0) {
+    open_board_files(board, rules, &storage->board);
+  }
 
   bool failed = false;
   bool ended = false;  // by an input that failed
@@ -454,12 +496,16 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   }
   close_inputs_shown(&run->files);
   if (!ended && listed == 0) show_none_listed();
+  if (storage->board.files.count > 0 &&
+      !write_board_files(storage, ended || storage->board_short)) {
+    failed = true;
+  }
   // The whole board's one line of what it wrote, just above its last, so
   // that the tail of a night's log says it, whenever the listing began
   // with a conference to list; a single run's failure is the line above its
   // end already.
   if (selection.whole_board && listed > 0) {
-    finish_count(&storage->count, listed);
+    finish_count(&storage->count, listed, storage->set.count);
     show_board_count(storage->count);
   }
   if (ended || failed || listed == 0) {

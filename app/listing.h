@@ -32,11 +32,19 @@
 /// one. A report that cannot be written is reported and the listing goes
 /// on; an input that fails ends it where a run of that conference alone
 /// would show it, after the conferences before.
+///
+/// Beside its reports, each conference's set holds the files the options
+/// add, written after them in the set's order. The board's own set
+/// (DIRALL, DIRALLG, DIRALL.json) is opened before the first conference,
+/// takes each listed conference's row as it is listed, and is put in place
+/// after the last, under a line of the board's totals; a listing that an
+/// input ended, or one whose records changed meanwhile, abandons it.
 
 /// Which conferences are listed.
 struct Selection {
   bool whole_board;    // every conference of two or more areas
   int16_t conference;  // otherwise this one
+  Outputs outputs{};   // the files asked for beyond the reports
 };
 
 /// How far the listing's tables go. The program passes kListingLimits;
@@ -89,6 +97,11 @@ struct ListingStorage {
   // How many conferences' reports are on their way at once, at most
   // kBoardWindow: each holds files open, within the process's limit.
   size_t window;
+  // The files of each listed conference's set, and the board's set,
+  // streamed while the conferences are listed.
+  SetKinds set;
+  BoardSet board;
+  bool board_short;  // a conference's counts were not all made
   // What the board-wide listing wrote and what not, for its closing line.
   BoardCount count;
 };
@@ -101,8 +114,10 @@ int list_conferences(ListingStorage* storage, const char* program_path,
                      const Selection& selection,
                      const ListingLimits& limits = kListingLimits);
 
-/// How many conferences' reports may be on their way at once when the
-/// process may hold `open_file_limit` files open.
-size_t listing_window(long open_file_limit);
+/// How many conferences' sets of `set_files` files may be on their way at
+/// once when the process may hold `open_file_limit` files open, beside the
+/// board's set of `board_files`.
+size_t listing_window(long open_file_limit, int set_files = 2,
+                      int board_files = 0);
 
 #endif  // FYLOX_APP_LISTING_H_

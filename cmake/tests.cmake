@@ -107,6 +107,7 @@ endif()
 set(FYLOX_END_TO_END_TESTS
   tests/e2e_board.cc
   tests/board_run_test.cc
+  tests/board_set_test.cc
   tests/command_line_test.cc
   tests/end_to_end_test.cc
 )

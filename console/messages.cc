@@ -274,6 +274,15 @@ void show_totals(int16_t conference_number, int64_t bytes, int64_t files,
                 bytes / 1000000, files, downloads, conference_number);
 }
 
+void show_board_totals(int64_t bytes, int64_t files, int64_t downloads,
+                       int conferences) {
+  console_set_foreground(kBrown);
+  console_print("# Total %" PRId64 " MB, %" PRId64 " files and %" PRId64
+                " DLs found in %d %s\n\r",
+                bytes / 1000000, files, downloads, conferences,
+                conferences == 1 ? "conference" : "conferences");
+}
+
 void show_file_written(const char* name) {
   console_set_foreground(kCyan);
   print_with_data("\xFE File written successfully - ", name, "\n\r");  // ■
@@ -423,6 +432,16 @@ void show_help() {
       "  configuration (also --config=FILE), and its companion with the "
       "extension\n"
       "  ARE as the areas file, instead of the files beside the program.\n"
+      "\n"
+      "  --summary, with --all or a bare --check: also write DIRALL and "
+      "DIRALLG, the\n"
+      "  board's table of its listed conferences, after the last "
+      "conference.\n"
+      "  --json: also write DIR<n>.json, or with --all DIRALL.json, the "
+      "counts for\n"
+      "  scripts (UTF-8, exact integers). Each goes anywhere after --config "
+      "FILE,\n"
+      "  once; its files are replaced as the reports are.\n"
       "\n"
       "  <confnumber> is a decimal number from -32768 to 32767: digits, with "
       "an\n"
@@ -585,6 +604,9 @@ void show_option_problem(OptionProblem problem) {
     case OptionProblem::kConfigurationNotFirst:
       words = "--config must come first";
       break;
+    case OptionProblem::kSummaryNeedsAll:
+      words = "--summary needs --all";
+      break;
   }
   show_option_problem_words(words);
 }
@@ -599,6 +621,19 @@ void show_output_failure(const char* reason) {
 void show_option_takes_nothing(const char* option) {
   char problem[64];
   std::snprintf(problem, sizeof problem, "%s takes no other argument", option);
+  show_option_problem_words(problem);
+}
+
+void show_option_given_twice(const char* option) {
+  char problem[64];
+  std::snprintf(problem, sizeof problem, "%s given twice", option);
+  show_option_problem_words(problem);
+}
+
+void show_option_needs_run(const char* option) {
+  char problem[96];
+  std::snprintf(problem, sizeof problem,
+                "%s needs a conference number or --all", option);
   show_option_problem_words(problem);
 }
 

@@ -73,6 +73,12 @@ void show_scan_end(int64_t processed, int64_t record_count);
 void show_totals(int16_t conference_number, int64_t bytes, int64_t files,
                  int64_t downloads);
 
+/// The board's totals line in brown, above its own files' lines: as a
+/// conference's, with the number of conferences listed in place of the
+/// conference's number.
+void show_board_totals(int64_t bytes, int64_t files, int64_t downloads,
+                       int conferences);
+
 /// "■ File written successfully - <name>" in cyan.
 void show_file_written(const char* name);
 
@@ -223,6 +229,7 @@ enum class OptionProblem {
   kConfigurationNameTooLong,  // --config with a name no path can hold
   kConfigurationTwice,        // --config given again
   kConfigurationNotFirst,     // --config after another argument
+  kSummaryNeedsAll,           // --summary without --all or a bare --check
 };
 
 /// "fylox: <problem>; see 'fylox --help'" on standard error.
@@ -231,6 +238,13 @@ void show_option_problem(OptionProblem problem);
 /// "fylox: <option> takes no other argument; see 'fylox --help'" on
 /// standard error.
 void show_option_takes_nothing(const char* option);
+
+/// "fylox: <option> given twice; see 'fylox --help'" on standard error.
+void show_option_given_twice(const char* option);
+
+/// "fylox: <option> needs a conference number or --all; see 'fylox --help'"
+/// on standard error: an option that adds files, and no run to add them to.
+void show_option_needs_run(const char* option);
 
 /// "fylox: cannot write the output: <reason>" on standard error, for a mode
 /// whose only work is its text.

@@ -12,29 +12,7 @@
 
 namespace {
 
-// A report is handed to its file whole, once: its buffer holds the largest
-// table. Only when one could outgrow it after all, which the table rules
-// out, would a second piece be handed over, which the file refuses: the
-// report then fails rather than being written cut short.
-void hand_to_file(ReportSink* sink) {
-  auto* writer = static_cast<ReportWriter*>(sink->target);
-  replacement_write(&writer->file, sink->data, sink->used);
-  sink->used = 0;
-}
-
-void write_table(ReportWriter* writer, const AreaTable& table,
-                 const ConferenceTotals& totals) {
-  ReportSink sink{writer->buffer.data(), writer->buffer.size(), 0, hand_to_file,
-                  writer};
-  render_conference_table(&sink,
-                          writer->ansi ? TableForm::kAnsi : TableForm::kPlain,
-                          table, totals, writer->separator);
-  // A new file takes it now; one rewritten in place keeps its old content
-  // until it is put in place, after the report before it.
-  sink_finish(&sink);
-}
-
-// The words of the reason line under a report's failure: the refusal's, or
+// The words of the reason line under a file's failure: the refusal's, or
 // the system's for its error. Every failure the system reports has one; the
 // input/output error stands in should a system ever report none. The line
 // and the board's closing count both take them from here.
@@ -48,27 +26,30 @@ void failure_reason_text(const ReplacementResult& result, char* out,
   }
 }
 
-void name_report(char (&name)[kReportNameSize], int16_t conference_number,
-                 int which) {
-  report_file_name(conference_number, which, name, sizeof name);
-}
-
 }  // namespace
+
+void write_conference_table(ReportWriter* writer, const ConferenceView& view) {
+  render_conference_table(&writer->sink,
+                          writer->ansi ? TableForm::kAnsi : TableForm::kPlain,
+                          *view.areas, view.totals, writer->separator);
+}
 
 void report_file_name(int16_t conference_number, int which, char* out,
                       size_t size) {
-  std::snprintf(out, size, which == 0 ? "DIR%d" : "DIR%dG", conference_number);
+  conference_file_name(conference_number,
+                       which == 0 ? FileKind::kPlain : FileKind::kAnsi, out,
+                       size);
 }
 
 namespace {
 
-// The files a report may not be: the inputs, and for DIR<n>G the file
-// DIR<n> is, which a link between them would have written twice (and, in
+// The files a set's file may not be: the inputs, and the files of the set
+// before it, which a link between them would have written twice (and, in
 // place, locked against itself).
 struct KeptFiles {
   static constexpr size_t kMostInputs =
       sizeof(ReportRules::inputs) / sizeof(ReportRules::inputs[0]);
-  KeptFile files[kMostInputs + 1];
+  KeptFile files[kMostInputs + kMostSetFiles];
   size_t count;
 };
 
@@ -80,99 +61,95 @@ KeptFiles inputs_kept(const ReportRules& rules) {
   return kept;
 }
 
-// Adds DIR<n>'s file, `plain`, with the words of its refusal put in
-// `refusal`, which must last as long as the replacement that uses them.
-void keep_plain_report(KeptFiles* kept, const FileIdentity& plain,
-                       int16_t conference_number, char (&refusal)[48]) {
-  char name[kReportNameSize];
-  name_report(name, conference_number, 0);
+// Adds the file `replaced` that the set's file `name` replaces, with the
+// words of its refusal put in `refusal`, which must last as long as the
+// replacements that use them.
+void keep_set_file(KeptFiles* kept, const FileIdentity& replaced,
+                   const char* name, char (&refusal)[48]) {
   same_file_refusal_text(name, refusal, sizeof refusal);
-  kept->files[kept->count++] = KeptFile{plain, refusal};
+  kept->files[kept->count++] = KeptFile{replaced, refusal};
 }
 
-}  // namespace
+// Names the set's files: a conference's (`number`) or the board's.
+void name_set(FileSet* files, const SetKinds& set, bool board, int16_t number) {
+  files->count = set.count;
+  for (int i = 0; i < set.count; ++i) {
+    files->kinds[i] = set.kinds[i];
+    if (board) {
+      board_file_name(set.kinds[i], files->names[i], kReportNameSize);
+    } else {
+      conference_file_name(number, set.kinds[i], files->names[i],
+                           kReportNameSize);
+    }
+  }
+}
 
-void open_reports(int16_t conference_number, const ReportRules& rules,
-                  PreparedReports* prepared) {
-  prepared->conference_number = conference_number;
-  prepared->opened = 0;
+// Opens the set's files in order; the first that cannot be opened ends it,
+// and the show reports it.
+void open_set(FileSet* files, const ReportRules& rules, bool streamed) {
+  files->opened = 0;
+  files->placed = 0;
   KeptFiles kept = inputs_kept(rules);
-  for (int which = 0; which < 2; ++which) {
-    ReportWriter* writer = &prepared->writers[which];
-    writer->ansi = which == 1;
-    writer->separator = rules.separator;
-    char name[kReportNameSize];
-    name_report(name, conference_number, which);
-    // The first that cannot be opened ends it: show_reports reports it.
-    if (!replacement_open(&writer->file, name, kept.files, kept.count)) return;
-    ++prepared->opened;
+  for (int i = 0; i < files->count; ++i) {
+    ReportWriter* writer = &files->writers[i];
+    writer_start(writer, files->kinds[i], rules.separator, streamed);
+    if (!replacement_open(&writer->file, files->names[i], kept.files,
+                          kept.count)) {
+      return;
+    }
+    ++files->opened;
     const ReplacementResult opened = replacement_result(&writer->file);
-    if (which == 0 && opened.replaces) {
-      keep_plain_report(&kept, opened.replaced, conference_number,
-                        prepared->same_file_refusal);
+    if (opened.replaces && i + 1 < files->count) {
+      keep_set_file(&kept, opened.replaced, files->names[i],
+                    files->same_file_refusal[i]);
     }
   }
 }
 
-void plan_reports(int16_t conference_number, const ReportRules& rules,
-                  PlannedReports* planned) {
+void plan_set(PlannedReports* planned, const FileSet& files,
+              const ReportRules& rules) {
+  planned->count = files.count;
   KeptFiles kept = inputs_kept(rules);
-  for (int which = 0; which < 2; ++which) {
-    ReplacementPlan& plan = planned->plans[which];
-    char name[kReportNameSize];
-    name_report(name, conference_number, which);
-    replacement_plan(&plan, name, kept.files, kept.count);
-    if (which == 0 && plan.outcome != ReplacementOutcome::kRefused &&
-        plan.replaces) {
-      keep_plain_report(&kept, plan.replaced, conference_number,
-                        planned->same_file_refusal);
+  for (int i = 0; i < files.count; ++i) {
+    std::snprintf(planned->names[i], kReportNameSize, "%s", files.names[i]);
+    ReplacementPlan& plan = planned->plans[i];
+    replacement_plan(&plan, files.names[i], kept.files, kept.count);
+    if (plan.outcome != ReplacementOutcome::kRefused && plan.replaces &&
+        i + 1 < files.count) {
+      keep_set_file(&kept, plan.replaced, files.names[i],
+                    planned->same_file_refusal[i]);
     }
   }
 }
 
-void fill_reports(const AreaTable& table, const ConferenceTotals& totals,
-                  PreparedReports* prepared) {
-  for (int which = 0; which < prepared->opened; ++which) {
-    ReportWriter* writer = &prepared->writers[which];
-    write_table(writer, table, totals);
+void commit_set(FileSet* files) {
+  FileReplacement* replacements[kMostSetFiles];
+  for (int i = 0; i < files->opened; ++i) {
+    replacements[i] = &files->writers[i].file;
+  }
+  files->placed = replacement_commit_in_order(replacements, files->opened);
+}
+
+void abandon_set(FileSet* files) {
+  for (int i = 0; i < files->opened; ++i) {
+    replacement_abandon(&files->writers[i].file);
   }
 }
 
-void prepare_reports(int16_t conference_number, const AreaTable& table,
-                     const ConferenceTotals& totals, const ReportRules& rules,
-                     PreparedReports* prepared) {
-  open_reports(conference_number, rules, prepared);
-  fill_reports(table, totals, prepared);
-}
-
-void abandon_reports(PreparedReports* prepared) {
-  for (int which = 0; which < prepared->opened; ++which) {
-    replacement_abandon(&prepared->writers[which].file);
-  }
-}
-
-void put_reports_in_place(PreparedReports* prepared) {
-  // The other report stays as it was when the first fails, as when it is
-  // never opened.
-  FileReplacement* files[] = {&prepared->writers[0].file,
-                              &prepared->writers[1].file};
-  prepared->placed = replacement_commit_in_order(files, prepared->opened);
-}
-
-int show_reports(const PreparedReports& prepared, CountedFailure* failure) {
-  for (int which = 0; which < 2; ++which) {
-    char name[kReportNameSize];
-    name_report(name, prepared.conference_number, which);
-    const ReplacementResult result =
-        replacement_result(&prepared.writers[which].file);
-    if (which < prepared.placed) {
+// Each file's line in order, up to the first that failed, and its failure
+// with the reason; how many were not written (that one and those after).
+int show_set(const FileSet& files, CountedFailure* failure) {
+  for (int i = 0; i < files.count; ++i) {
+    const char* name = files.names[i];
+    const ReplacementResult result = replacement_result(&files.writers[i].file);
+    if (i < files.placed) {
       show_file_written(name);
       // Not the one step a new file is: a reader may have seen it half
       // written, which its sysop should know.
       if (result.in_place) show_rewritten_in_place(result.reason);
       continue;
     }
-    if (which >= prepared.opened || result.refused) {
+    if (i >= files.opened || result.refused) {
       report_open_error(name);
     } else {
       report_write_error(name);
@@ -184,34 +161,129 @@ int show_reports(const PreparedReports& prepared, CountedFailure* failure) {
       std::snprintf(failure->name, sizeof failure->name, "%s", name);
       std::snprintf(failure->reason, sizeof failure->reason, "%s", reason);
     }
-    // DIR<n> failed stops DIR<n>G too.
-    return 2 - which;
+    return files.count - i;
   }
   return 0;
 }
 
+// The reports alone: a run without the options that add files.
+SetKinds reports_only() { return conference_set(Outputs{}, false); }
+
+}  // namespace
+
+void open_reports(int16_t conference_number, const SetKinds& set,
+                  const ReportRules& rules, PreparedReports* prepared) {
+  prepared->conference_number = conference_number;
+  name_set(&prepared->files, set, false, conference_number);
+  open_set(&prepared->files, rules, false);
+}
+
+void plan_reports(int16_t conference_number, const ReportRules& rules,
+                  PlannedReports* planned) {
+  plan_conference_set(conference_number, reports_only(), rules, planned);
+}
+
+void plan_conference_set(int16_t conference_number, const SetKinds& set,
+                         const ReportRules& rules, PlannedReports* planned) {
+  FileSet files;
+  name_set(&files, set, false, conference_number);
+  plan_set(planned, files, rules);
+}
+
+void plan_board_set(const SetKinds& set, const ReportRules& rules,
+                    PlannedReports* planned) {
+  FileSet files;
+  name_set(&files, set, true, 0);
+  plan_set(planned, files, rules);
+}
+
+void fill_reports(const ConferenceView& view, PreparedReports* prepared) {
+  FileSet& files = prepared->files;
+  for (int i = 0; i < files.opened; ++i) {
+    ReportWriter* writer = &files.writers[i];
+    file_kind_row(files.kinds[i]).render.conference(writer, view);
+    // A new file takes it now; one rewritten in place keeps its old content
+    // until it is put in place, after the file before it.
+    writer_flush(writer);
+  }
+}
+
+void prepare_reports(const ConferenceView& view, const SetKinds& set,
+                     const ReportRules& rules, PreparedReports* prepared) {
+  open_reports(view.number, set, rules, prepared);
+  fill_reports(view, prepared);
+}
+
+void abandon_reports(PreparedReports* prepared) {
+  abandon_set(&prepared->files);
+}
+
+void put_reports_in_place(PreparedReports* prepared) {
+  // The files after one that fails stay as they were, as when they are
+  // never opened.
+  commit_set(&prepared->files);
+}
+
+int show_reports(const PreparedReports& prepared, CountedFailure* failure) {
+  return show_set(prepared.files, failure);
+}
+
+void open_board_files(const SetKinds& set, const ReportRules& rules,
+                      BoardSet* board) {
+  board->totals = ConferenceTotals{};
+  board->conferences = 0;
+  name_set(&board->files, set, true, 0);
+  open_set(&board->files, rules, true);
+  for (int i = 0; i < board->files.opened; ++i) {
+    file_kind_row(board->files.kinds[i]).render.begin(&board->files.writers[i]);
+  }
+}
+
 namespace {
 
-// The names reports are written under: DIR<n> and DIR<n>G.
-bool is_report_name(const char* name, size_t length) {
-  if (length < 4 || std::strncmp(name, "DIR", 3) != 0) return false;
-  size_t at = 3;
-  if (name[at] == '-') ++at;
-  const size_t digits = at;
-  while (at < length && name[at] >= '0' && name[at] <= '9') ++at;
-  if (at == digits || at - digits > 5) return false;
-  if (at < length && name[at] == 'G') ++at;
-  return at == length;
+// Sums that a board past any real size wraps rather than overflows.
+int64_t add(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) +
+                              static_cast<uint64_t>(b));
 }
 
 }  // namespace
 
-void remove_stale_reports() { replacement_remove_stale(".", is_report_name); }
+void add_board_row(const ConferenceView& view, BoardSet* board) {
+  board->totals.files = add(board->totals.files, view.totals.files);
+  board->totals.bytes = add(board->totals.bytes, view.totals.bytes);
+  board->totals.downloads = add(board->totals.downloads, view.totals.downloads);
+  ++board->conferences;
+  for (int i = 0; i < board->files.opened; ++i) {
+    file_kind_row(board->files.kinds[i])
+        .render.row(&board->files.writers[i], view);
+  }
+}
+
+void end_board_files(BoardSet* board) {
+  for (int i = 0; i < board->files.opened; ++i) {
+    ReportWriter* writer = &board->files.writers[i];
+    file_kind_row(board->files.kinds[i])
+        .render.end(writer, board->totals, board->conferences);
+    writer_flush(writer);
+  }
+}
+
+void put_board_files_in_place(BoardSet* board) { commit_set(&board->files); }
+
+int show_board_files(const BoardSet& board, CountedFailure* failure) {
+  return show_set(board.files, failure);
+}
+
+void abandon_board_files(BoardSet* board) { abandon_set(&board->files); }
+
+void remove_stale_reports() { replacement_remove_stale(".", is_output_name); }
 
 int write_reports(int16_t conference_number, const AreaTable& table,
                   const ConferenceTotals& totals, const ReportRules& rules) {
-  PreparedReports prepared;
-  prepare_reports(conference_number, table, totals, rules, &prepared);
+  static PreparedReports prepared;  // too large for a stack
+  prepare_reports(ConferenceView{conference_number, "", &table, totals},
+                  reports_only(), rules, &prepared);
   put_reports_in_place(&prepared);
   return show_reports(prepared) == 0 ? 0 : 1;
 }

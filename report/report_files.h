@@ -7,7 +7,8 @@
 
 #include "platform/file.h"
 #include "platform/file_replacement.h"
-#include "report/conference_table.h"
+#include "report/file_sets.h"
+#include "report/report_writer.h"
 #include "stats/area_table.h"
 
 struct CountedFailure;  // console/messages.h
@@ -16,7 +17,9 @@ struct CountedFailure;  // console/messages.h
 /// the current directory: DIR<n>, a table drawn with code page 437 line
 /// characters, and DIR<n>G, the same table coloured with ANSI escape
 /// sequences. One row per titled area, numbered by its slot, then the
-/// conference totals. Both are DOS text (CR LF line ends).
+/// conference totals. Both are DOS text (CR LF line ends). With them, in
+/// one set, the conference's files the options ask for (report/file_sets.h);
+/// and the board's own set, streamed as the conferences are listed.
 
 /// What the reports are written by: the separator of grouped numbers, and
 /// the run's input files, which a report may never replace (nor may
@@ -27,32 +30,27 @@ struct ReportRules {
   size_t input_count;
 };
 
-/// Room for a whole report, the largest a table can make.
-constexpr size_t kReportBufferSize = kTableBufferSize;
-constexpr size_t kReportNameSize = 16;
-
-/// A report being written, built whole in a buffer and handed to the file
-/// in one write, once its size is known and its room claimed. `ansi` tells
-/// which of the two reports it is.
-struct ReportWriter {
-  FileReplacement file;
-  bool ansi;
-  char separator;
-  std::array<char, kReportBufferSize> buffer;
-};
-
-/// A conference's two reports made ready ahead of taking their place: each
-/// opened, built, and written to its new file (one rewritten in place keeps
-/// its content until then). `opened` tells how many of the two opened: the
-/// first that did not ends the preparing, as it ends writing them.
-/// `placed` tells how many then took their place: the first that did not
-/// ends it.
-struct PreparedReports {
-  int16_t conference_number;
+/// A set of files made ready ahead of taking their place: each opened,
+/// built, and written to its new file (one rewritten in place keeps its
+/// content until then), in the set's order. `opened` tells how many
+/// opened: the first that did not ends the preparing, as it ends writing
+/// them. `placed` tells how many then took their place: the first that did
+/// not ends it. No file of a set may be the file an earlier one is (by a
+/// link of either to the other), nor one of the run's inputs.
+struct FileSet {
+  int count;
+  FileKind kinds[kMostSetFiles];
+  char names[kMostSetFiles][kReportNameSize];
   int opened;
   int placed;
-  std::array<ReportWriter, 2> writers;  // DIR<n>, DIR<n>G
-  char same_file_refusal[48];           // why DIR<n>G may not be DIR<n>'s file
+  std::array<ReportWriter, kMostSetFiles> writers;
+  char same_file_refusal[kMostSetFiles][48];  // why a later one may not be it
+};
+
+/// A conference's set: DIR<n>, DIR<n>G, then the files the options add.
+struct PreparedReports {
+  int16_t conference_number;
+  FileSet files;
 };
 
 /// How many conferences' reports the board-wide run has on their way at
@@ -65,12 +63,11 @@ constexpr size_t kBoardWindow = 64;
 /// than one after the other. Preparing and putting in place show nothing,
 /// and the second may run on any thread; showing shows each report's line,
 /// or its failure, exactly as write_reports does, and returns how many of
-/// the two were not written: 0, 1 (DIR<n>G) or 2 (DIR<n>, which stops
-/// DIR<n>G). The one that failed, and the words of its reason line, go to
-/// `failure` when one is given.
-void prepare_reports(int16_t conference_number, const AreaTable& table,
-                     const ConferenceTotals& totals, const ReportRules& rules,
-                     PreparedReports* prepared);
+/// the set's files were not written: 0, or the one that failed and those
+/// after it, which it stops. The one that failed, and the words of its reason
+/// line, go to `failure` when one is given.
+void prepare_reports(const ConferenceView& view, const SetKinds& set,
+                     const ReportRules& rules, PreparedReports* prepared);
 void put_reports_in_place(PreparedReports* prepared);
 int show_reports(const PreparedReports& prepared,
                  CountedFailure* failure = nullptr);
@@ -79,26 +76,58 @@ int show_reports(const PreparedReports& prepared,
 void report_file_name(int16_t conference_number, int which, char* out,
                       size_t size);
 
+/// The board's set (DIRALL, DIRALLG, ..., DIRALL.json as the options ask),
+/// streamed: opened before the first conference is listed, each listed
+/// conference's row added as it is listed, ended, put in place and shown
+/// after the last. A board whose listing ended early abandons it, its old
+/// files kept: its totals would be a part of the board's.
+struct BoardSet {
+  FileSet files;
+  ConferenceTotals totals;
+  int conferences;
+};
+void open_board_files(const SetKinds& set, const ReportRules& rules,
+                      BoardSet* board);
+void add_board_row(const ConferenceView& view, BoardSet* board);
+/// Ends each file and hands over its last part; then they may be put in
+/// place.
+void end_board_files(BoardSet* board);
+void put_board_files_in_place(BoardSet* board);
+/// Shows each file's line, or its failure, and returns how many were not
+/// written; the one that failed goes to `failure` when one is given.
+int show_board_files(const BoardSet& board, CountedFailure* failure = nullptr);
+void abandon_board_files(BoardSet* board);
+
+/// The conference's DIR<n> and DIR<n>G tables.
+void write_conference_table(ReportWriter* writer, const ConferenceView& view);
+
 /// Preparing in two steps, for a run that opens the new files while it
 /// counts what goes into them: opening shows nothing and may run on any
 /// thread; a report opened and never filled is abandoned, its old file
 /// kept as it was.
-void open_reports(int16_t conference_number, const ReportRules& rules,
-                  PreparedReports* prepared);
-void fill_reports(const AreaTable& table, const ConferenceTotals& totals,
-                  PreparedReports* prepared);
+void open_reports(int16_t conference_number, const SetKinds& set,
+                  const ReportRules& rules, PreparedReports* prepared);
+void fill_reports(const ConferenceView& view, PreparedReports* prepared);
 void abandon_reports(PreparedReports* prepared);
 
 /// What opening a conference's two reports would do, found by the rules
 /// open_reports follows without creating or changing anything (see
-/// replacement_plan), for a check that runs before a job. DIR<n>G is
-/// planned even where DIR<n> would be refused, which a run would stop at.
+/// replacement_plan), for a check that runs before a job. Each file is
+/// planned even where one before would be refused, which a run would stop
+/// at. plan_reports plans the two reports, plan_conference_set the
+/// conference's whole set and plan_board_set the board's.
 struct PlannedReports {
-  std::array<ReplacementPlan, 2> plans;  // DIR<n>, DIR<n>G
-  char same_file_refusal[48];
+  int count;
+  char names[kMostSetFiles][kReportNameSize];
+  std::array<ReplacementPlan, kMostSetFiles> plans;  // DIR<n>, DIR<n>G, ...
+  char same_file_refusal[kMostSetFiles][48];
 };
 void plan_reports(int16_t conference_number, const ReportRules& rules,
                   PlannedReports* planned);
+void plan_conference_set(int16_t conference_number, const SetKinds& set,
+                         const ReportRules& rules, PlannedReports* planned);
+void plan_board_set(const SetKinds& set, const ReportRules& rules,
+                    PlannedReports* planned);
 
 /// Writes DIR<n> and then DIR<n>G for `table` and its `totals`, each
 /// replacing any earlier file of its name only once it is complete, and

@@ -151,6 +151,124 @@ TEST(CommandLineTest, AModeGivenTooMuchSaysWhatItTakes) {
   for (const Case& c : cases) expect_case(board, c);
 }
 
+// The options that add files, wherever they stand after --config FILE,
+// each once: each refusal in its rule's order, with its words alone on
+// standard error, and nothing written. A row per rule and per way the
+// rules meet.
+TEST(CommandLineTest, TheOptionsThatAddFilesAreRefusedInTheirRulesOrder) {
+  const ListableBoard board;
+  const std::string configuration = board.dir / "FYLOX.CFG";
+  const std::string see = "; see 'fylox --help'\n";
+  const std::string usage_end =
+      "for details.\nSee 'fylox --help' for --all, --check and --config.\n";
+  const std::vector<Case> cases = {
+      // The name after --config is a file name, whatever it reads: none is
+      // left for a run, which gets the usage text.
+      {{"--config", "--json"}, 1, "", as_standard_output(usage_end)},
+      {{"--json", "--config", configuration, "--all"},
+       1,
+       "fylox: --config must come first" + see,
+       ""},
+      {{"--json=x", "--all"}, 1, "fylox: unknown option '--json=x'" + see, ""},
+      {{"--all", "--summary=1"},
+       1,
+       "fylox: unknown option '--summary=1'" + see,
+       ""},
+      // Unknown before twice, wherever each stands.
+      {{"--json", "--json", "--jsno"},
+       1,
+       "fylox: unknown option '--jsno'" + see,
+       ""},
+      {{"--all", "--json", "--json"}, 1, "fylox: --json given twice" + see, ""},
+      {{"--summary", "--json", "--all", "--json", "--summary"},
+       1,
+       "fylox: --json given twice" + see,
+       ""},
+      {{"--config", configuration, "--summary", "--all", "--summary"},
+       1,
+       "fylox: --summary given twice" + see,
+       ""},
+      // The help and the version take none of them.
+      {{"--summary", "--help"},
+       1,
+       "fylox: --help takes no other argument" + see,
+       ""},
+      {{"-V", "--json"}, 1, "fylox: -V takes no other argument" + see, ""},
+      {{"--all", "3", "--json"},
+       1,
+       "fylox: --all takes no other argument" + see,
+       ""},
+      {{"--json", "--check", "1", "2"},
+       1,
+       "fylox: --check takes one conference number or none" + see,
+       ""},
+      // Nothing left but them: the first given is named.
+      {{"--json"},
+       1,
+       "fylox: --json needs a conference number or --all" + see,
+       ""},
+      {{"--summary", "--json"},
+       1,
+       "fylox: --summary needs a conference number or --all" + see,
+       ""},
+      {{"--config", configuration, "--json", "--summary"},
+       1,
+       "fylox: --json needs a conference number or --all" + see,
+       ""},
+      // A number that is not one is told so before the summary's rule.
+      {{"--summary", "abc"},
+       1,
+       "fylox: 'abc' is not a conference number" + see,
+       ""},
+      {{"--check", "x", "--summary"},
+       1,
+       "fylox: 'x' is not a conference number" + see,
+       ""},
+      // The summary is the board's.
+      {{"0", "--summary"}, 1, "fylox: --summary needs --all" + see, ""},
+      {{"--json", "--summary", "0"},
+       1,
+       "fylox: --summary needs --all" + see,
+       ""},
+      {{"--check", "0", "--summary"},
+       1,
+       "fylox: --summary needs --all" + see,
+       ""},
+      {{"0", "1", "--summary"}, 1, "fylox: --summary needs --all" + see, ""},
+      // Two numbers are still a run given too much.
+      {{"0", "1", "--json"}, 1, "", as_standard_output(usage_end)},
+      // Options not built yet are unknown, as before.
+      {{"--all", "--utf8"}, 1, "fylox: unknown option '--utf8'" + see, ""},
+      {{"--all", "--html"}, 1, "fylox: unknown option '--html'" + see, ""},
+      {{"--keep-unchanged", "--all"},
+       1,
+       "fylox: unknown option '--keep-unchanged'" + see,
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), board.program);
+    const TempDirectory display;
+    const ChildOutcome outcome = run_detached(argv, display.path);
+    std::string line;
+    for (const std::string& argument : c.arguments) line += " " + argument;
+    SCOPED_TRACE("fylox" + line);
+    EXPECT_EQ(outcome.exit_code, c.status);
+    // A run given too much starts a log (its start line) before the usage.
+    if (!c.in_error.empty()) {
+      EXPECT_EQ(outcome.standard_error, as_standard_output(c.in_error));
+    }
+    if (c.in_output.empty()) {
+      EXPECT_EQ(outcome.standard_output, "");
+    } else {
+      EXPECT_TRUE(contains(outcome.standard_output, c.in_output))
+          << outcome.standard_output;
+    }
+    EXPECT_EQ(file_names_in(display.path), std::vector<std::string>{});
+    EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+  }
+}
+
 // Without the configuration beside the program, the failure points to
 // --config; a configuration that --config names is not pointed away from.
 TEST(CommandLineTest, AMissingConfigurationBesideTheProgramPointsToConfig) {
