@@ -10,8 +10,10 @@
 
 #include "app/input_failures.h"
 #include "console/messages.h"
+#include "console/words.h"
 #include "input/area_titles.h"
 #include "input/conference.h"
+#include "input/input_findings.h"
 #include "input/record_layout.h"
 #include "platform/file_replacement.h"
 #include "platform/standard_output.h"
@@ -21,35 +23,161 @@
 
 namespace {
 
+// The check's text goes to standard output in pieces, gathered here and
+// written at the end of each say(): however long a path in it, a line
+// reaches its end whole.
+struct StandardOutputWords {
+  char pending[4096];
+  size_t used;
+};
+StandardOutputWords g_out;
+
+void flush_words() {
+  if (g_out.used == 0) return;
+  g_out.pending[g_out.used] = '\0';
+  g_out.used = 0;
+  // A reader that has gone (`fylox --check | head`) wants no more: the
+  // rest is left unsaid, as a filter leaves it.
+  if (standard_output_reader_gone()) return;
+  standard_output_write(g_out.pending);
+}
+
+void gather_line_note(const char* text, size_t length);
+bool capturing_line_notes();
+
+void gather(void* /*to*/, const char* text, size_t length) {
+  if (capturing_line_notes()) {
+    gather_line_note(text, length);
+    return;
+  }
+  while (length > 0) {
+    if (g_out.used == sizeof g_out.pending - 1) flush_words();
+    const size_t room = sizeof g_out.pending - 1 - g_out.used;
+    const size_t now = length < room ? length : room;
+    std::memcpy(g_out.pending + g_out.used, text, now);
+    g_out.used += now;
+    text += now;
+    length -= now;
+  }
+}
+
+constexpr Words kOut = {gather, nullptr};
+
+// The board's notes about areas-file lines, each said once for all the
+// conferences it concerns: while a conference's lines are gone through,
+// each note goes here, line by line, instead of to standard output, and
+// is kept once with the conferences it was found for.
+struct LineNote {
+  int line;       // of the areas file
+  uint32_t text;  // into the pool
+  uint32_t length;
+  int conferences;   // how many it concerns
+  int16_t named[3];  // the first of them
+};
+
+struct LineNotes {
+  static constexpr size_t kMost = 8192;
+  static constexpr size_t kPool = 1 << 20;
+  static constexpr size_t kSlots = 2 * kMost;  // a power of two
+  std::array<LineNote, kMost> notes;
+  size_t count;
+  std::array<int32_t, kSlots> slots;  // index + 1 into notes, 0 for none
+  std::array<char, kPool> pool;
+  size_t pool_used;
+  int not_kept;  // notes past the table's room, counted only
+  // The line being gathered; a note is one line, at most an areas-file
+  // line twice in UTF-8 and the words around it.
+  bool capturing;
+  int16_t conference;
+  std::array<char, 8 * kAreasLineSize + 1024> line;
+  size_t line_used;
+};
+LineNotes g_line_notes;
+
+bool capturing_line_notes() { return g_line_notes.capturing; }
+
+uint32_t text_hash(const char* text, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; ++i) {
+    hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  }
+  return hash;
+}
+
+// Keeps the gathered line, "areas file line <n>: ...", as a note of the
+// conference being gone through.
+void keep_line_note() {
+  LineNotes& notes = g_line_notes;
+  const char* text = notes.line.data();
+  size_t length = notes.line_used;
+  notes.line_used = 0;
+  constexpr char kMark[] = "note: ";
+  constexpr size_t kMarkLength = sizeof kMark - 1;
+  if (length >= kMarkLength && std::memcmp(text, kMark, kMarkLength) == 0) {
+    text += kMarkLength;
+    length -= kMarkLength;
+  }
+  if (length == 0) return;
+  int line = 0;
+  std::sscanf(text, "areas file line %d", &line);
+  size_t slot = text_hash(text, length) & (LineNotes::kSlots - 1);
+  for (; notes.slots[slot] != 0; slot = (slot + 1) & (LineNotes::kSlots - 1)) {
+    LineNote& note = notes.notes[static_cast<size_t>(notes.slots[slot] - 1)];
+    if (note.length == length &&
+        std::memcmp(notes.pool.data() + note.text, text, length) == 0) {
+      if (note.conferences < 3) note.named[note.conferences] = notes.conference;
+      ++note.conferences;
+      return;
+    }
+  }
+  if (notes.count == LineNotes::kMost ||
+      notes.pool_used + length > LineNotes::kPool) {
+    ++notes.not_kept;
+    return;
+  }
+  std::memcpy(notes.pool.data() + notes.pool_used, text, length);
+  LineNote& note = notes.notes[notes.count++];
+  note = LineNote{line,
+                  static_cast<uint32_t>(notes.pool_used),
+                  static_cast<uint32_t>(length),
+                  1,
+                  {notes.conference, 0, 0}};
+  notes.pool_used += length;
+  notes.slots[slot] = static_cast<int32_t>(notes.count);
+}
+
+void gather_line_note(const char* text, size_t length) {
+  LineNotes& notes = g_line_notes;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n') {
+      keep_line_note();
+    } else if (notes.line_used < notes.line.size()) {
+      notes.line[notes.line_used++] = text[i];
+    }
+  }
+}
+
 // One piece of output: the words around a value, which the functions below
 // give whole.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 void say(const char* format, ...) {
-  char out[512];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(out, sizeof out, format, arguments);
+  words_vformat(kOut, format, arguments);
   va_end(arguments);
-  standard_output_write(out);
+  flush_words();
 }
 
 // Code page 437 text from the board's files, shown as UTF-8 glyphs, every
 // byte as one character, so that nothing in it can act on a terminal.
 void say_cp437(std::string_view text) {
-  char out[1024];
-  size_t used = 0;
   for (const char c : text) {
-    if (used + 4 > sizeof out) {
-      out[used] = '\0';
-      standard_output_write(out);
-      used = 0;
-    }
-    used += cp437_to_utf8(static_cast<unsigned char>(c), out + used);
+    char glyph[4];
+    gather(nullptr, glyph, cp437_to_utf8(static_cast<unsigned char>(c), glyph));
   }
-  out[used] = '\0';
-  standard_output_write(out);
+  flush_words();
 }
 
 // `text` in double quotes, so that its blanks can be seen.
@@ -159,9 +287,9 @@ int find_ignoring_case(const AreaTable& table, const char* code) {
 // -1 for one conference alone.
 void say_line_warning_start(int conference, int line) {
   if (conference >= 0) {
-    say("warning: conference %d, areas file line %d: ", conference, line);
+    say("note: conference %d, areas file line %d: ", conference, line);
   } else {
-    say("warning: areas file line %d: ", line);
+    say("note: areas file line %d: ", line);
   }
 }
 
@@ -315,10 +443,10 @@ int warn_about_area_lines(Run* run, int conference, LastTitles* last_title) {
 // and is -1 for one conference alone.
 void say_slot_warning_start(int conference, size_t slot) {
   if (conference >= 0) {
-    say("warning: conference %d, slot %d: code ", conference,
+    say("note: conference %d, slot %d: code ", conference,
         static_cast<int>(slot + 1));
   } else {
-    say("warning: slot %d: code ", static_cast<int>(slot + 1));
+    say("note: slot %d: code ", static_cast<int>(slot + 1));
   }
 }
 
@@ -370,21 +498,13 @@ int warn_about_titles(const AreaTable& table, int conference,
   return warnings;
 }
 
-// Whether `file` starts with the UTF-8 byte-order mark, which editors of
-// today put there and the program reads as text.
-bool starts_with_byte_order_mark(const File& file) {
-  unsigned char start[3] = {};
-  int error = 0;
-  return file_read_at(&file, 0, start, sizeof start, &error) == sizeof start &&
-         start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
-}
-
 // A configuration that could not be used: whether a byte-order mark, which
 // becomes the start of the filebase's path, is why. 1 when it warned.
 int warn_about_configuration_mark(const char* configuration_path) {
   File configuration{};
   if (!file_open_read(&configuration, configuration_path)) return 0;
-  const bool marked = starts_with_byte_order_mark(configuration);
+  int error = 0;
+  const bool marked = starts_with_byte_order_mark(configuration, &error);
   file_close(&configuration);
   if (!marked) return 0;
   say("warning: the configuration starts with a UTF-8 byte-order mark, which "
@@ -393,99 +513,74 @@ int warn_about_configuration_mark(const char* configuration_path) {
   return 1;
 }
 
-// What the open inputs hold that would spoil every report, whichever
-// conference is listed.
+// What the check finds in the open inputs, whichever conference is
+// listed: what a run warns of too, what it refuses, and what is only
+// noted.
 struct InputFaults {
-  bool areas_marked;  // by a byte-order mark
-  unsigned char separator;
+  InputWarnings warnings;
   int64_t filebase_size;
   int64_t conference_size;
   int areas_end_line;  // a Ctrl-Z with text after it ends the file there
 };
 
-// The line of the Ctrl-Z that ends `file`'s text, when text that no reader
-// sees follows it, else 0. DOS editors end a file with the mark, so lines
-// added after it (with `>>`, as the untitled codes are) are never read.
-int line_of_early_end(const File& file) {
-  char chunk[4096];
-  int64_t at = 0;
-  int line = 1;
-  bool ended = false;
-  for (;;) {
-    int error = 0;
-    const size_t count = file_read_at(&file, at, chunk, sizeof chunk, &error);
-    if (count == 0) return 0;
-    for (size_t i = 0; i < count; ++i) {
-      const char c = chunk[i];
-      if (!ended) {
-        if (c == '\n') ++line;
-        ended = c == '\x1A';
-      } else if (c != '\r' && c != '\n' && c != '\x1A') {
-        return line;
-      }
-    }
-    at += static_cast<int64_t>(count);
-  }
-}
-
 InputFaults find_input_faults(Run* run) {
   RunFiles& files = run->files;
-  return {starts_with_byte_order_mark(files.areas.file),
-          static_cast<unsigned char>(files.separator),
-          file_size(&files.filebase), file_size(&files.conference_data),
+  return {find_input_warnings(files), file_size(&files.filebase),
+          file_size(&files.conference_data),
           line_of_early_end(files.areas.file)};
 }
 
-bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// What a run warns of or refuses for the inputs, which fail the check.
+int input_warning_count(const InputFaults& faults) {
+  return count_input_warnings(faults.warnings) +
+         static_cast<int>(faults.warnings.areas_error != 0) +
+         static_cast<int>(faults.filebase_size <
+                          static_cast<int64_t>(kFilebaseRecordSize));
+}
 
-int count_input_faults(const InputFaults& faults) {
+int input_note_count(const InputFaults& faults) {
   const auto filebase_record = static_cast<int64_t>(kFilebaseRecordSize);
   const auto conference_record = static_cast<int64_t>(kConferenceRecordSize);
-  return static_cast<int>(faults.areas_marked) +
-         static_cast<int>(is_control_byte(faults.separator)) +
-         static_cast<int>(faults.filebase_size % filebase_record != 0) +
+  return static_cast<int>(faults.filebase_size % filebase_record != 0) +
          static_cast<int>(faults.conference_size % conference_record != 0) +
-         static_cast<int>(faults.filebase_size == 0) +
          static_cast<int>(faults.areas_end_line != 0);
 }
 
-// Says each of `faults`; returns how many warnings.
-int warn_about_inputs(const InputFaults& faults) {
-  if (faults.areas_marked) {
-    say("warning: the areas file starts with a UTF-8 byte-order mark, which "
-        "is read as part of its first line's code, so that line titles "
-        "nothing; save the file without it\n");
+// Says each of `faults`: the warnings (those a run shows as its "! "
+// lines in the same words, and the empty filebase it refuses), then the
+// notes. Returns how many warnings.
+int warn_about_inputs(const RunFiles& files, const InputFaults& faults) {
+  // As a run fails for it.
+  if (faults.warnings.areas_error != 0) {
+    report_areas_read_error(files, faults.warnings.areas_error);
+  }
+  say_input_warnings(faults.warnings, kOut);
+  flush_words();
+  if (faults.filebase_size < static_cast<int64_t>(kFilebaseRecordSize)) {
+    say("warning: the filebase holds no record, so a run refuses it (\"%s\")"
+        " rather than list every area as empty\n",
+        kFilebaseEmptyText);
   }
   if (faults.areas_end_line != 0) {
-    say("warning: areas file line %d holds a Ctrl-Z, which ends the file "
+    say("note: areas file line %d holds a Ctrl-Z, which ends the file "
         "for DOS and for a run, so the lines after it (added with >>, say) "
         "are never read; remove the Ctrl-Z\n",
         faults.areas_end_line);
   }
-  if (is_control_byte(faults.separator)) {
-    if (faults.separator == '\n' || faults.separator == '\r') {
-      say("warning: configuration line 3 is empty, so the separator is its "
-          "line end and every grouped number in the reports breaks across "
-          "lines; write the character that groups digits, such as \",\"\n");
-    } else {
-      say("warning: configuration line 3 starts with a control character "
-          "(code %d), which the reports put between groups of digits; write "
-          "the character that groups digits, such as \",\"\n",
-          faults.separator);
-    }
-  }
+  // Sizes that are not whole records: the filebase may be being appended
+  // to, which a run reads as far as it is whole.
   const auto filebase_record = static_cast<int64_t>(kFilebaseRecordSize);
   const auto conference_record = static_cast<int64_t>(kConferenceRecordSize);
   const bool filebase_whole = faults.filebase_size % filebase_record == 0;
   const bool conferences_whole =
       faults.conference_size % conference_record == 0;
   if (!filebase_whole) {
-    say("warning: the filebase holds %" PRId64
+    say("note: the filebase holds %" PRId64
         " bytes, not a whole number of %d-byte records\n",
         faults.filebase_size, static_cast<int>(kFilebaseRecordSize));
   }
   if (!conferences_whole) {
-    say("warning: the conference data file holds %" PRId64
+    say("note: the conference data file holds %" PRId64
         " bytes, not a whole number of %d-byte records\n",
         faults.conference_size, static_cast<int>(kConferenceRecordSize));
   }
@@ -497,12 +592,7 @@ int warn_about_inputs(const InputFaults& faults) {
     say("  configuration lines 1 and 2 may be swapped: line 1 names the "
         "filebase, line 2 the conference data file\n");
   }
-  if (faults.filebase_size == 0) {
-    say("warning: the filebase holds no record, so a run refuses it (\"%s\")"
-        " rather than list every area as empty\n",
-        kFilebaseEmptyText);
-  }
-  return count_input_faults(faults);
+  return input_warning_count(faults);
 }
 
 // Why a run refuses a conference that has a record, with advice that
@@ -521,6 +611,27 @@ int warn_if_refused(int conference_number, const AreaTable& table) {
         conference_number, kTooFewAreasText);
   }
   return 1;
+}
+
+// "No warnings." when nothing fails the check, with how many notes it made
+// where it made any.
+void say_verdict(int warnings, int notes) {
+  if (warnings > 0) return;
+  if (notes == 0) {
+    say("No warnings.\n");
+  } else {
+    say("No warnings, %d %s.\n", notes, notes == 1 ? "note" : "notes");
+  }
+}
+
+// How many codes of `tallies` say_untitled_codes lists.
+int count_untitled_codes(const CodeTallies& tallies) {
+  int count = 0;
+  for (size_t i = 0; i < tallies.count; ++i) {
+    char code[kAreaCodeLength + 1];
+    if (code_of_key(code_tallies_used(tallies, i).key, code)) ++count;
+  }
+  return count;
 }
 
 // The codes of `tallies` in the order they came, as areas-file lines ready
@@ -571,7 +682,7 @@ int warn_about_records_past_numbers(int64_t records) {
   if (records <= kMostConferences) return 0;
   char text[160];
   records_not_listed_text(kMostConferences, records - 1, text, sizeof text);
-  say("warning: %s\n", text);
+  say("note: %s\n", text);
   return 1;
 }
 
@@ -863,6 +974,70 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
   return 0;
 }
 
+void reset_line_notes() {
+  LineNotes& notes = g_line_notes;
+  notes.count = 0;
+  notes.pool_used = 0;
+  notes.not_kept = 0;
+  notes.slots.fill(0);
+  notes.capturing = false;
+  notes.line_used = 0;
+}
+
+// Gathers the notes about areas-file lines that follow as conference
+// `conference`'s, until the end.
+void begin_line_notes(int16_t conference) {
+  g_line_notes.capturing = true;
+  g_line_notes.conference = conference;
+  g_line_notes.line_used = 0;
+}
+
+void end_line_notes() {
+  if (g_line_notes.line_used > 0) keep_line_note();
+  g_line_notes.capturing = false;
+}
+
+// "conference 1, " or "conferences 1, 4 and 9, " (", and 3 more" past the
+// third) ahead of a note's words.
+void say_conferences_of(const LineNote& note) {
+  if (note.conferences == 1) {
+    say("conference %d, ", note.named[0]);
+    return;
+  }
+  say("conferences %d", note.named[0]);
+  if (note.conferences == 2) {
+    say(" and %d, ", note.named[1]);
+  } else if (note.conferences == 3) {
+    say(", %d and %d, ", note.named[1], note.named[2]);
+  } else {
+    say(", %d, %d and %d more, ", note.named[1], note.named[2],
+        note.conferences - 3);
+  }
+}
+
+// The notes gathered, each once, in the order of the areas file's lines.
+// How many.
+int say_line_notes() {
+  LineNotes& notes = g_line_notes;
+  static std::array<uint16_t, LineNotes::kMost> order;
+  for (size_t i = 0; i < notes.count; ++i) order[i] = static_cast<uint16_t>(i);
+  std::stable_sort(order.begin(), order.begin() + notes.count,
+                   [&](uint16_t a, uint16_t b) {
+                     return notes.notes[a].line < notes.notes[b].line;
+                   });
+  for (size_t i = 0; i < notes.count; ++i) {
+    const LineNote& note = notes.notes[order[i]];
+    say("note: ");
+    say_conferences_of(note);
+    gather(nullptr, notes.pool.data() + note.text, note.length);
+    say("\n");
+  }
+  if (notes.not_kept > 0) {
+    say("note: and %d more notes about areas-file lines\n", notes.not_kept);
+  }
+  return static_cast<int>(notes.count) + notes.not_kept;
+}
+
 int check_board(Run* run, CodeTallies* tallies) {
   say_inputs(run->files);
   const int64_t total = conference_record_count(&run->files.conference_data);
@@ -874,14 +1049,17 @@ int check_board(Run* run, CodeTallies* tallies) {
   // be warned about follows its line. A conference --all leaves out is
   // not the board's fault, since --all goes on without it: its line says
   // why, and the check does not fail for it.
-  int warnings = 0;
+  int warnings = 0;  // what a run refuses or warns of: the check fails
+  int notes = 0;     // what a sysop may mean
   int listed = 0;
   int one_area = 0;
   int no_area = 0;
   int64_t codes = 0;
-  int64_t untitled = 0;
   code_tallies_reset(tallies);
+  reset_line_notes();
   for (int64_t n = 0; n < shown; ++n) {
+    // Nobody reads on (`| head`): the rest is not worth reading.
+    if (standard_output_reader_gone()) return 1;
     if (!read_board_conference(run, n)) return 1;
     AreaTable& table = run->areas;
     if (table.count > 0) {
@@ -909,24 +1087,35 @@ int check_board(Run* run, CodeTallies* tallies) {
     if (!is_listed) continue;
     ++listed;
     codes += static_cast<int64_t>(table.count);
-    untitled += static_cast<int64_t>(table.count - titled);
-    // Its slots and areas-file lines are warned about as its own check
-    // warns; that none of its areas is titled yet its line shows, and its
-    // codes are listed below.
-    warnings += warn_about_slots(*run, static_cast<int>(n));
+    // Its slots are noted as its own check notes them, under its line,
+    // and so is a conference with nothing titled; its areas-file lines are
+    // noted once for every conference they concern, after the table; its
+    // untitled codes are listed below.
+    notes += warn_about_slots(*run, static_cast<int>(n));
+    if (titled == 0) {
+      ++notes;
+      say("note: conference %d has no area titled, so its reports would "
+          "have no rows; give the areas titles in the areas file\n",
+          static_cast<int>(n));
+    }
     LastTitles last_title;
-    warnings += warn_about_area_lines(run, static_cast<int>(n), &last_title);
-    warnings += warn_about_titles(table, static_cast<int>(n), last_title);
+    begin_line_notes(static_cast<int16_t>(n));
+    warn_about_area_lines(run, -1, &last_title);
+    warn_about_titles(table, -1, last_title);
+    end_line_notes();
     collect_untitled(table, tallies);
   }
 
   const InputFaults faults = find_input_faults(run);
-  if (total > kMostConferences || count_input_faults(faults) > 0 ||
-      listed == 0) {
+  if (total > kMostConferences || input_warning_count(faults) > 0 ||
+      input_note_count(faults) > 0 || g_line_notes.count > 0 ||
+      g_line_notes.not_kept > 0 || listed == 0) {
     say("\n");
   }
-  warnings += warn_about_inputs(faults);
-  warnings += warn_about_records_past_numbers(total);
+  notes += say_line_notes();
+  warnings += warn_about_inputs(run->files, faults);
+  notes += input_note_count(faults);
+  notes += warn_about_records_past_numbers(total);
   if (listed == 0) {
     ++warnings;
     say("warning: no conference has two or more areas, so --all lists none "
@@ -949,12 +1138,15 @@ int check_board(Run* run, CodeTallies* tallies) {
     warnings += reports.warnings + (reports.unwritable_directory.count > 0);
   }
 
+  // Untitled codes are counted as the lines below list them: each code
+  // once, however many conferences list it.
+  const int untitled_codes = count_untitled_codes(*tallies);
   say("\nBoard: %d conferences, %d listed, %d left out (%d of one "
       "area, %d of none)\n       %" PRId64
-      " area codes in listed conferences, %" PRId64 " of them untitled\n",
+      " area codes in listed conferences, %d untitled %s\n",
       static_cast<int>(shown), listed, one_area + no_area, one_area, no_area,
-      codes, untitled);
-  if (warnings == 0) say("No warnings.\n");
+      codes, untitled_codes, untitled_codes == 1 ? "code" : "codes");
+  say_verdict(warnings, notes);
   say_untitled_codes(*tallies);
   // A warning fails the check, so that it can guard a nightly job.
   return warnings > 0 ? 1 : 0;
@@ -1025,20 +1217,23 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
 
   say("\n");
   LastTitles last_title;
-  int warnings = warn_about_inputs(find_input_faults(run));
+  const InputFaults faults = find_input_faults(run);
+  int warnings = warn_about_inputs(run->files, faults);
+  int notes = input_note_count(faults);
   warnings += warn_if_refused(conference_number, table);
   if (is_listed)
     warnings += warn_about_report_plans(conference_number, planned);
-  warnings += warn_about_slots(*run, -1);
-  warnings += warn_about_area_lines(run, -1, &last_title);
-  warnings += warn_about_titles(table, -1, last_title);
+  notes += warn_about_slots(*run, -1);
+  notes += warn_about_area_lines(run, -1, &last_title);
+  notes += warn_about_titles(table, -1, last_title);
   // Titles are advice only where the conference is listed at all.
+  // A sysop may mean it: the reports are then an empty table.
   if (listed == 0 && conference_is_listed(table)) {
-    ++warnings;
-    say("warning: no area is listed, so the reports would have no rows; "
+    ++notes;
+    say("note: no area is listed, so the reports would have no rows; "
         "give the areas titles in the areas file\n");
   }
-  if (warnings == 0) say("No warnings.\n");
+  say_verdict(warnings, notes);
   say_untitled_entries(table);
 
   int64_t in_areas = 0;

@@ -43,20 +43,33 @@ std::string after_inputs(const std::string& output) {
   return end == std::string::npos ? output : output.substr(end + 2);
 }
 
-std::vector<std::string> warnings_in(const std::string& output) {
+// The lines of what the check found: warnings, which fail it, and notes.
+std::vector<std::string> findings_in(const std::string& output) {
   std::vector<std::string> lines;
   size_t at = 0;
-  while ((at = output.find("warning: ", at)) != std::string::npos) {
+  while (at < output.size()) {
     const size_t end = output.find('\n', at);
-    lines.push_back(output.substr(at, end - at));
-    at = end;
+    const std::string line = output.substr(at, end - at);
+    if (line.rfind("warning: ", 0) == 0 || line.rfind("note: ", 0) == 0) {
+      lines.push_back(line);
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
   }
   return lines;
 }
 
-// Each warning with the smallest board that shows it. Every case's list is
-// the whole set of warnings, so that a warning given where it does not
-// belong fails too.
+bool any_warning(const std::vector<std::string>& findings) {
+  for (const std::string& line : findings) {
+    if (line.rfind("warning: ", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Each finding with the smallest board that shows it: the notes of what a
+// sysop may mean, and the warnings of what a run refuses. Every case's list
+// is the whole set of findings, so that one given where it does not belong
+// fails too.
 TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
   const std::string forty(40, 't');
   const struct {
@@ -69,68 +82,68 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
       {"a code of more than four characters",
        {"GAMES1", "AB"},
        "GAME Games\r\nAB   Misc\r\n",
-       {"warning: slot 1: code \"GAMES1\" has more than four characters; only "
+       {"note: slot 1: code \"GAMES1\" has more than four characters; only "
         "\"GAME\" is kept, and no filebase record can match it; give the area "
         "a code of at most four characters"}},
       {"a code in two slots",
        {"GAME", "AB", "GAME"},
        "GAME Games\r\nAB   Misc\r\n",
-       {"warning: slot 3: code \"GAME\" is also in slot 1; only slot 1 counts "
+       {"note: slot 3: code \"GAME\" is also in slot 1; only slot 1 counts "
         "files; remove one of them from the conference's list"}},
       {"a three-letter code with one blank",
        {"WZO", "AB"},
        "WZO Utilities\r\nAB   Misc\r\n",
-       {"warning: areas file line 1: \"WZO Utilities\" has no blank after its "
+       {"note: areas file line 1: \"WZO Utilities\" has no blank after its "
         "code \"WZO \", so its title is \"tilities\"; write it as \"WZO  "
         "Utilities\""}},
       {"a two-letter code with one blank",
        {"GAME", "CP"},
        "GAME Games\r\nCP Clip art\r\n",
-       {"warning: areas file line 2: \"CP Clip art\" titles nothing; its code "
+       {"note: areas file line 2: \"CP Clip art\" titles nothing; its code "
         "\"CP\" is this conference's \"CP  \" without its blanks; write it as "
         "\"CP   Clip art\""}},
       {"a title cut at 35 characters",
        {"GAME", "AB"},
        "AB   Misc\r\nGAME " + forty + "\r\n",
-       {"warning: areas file line 2: the title of \"GAME\" has 40 characters "
+       {"note: areas file line 2: the title of \"GAME\" has 40 characters "
         "and is cut to 35: \"" +
         std::string(35, 't') + "\"; shorten it"}},
       {"a later line gives a short title: nothing is cut, but the title "
        "is replaced",
        {"GAME", "AB"},
        "GAME " + forty + "\r\nGAME Games\r\nAB   Misc\r\n",
-       {"warning: areas file line 2: \"GAME Games\" titles \"GAME\" again, "
+       {"note: areas file line 2: \"GAME Games\" titles \"GAME\" again, "
         "replacing the title line 1 gave it; remove one of the two lines"}},
       {"a TAB after a short code",
        {"HR", "AB"},
        "HR\tHam radio\r\nAB   Misc\r\n",
-       {"warning: areas file line 1: \"HR\u25CBHam radio\" titles nothing: a "
+       {"note: areas file line 1: \"HR\u25CBHam radio\" titles nothing: a "
         "control character (a TAB, say) follows its code \"HR\", where blanks "
         "must fill the code to four characters; write it as \"HR   Ham "
         "radio\""}},
       {"a TAB in a title",
        {"GAME", "AB"},
        "GAME Games\tand more\r\nAB   Misc\r\n",
-       {"warning: areas file line 1: \"GAME Games\u25CBand more\" holds a "
+       {"note: areas file line 1: \"GAME Games\u25CBand more\" holds a "
         "control character (a TAB, say) in the title of \"GAME\", which the "
         "reports show as \"\u25CB\"; write it as \"GAME Games and more\""}},
       {"a code in the wrong case",
        {"MXOF", "AB"},
        "mxof Mixed offers\r\nAB   Misc\r\n",
-       {"warning: areas file line 1: \"mxof Mixed offers\" titles nothing: "
+       {"note: areas file line 1: \"mxof Mixed offers\" titles nothing: "
         "its code \"mxof\" is this conference's \"MXOF\" only when case is "
         "ignored, and codes must match exactly; write it as \"MXOF Mixed "
         "offers\""}},
       {"a line that starts with a blank",
        {"CB4", "AB"},
        " CB4 Citizens band\r\nAB   Misc\r\n",
-       {"warning: areas file line 1: \" CB4 Citizens band\" titles nothing: "
+       {"note: areas file line 1: \" CB4 Citizens band\" titles nothing: "
         "it starts with a blank, so its code is \" CB4\" and not this "
         "conference's \"CB4 \"; write it as \"CB4  Citizens band\""}},
       {"a title in UTF-8",
        {"MUS", "AB"},
        "MUS  M\xC3\xBAsica\r\nAB   Misc\r\n",
-       {"warning: areas file line 1: \"MUS  M\u251C\u2551sica\" is UTF-8: the "
+       {"note: areas file line 1: \"MUS  M\u251C\u2551sica\" is UTF-8: the "
         "title of \"MUS \" is meant as \"M\xC3\xBAsica\", but the reports are "
         "code page 437 and show \"M\u251C\u2551sica\"; convert the areas file "
         "with iconv -f UTF-8 -t CP437"}},
@@ -141,7 +154,7 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
       {"nothing listed",
        {"GAME", "AB"},
        "OTHR Other\r\n",
-       {"warning: no area is listed, so the reports would have no rows; give "
+       {"note: no area is listed, so the reports would have no rows; give "
         "the areas titles in the areas file"}},
       // What a run refuses, with the run's own words; a conference of no
       // area is not told to title its areas.
@@ -163,11 +176,11 @@ TEST(CheckConferenceTest, WarnsAboutWhatWouldNotDoWhatTheSysopMeans) {
     // A filebase of no record is a warning of its own.
     const Checked checked = check(conference_record("Main", c.slots), c.areas,
                                   filebase_record(1, 1, "ZZZZ"), 0);
-    // A warning fails the check.
-    EXPECT_EQ(checked.status, c.warnings.empty() ? 0 : 1);
-    EXPECT_EQ(warnings_in(checked.output), c.warnings) << checked.output;
-    EXPECT_EQ(checked.output.find("No warnings.") != std::string::npos,
-              c.warnings.empty());
+    // A warning fails the check; notes alone do not.
+    const bool warned = any_warning(c.warnings);
+    EXPECT_EQ(checked.status, warned ? 1 : 0);
+    EXPECT_EQ(findings_in(checked.output), c.warnings) << checked.output;
+    EXPECT_EQ(checked.output.find("No warnings") != std::string::npos, !warned);
   }
 }
 
@@ -290,22 +303,29 @@ TEST(CheckBoardTest, SaysWhyEachConferenceIsListedOrNot) {
        "    0      2       1         1  yes            Main\n"
        "    1      0       0         0  no: no area    Empty\n"},
       {"a code in two slots", conference_record("Twice", {"GAME", "GAME"}), "",
-       1,
+       0,
        "    0      2       1         1  yes            Main\n"
        "    1      2       2         0  yes            Twice\n"
-       "warning: conference 1, slot 2: code \"GAME\" is also in slot 1; "
+       "note: conference 1, slot 2: code \"GAME\" is also in slot 1; "
        "only slot 1 counts files; remove one of them from the conference's "
        "list\n"},
-      // Said for each conference whose title it replaces.
+      // Said once, after the table, for every conference whose title it
+      // replaces.
       {"a title replaced", conference_record("Also", {"GAME", "CP"}),
-       "GAME Games\r\nGAME Again\r\n", 1,
+       "GAME Games\r\nGAME Again\r\n", 0,
        "    0      2       1         1  yes            Main\n"
-       "warning: conference 0, areas file line 2: \"GAME Again\" titles "
-       "\"GAME\" again, replacing the title line 1 gave it; remove one of the "
-       "two lines\n"
        "    1      2       1         1  yes            Also\n"
-       "warning: conference 1, areas file line 2: \"GAME Again\" titles "
-       "\"GAME\" again"},
+       "\n"
+       "note: conferences 0 and 1, areas file line 2: \"GAME Again\" titles "
+       "\"GAME\" again, replacing the title line 1 gave it; remove one of the "
+       "two lines\n"},
+      // A listed conference with nothing titled: its reports are an empty
+      // table, which a sysop may mean.
+      {"nothing titled", conference_record("Bare", {"CP", "AB"}), "", 0,
+       "    0      2       1         1  yes            Main\n"
+       "    1      2       0         2  yes            Bare\n"
+       "note: conference 1 has no area titled, so its reports would have no "
+       "rows; give the areas titles in the areas file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -326,7 +346,7 @@ TEST(CheckBoardTest, SaysWhyEachConferenceIsListedOrNot) {
     const size_t start = output.find("    0  ");
     ASSERT_NE(start, std::string::npos) << output;
     EXPECT_EQ(output.substr(start, c.lines.size()), c.lines);
-    EXPECT_EQ(output.find("No warnings.") != std::string::npos, c.status == 0);
+    EXPECT_EQ(output.find("No warnings") != std::string::npos, c.status == 0);
   }
 }
 

@@ -335,6 +335,9 @@ int run(int argc, const char* const* argv) {
   // not be written fails them, and standard error says why, since nothing
   // else would.
   if (!standard_output_failed()) return status;
+  // A reader that has gone (`fylox --check | head`) took what it wanted:
+  // the mode ends quietly, as a filter does, though not as a pass.
+  if (standard_output_reader_gone()) return 1;
   char reason[128];
   standard_output_failure_reason(reason, sizeof reason);
   show_output_failure(reason);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/findings.h"
 #include "console/messages.h"
 #include "platform/text/ascii.h"
 
@@ -130,6 +131,45 @@ void report_conference_data_read_error(const RunFiles& files, int error) {
 
 void report_areas_read_error(const RunFiles& files, int error) {
   show_input_failure(files, input_read_failure(InputName::kAreas, error));
+}
+
+namespace {
+
+// The words of the separator's fault, or null when it has none.
+void (*separator_words(SeparatorFault fault))(int, const Words&) {
+  switch (fault) {
+    case SeparatorFault::kLineEnd:
+      return [](int, const Words& out) { separator_line_end_words(out); };
+    case SeparatorFault::kControl:
+      return separator_control_words;
+    case SeparatorFault::kUtf8Lead:
+      return separator_utf8_lead_words;
+    case SeparatorFault::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void show_input_warnings(const InputWarnings& warnings) {
+  if (warnings.areas_marked) show_warning(areas_marked_words);
+  if (auto* words = separator_words(warnings.separator)) {
+    show_warning(words, warnings.separator_byte);
+  }
+}
+
+void say_input_warnings(const InputWarnings& warnings, const Words& out) {
+  if (warnings.areas_marked) {
+    words_put(out, "warning: ");
+    areas_marked_words(out);
+    words_put(out, "\n");
+  }
+  if (auto* words = separator_words(warnings.separator)) {
+    words_put(out, "warning: ");
+    words(warnings.separator_byte, out);
+    words_put(out, "\n");
+  }
 }
 
 void report_filebase_empty(const RunFiles& files) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "console/messages.h"
+#include "console/words.h"
 #include "input/input_files.h"
+#include "input/input_findings.h"
 
 /// The messages for the inputs' failures, which the input stages return
 /// and the listing and the check show alike: the failure line, red, with
@@ -30,6 +32,13 @@ void close_inputs_shown(RunFiles* files);
 void report_filebase_read_error(const RunFiles& files, int error);
 void report_conference_data_read_error(const RunFiles& files, int error);
 void report_areas_read_error(const RunFiles& files, int error);
+
+/// Each of `warnings` as a run shows it, a "! " line in red.
+void show_input_warnings(const InputWarnings& warnings);
+
+/// Each of `warnings` as the check says it, "warning: <words>" and a line
+/// end, into `out`.
+void say_input_warnings(const InputWarnings& warnings, const Words& out);
 
 /// As a failed read of the filebase, that it holds no whole record.
 void report_filebase_empty(const RunFiles& files);

@@ -424,6 +424,18 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     close_inputs_shown(&run->files);
     return 1;
   }
+  // What spoils every report but does not stop them: said here, where it
+  // is found, and the run fails for it once its reports are written, so
+  // that a nightly job's mail carries it.
+  const InputWarnings warnings = find_input_warnings(run->files);
+  if (warnings.areas_error != 0) {
+    report_areas_read_error(run->files, warnings.areas_error);
+    show_exiting();
+    close_inputs_shown(&run->files);
+    return 1;
+  }
+  show_input_warnings(warnings);
+  const bool warned = count_input_warnings(warnings) > 0;
   int listed = 0;
   int count = 0;
   size_t codes = 0;  // of the listed conferences, each counted where listed
@@ -513,5 +525,5 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     return 1;
   }
   show_completed();
-  return 0;
+  return warned ? 1 : 0;
 }

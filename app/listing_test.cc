@@ -482,10 +482,11 @@ TEST(BoardRunTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
   char saved[4096];
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(::chdir(temp.path.c_str()), 0);
-  // The areas file is read whole for each listed conference, in three
-  // reads here: the fourth is the second conference's first.
+  // The areas file's start is read once for a byte-order mark, then the
+  // file whole for each listed conference, in three reads here: the fifth
+  // is the second conference's first.
   file_fault_plan(
-      FileFault{"fylox.ARE", FileOperation::kRead, 4, kFileInputOutputError});
+      FileFault{"fylox.ARE", FileOperation::kRead, 5, kFileInputOutputError});
   const Outcome outcome = run_board_with_limit(program, 0);
   file_faults_clear();
   ASSERT_EQ(::chdir(saved), 0);

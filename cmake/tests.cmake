@@ -60,6 +60,7 @@ set(FYLOX_UNIT_TESTS
   app/command_line_test.cc
   console/console_test.cc
   console/messages_test.cc
+  console/words_test.cc
   input/area_titles_test.cc
   input/conference_test.cc
   input/dos_text_test.cc

@@ -50,6 +50,16 @@ void console_print(const char* format, ...) {
   g_device->write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
+namespace {
+
+void write_words(void* /*to*/, const char* text, size_t length) {
+  g_device->write(text, length);
+}
+
+}  // namespace
+
+Words console_words() { return Words{write_words, nullptr}; }
+
 void console_write_data(const char* text) {
   g_device->write_data(text, std::strlen(text));
 }

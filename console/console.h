@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "console/words.h"
+
 /// The colour text console every message is shown on.
 ///
 /// It behaves like the PC's colour text screen: a cursor, one current
@@ -67,6 +69,10 @@ void console_set_background(int colour);
 __attribute__((format(printf, 1, 2)))
 #endif
 void console_print(const char* format, ...);
+
+/// The console as a writer of the program's own words, piece by piece at
+/// the cursor in the current colours, as console_print writes them.
+Words console_words();
 
 /// Writes text that comes from the board's data (a conference name, a path)
 /// at the cursor: as console_print would on a screen, while a log shows its

@@ -454,13 +454,25 @@ void show_help() {
       "  Check first, then write: fylox --check && fylox --all, or\n"
       "  fylox --check 3 && fylox 3, writes only when the check passed. The "
       "check\n"
-      "  warns, exiting 1, about what would make the run fail (a report it "
-      "would\n"
-      "  be refused: a directory, an input, a directory the user may not "
-      "write),\n"
-      "  and what would not do what is meant; a conference --all leaves out "
-      "is no\n"
-      "  warning of the whole board.\n"
+      "  finds three kinds of things. Refusals fail the run and the check "
+      "(\"warning:\"):\n"
+      "  too few areas, an empty filebase, a report the run would be refused "
+      "(a\n"
+      "  directory, an input, a directory the user may not write, two "
+      "reports that\n"
+      "  are one file). Warnings fail the check (\"warning:\"); the run "
+      "writes its\n"
+      "  reports, shows each on a \"! \" line and exits 1: a byte-order "
+      "mark in the\n"
+      "  areas file, a separator that is a control character or starts a "
+      "UTF-8\n"
+      "  character. Notes (\"note:\") pass: a title cut to 35 characters, "
+      "codes of\n"
+      "  no conference, a conference with nothing titled, areas-file lines "
+      "and\n"
+      "  slots that may not do what is meant, sizes not whole records. A "
+      "conference\n"
+      "  --all leaves out is no finding of the whole board.\n"
       "\n"
       "Fylox reads the board's conference data file and filebase, counts each "
       "file\n"
@@ -575,6 +587,20 @@ void listed_conferences_changed_text(int missing, char* out, size_t size) {
   std::snprintf(out, size,
                 "%d listed %s no longer listed once reached; run again",
                 missing, missing == 1 ? "conference was" : "conferences were");
+}
+
+void show_warning(void (*say)(const Words& out)) {
+  console_set_foreground(kRed);
+  console_print("! ");
+  say(console_words());
+  console_print("\n\r");
+}
+
+void show_warning(void (*say)(int code, const Words& out), int code) {
+  console_set_foreground(kRed);
+  console_print("! ");
+  say(code, console_words());
+  console_print("\n\r");
 }
 
 const char kFilebaseEmptyText[] = "it holds no record; the reports are kept";

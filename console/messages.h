@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/words.h"
 #include "platform/file.h"
 
 enum class ReplacementReason;  // platform/file_replacement.h
@@ -89,6 +90,12 @@ void show_rewritten_in_place(ReplacementReason reason);
 /// Why a report is (or would be) rewritten in place, in the words of the
 /// line above.
 const char* in_place_reason(ReplacementReason reason);
+
+/// A warning line, "! <words>" in red, with the words `say` gives: what
+/// the inputs hold that spoils the reports, which are written all the same.
+/// The run then exits 1, so that a nightly job's mail carries the line.
+void show_warning(void (*say)(const Words& out));
+void show_warning(void (*say)(int code, const Words& out), int code);
 
 /// "■ Exiting" in red, the last line of a run that failed.
 void show_exiting();

@@ -37,6 +37,8 @@ void standard_error_write(const char* text) {
 
 bool standard_output_failed() { return g_failed || std::ferror(stdout); }
 
+bool standard_output_reader_gone() { return g_failed && g_error == EPIPE; }
+
 void standard_output_failure_reason(char* out, size_t size) {
   const char* words = nullptr;
   switch (g_error) {

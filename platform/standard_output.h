@@ -17,6 +17,10 @@ void standard_error_write(const char* text);
 /// closed descriptor), for a run whose only work is to print.
 bool standard_output_failed();
 
+/// Whether the text could not be written because standard output is a
+/// pipe whose reader has gone (`| head`): a filter then ends quietly.
+bool standard_output_reader_gone();
+
 /// Why the text could not be written, in the program's own words where it
 /// has them ("disk full", "standard output is closed"), else the system's.
 void standard_output_failure_reason(char* out, size_t size);

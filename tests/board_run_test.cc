@@ -259,11 +259,12 @@ TEST(BoardRunTest, RecordsPastTheLastConferenceNumberAreSaid) {
                        "- Conference records 32768 to 32999 are not listed: "
                        "conference numbers end at 32767\n"))
       << outcome.standard_error.substr(0, 2000);
+  // The check notes them, and passes as the run does.
   const ChildOutcome check =
       run_detached({board.program, "--check"}, board.dir.path);
-  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.exit_code, 0);
   EXPECT_TRUE(contains(check.standard_output,
-                       "warning: Conference records 32768 to 32999 are not "
+                       "note: Conference records 32768 to 32999 are not "
                        "listed: conference numbers end at 32767\n"));
 }
 #endif

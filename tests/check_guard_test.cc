@@ -2,11 +2,16 @@
 // `fylox --check && fylox --all` never pass the check and then fail the
 // run, whatever stands where the reports go.
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -214,6 +219,166 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
                                " may not be written by " + user))
           << checked.standard_output;
     }
+  }
+}
+
+// What the inputs hold, each with one kind: a refusal fails the run and
+// the check; a warning fails the check, and the run writes its reports,
+// says the check's words on a "! " line and exits 1; a note the check says
+// and passes, as the run passes. The check and the run agree on each.
+TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
+  const auto separator = [](const char* line) {
+    return [line](const Board& b) {
+      write_file(
+          b.dir / "FYLOX.CFG",
+          configuration_text(b.dir / "FILES.DAT", b.dir / "CONF.DAT", line));
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const Board&)> prepare;
+    int status;         // of the check and the run alike
+    bool reports;       // whether the run writes them
+    std::string check;  // in the check's output, of either form
+    std::string run;    // in the run's console, of either form
+  } cases[] = {
+      // Refusals.
+      {"an empty filebase",
+       [](const Board& b) { write_file(b.dir / "FILES.DAT", ""); }, 1, false,
+       "warning: the filebase holds no record, so a run refuses it",
+       "): it holds no record; the reports are kept\n"},
+      // Warnings.
+      {"a byte-order mark in the areas file",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.ARE",
+                    "\xEF\xBB\xBF" + read_file(b.dir / "FYLOX.ARE"));
+       },
+       1, true, "warning: the areas file starts with a UTF-8 byte-order mark",
+       "! the areas file starts with a UTF-8 byte-order mark"},
+      {"an empty third line", separator("\r\n"), 1, true,
+       "warning: configuration line 3 is empty",
+       "! configuration line 3 is empty"},
+      {"a TAB for a separator", separator("\t\r\n"), 1, true,
+       "warning: configuration line 3 starts with a control character (code "
+       "9)",
+       "! configuration line 3 starts with a control character (code 9)"},
+      {"a no-break space from a UTF-8 editor", separator("\xC2\xA0\r\n"), 1,
+       true,
+       "warning: configuration line 3 starts with byte 194, the first of a "
+       "UTF-8 character",
+       "! configuration line 3 starts with byte 194"},
+      // Notes.
+      {"a filebase cut inside a record",
+       [](const Board& b) {
+         write_file(b.dir / "FILES.DAT",
+                    read_file(b.dir / "FILES.DAT") + std::string(10, 'x'));
+       },
+       0, true, "note: the filebase holds 141760 bytes", ""},
+      {"a title cut to 35 characters",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.ARE",
+                    "GAME Games and utilities for every sort of player\r\n"
+                    "AB   Misc\r\nUTIL Tools\r\nDUP  Duplicates\r\n");
+       },
+       0, true, "the title of \"GAME\" has 44 characters and is cut to 35", ""},
+      {"a listed conference with nothing titled",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.ARE", "GEN  General\r\n");
+       },
+       0, true, "no area", ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool whole_board : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (whole_board ? ", --all" : ", 1"));
+      const CleanBoard board;
+      c.prepare(board);
+      const std::vector<std::string> check =
+          whole_board ? std::vector<std::string>{board.program, "--check"}
+                      : std::vector<std::string>{board.program, "--check", "1"};
+      const std::vector<std::string> run =
+          whole_board ? std::vector<std::string>{board.program, "--all"}
+                      : std::vector<std::string>{board.program, "1"};
+      const ChildOutcome checked = run_detached(check, board.dir.path);
+      const ChildOutcome ran = run_detached(run, board.dir.path);
+      EXPECT_EQ(checked.exit_code, c.status) << checked.standard_output;
+      EXPECT_EQ(ran.exit_code, c.status) << ran.standard_error;
+      EXPECT_TRUE(contains(checked.standard_output, c.check))
+          << checked.standard_output;
+      if (!c.run.empty()) {
+        EXPECT_TRUE(contains(ran.standard_error, c.run)) << ran.standard_error;
+      } else {
+        // A note is the check's alone.
+        EXPECT_FALSE(contains(ran.standard_error, "\n! "))
+            << ran.standard_error;
+      }
+      EXPECT_EQ(
+          contains(ran.standard_error, "File written successfully - DIR1G\n"),
+          c.reports)
+          << ran.standard_error;
+      EXPECT_EQ(std::filesystem::exists(board.dir / "DIR1"), c.reports);
+    }
+  }
+}
+
+// A directory whose path is far longer than a line: each line that names
+// it reaches its end, so that grep finds every warning whole.
+TEST(CheckGuardTest, ALongDirectoryPathKeepsEveryLineWhole) {
+  const CleanBoard board;
+  std::string deep = board.dir.path;
+  while (deep.size() < 600) {
+    deep += "/" + std::string(60, 'd');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  }
+  const bool as_other = ::geteuid() == 0;
+  ::chmod(deep.c_str(), 0555);
+  const std::vector<std::string> argv = {board.program, "--check", "1"};
+  const ChildOutcome checked =
+      as_other ? run_detached_as(argv, deep, 65534) : run_detached(argv, deep);
+  ::chmod(deep.c_str(), 0755);
+  EXPECT_EQ(checked.exit_code, 1);
+  const passwd* user = ::getpwuid(as_other ? 65534 : ::geteuid());
+  const std::string why = "its directory " + real_path(deep) +
+                          " may not be written by " +
+                          (user != nullptr ? user->pw_name : "65534") + "\n";
+  for (const char* name : {"DIR1", "DIR1G"}) {
+    EXPECT_TRUE(contains(checked.standard_output,
+                         std::string("warning: ") + name +
+                             " would be refused, so a run fails: " + why))
+        << checked.standard_output;
+  }
+}
+
+// A reader that has gone (`fylox --check | head`) ends the check quietly,
+// as a filter ends: nothing on standard error, and no pass.
+TEST(CheckGuardTest, ACheckIntoAPipeWithoutAReaderEndsQuietly) {
+  const CleanBoard board;
+  for (const bool whole_board : {true, false}) {
+    SCOPED_TRACE(whole_board ? "--check" : "--check 1");
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    ::close(pipe_fds[0]);
+    const std::string errors = board.dir / "errors";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // SIGPIPE as a shell leaves it for its commands.
+      ::signal(SIGPIPE, SIG_DFL);
+      ::dup2(pipe_fds[1], STDOUT_FILENO);
+      const int error_fd =
+          ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(error_fd, STDERR_FILENO);
+      if (::chdir(board.dir.path.c_str()) != 0) ::_exit(120);
+      ::execl(board.program.c_str(), board.program.c_str(), "--check",
+              whole_board ? static_cast<char*>(nullptr) : "1",
+              static_cast<char*>(nullptr));
+      ::_exit(121);
+    }
+    ::close(pipe_fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(errors), "");
   }
 }
 

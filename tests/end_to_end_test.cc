@@ -142,8 +142,8 @@ TEST(EndToEndTest, ConfigNamesTheConfigurationFile) {
       {{"--config", configuration, "1"}, 0, "Fylox completed", true},
       {{"--config=" + configuration, "1"}, 0, "Fylox completed", true},
       {{"--config", configuration, "--all"}, 0, "2 of 3 listed", true},
-      // Conference 1 lists a code twice: the check warns.
-      {{"--config", configuration, "--check"}, 1, "", false},
+      // Conference 1 lists a code twice: the check notes it, and passes.
+      {{"--config", configuration, "--check"}, 0, "", false},
       {{"--config", missing, "1"},
        1,
        "? Error opening file - " + missing + "\n",
@@ -279,8 +279,8 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
   const ChildOutcome all =
       run_detached({board.program, "--check"}, board.dir.path);
   // Conference 0 lists one area, which --all leaves out: its line says so,
-  // and only conference 1's duplicate slot fails the check.
-  EXPECT_EQ(all.exit_code, 1);
+  // and conference 1's duplicate slot is a note, which passes the check.
+  EXPECT_EQ(all.exit_code, 0);
 #if !defined(_WIN32)
   // As found on disk: the configuration names the data files in lower case.
   EXPECT_EQ(all.standard_output.substr(0, all.standard_output.find("\n\n")),
@@ -303,7 +303,7 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
           " conf  areas  titled  untitled  listed         name\n"
           "    0      1       1         0  no: one area   Main board\n"
           "    1      5       5         0  yes            Games and fun\n"
-          "warning: conference 1, slot 5: code \"DUP \" is also in slot 4; "
+          "note: conference 1, slot 5: code \"DUP \" is also in slot 4; "
           "only slot 4 counts files; remove one of them from the "
           "conference's list\n"
           "    2      2       1         1  yes            Other\n"
@@ -313,16 +313,17 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
           "\n"
           "Board: 3 conferences, 2 listed, 1 left out (1 of one "
           "area, 0 of none)\n"
-          "       7 area codes in listed conferences, 1 of them untitled\n"
+          "       7 area codes in listed conferences, 1 untitled code\n"
+          "No warnings, 1 note.\n"
           "\n"
           "Untitled codes, as areas-file lines to complete with a title:\n"
           "X    \n"));
   EXPECT_EQ(all.standard_error, "");
 
-  // The duplicate code is warned about, which fails the check.
+  // The duplicate code is noted, which does not fail the check.
   const ChildOutcome one =
       run_detached({board.program, "--check", "1"}, board.dir.path);
-  EXPECT_EQ(one.exit_code, 1);
+  EXPECT_EQ(one.exit_code, 0);
   EXPECT_EQ(
       after_inputs(one.standard_output),
       as_standard_output(
@@ -345,8 +346,9 @@ TEST(EndToEndTest, CheckShowsTheBoardAsARunSeesIt) {
           "  DIR1    created\n"
           "  DIR1G   created\n"
           "\n"
-          "warning: slot 5: code \"DUP \" is also in slot 4; only slot 4 "
+          "note: slot 5: code \"DUP \" is also in slot 4; only slot 4 "
           "counts files; remove one of them from the conference's list\n"
+          "No warnings, 1 note.\n"
           "\n"
           "Filebase: 250 records, 168 of them in this conference's areas, 168 "
           "in its listed areas\n"
@@ -436,13 +438,14 @@ TEST(EndToEndTest, TextFileLinesAreReadWhole) {
 }
 
 // What in the inputs would spoil every report is a warning of the check,
-// which then exits 1, for the board and for one conference alike.
+// which then exits 1, for the board and for one conference alike; sizes
+// that are not whole records, and lines no run reads, are notes.
 TEST(EndToEndTest, CheckWarnsAboutInputsThatSpoilEveryReport) {
   const struct {
     const char* what;
     void (*change)(const Board& board);
-    const char* number;  // "" for the whole board
-    std::string warning;
+    const char* number;   // "" for the whole board
+    std::string warning;  // or a note, which passes the check
   } cases[] = {
       {"an empty third line",
        [](const Board& b) {
@@ -487,7 +490,7 @@ TEST(EndToEndTest, CheckWarnsAboutInputsThatSpoilEveryReport) {
                     read_file(b.dir / "FILES.DAT") + std::string(10, 'x'));
        },
        "1",
-       "warning: the filebase holds 141760 bytes, not a whole number of "
+       "note: the filebase holds 141760 bytes, not a whole number of "
        "567-byte records\n"},
       // As `--check >> FYLOX.ARE` adds the untitled codes after DOS's mark.
       {"lines added after the Ctrl-Z that ends the areas file",
@@ -496,7 +499,7 @@ TEST(EndToEndTest, CheckWarnsAboutInputsThatSpoilEveryReport) {
                     read_file(b.dir / "FYLOX.ARE") + "X    Extra\n");
        },
        "",
-       "warning: areas file line 6 holds a Ctrl-Z, which ends the file for "
+       "note: areas file line 6 holds a Ctrl-Z, which ends the file for "
        "DOS and for a run, so the lines after it (added with >>, say) are "
        "never read; remove the Ctrl-Z\n"},
       {"an empty filebase",
@@ -512,7 +515,9 @@ TEST(EndToEndTest, CheckWarnsAboutInputsThatSpoilEveryReport) {
     std::vector<std::string> arguments = {board.program, "--check"};
     if (c.number[0] != '\0') arguments.push_back(c.number);
     const ChildOutcome outcome = run_detached(arguments, board.dir.path);
-    EXPECT_EQ(outcome.exit_code, 1);
+    // The board's own duplicate slot is a note too, which passes the check;
+    // swapped data paths fail it, as they fail a run.
+    EXPECT_EQ(outcome.exit_code, c.warning.rfind("note: ", 0) == 0 ? 0 : 1);
     EXPECT_TRUE(
         contains(outcome.standard_output, as_standard_output(c.warning)))
         << outcome.standard_output;

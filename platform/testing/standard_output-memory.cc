@@ -13,6 +13,8 @@ void standard_error_write(const char*) {}
 
 bool standard_output_failed() { return false; }
 
+bool standard_output_reader_gone() { return false; }
+
 void standard_output_failure_reason(char* out, size_t size) {
   if (size > 0) out[0] = '\0';
 }
