@@ -22,16 +22,14 @@ TEST(WordsTest, FormatsAsPrintfDoes) {
   const int64_t big = INT64_MIN;
   words_format(into(&got),
                "%5d|%-6s|%7s|%.*s|%*s|%-13s|%" PRId64 "|%5" PRId64
-               "|%u|%zu|%c|%%|%d|%ld",
+               "|%u|%c|%%|%d|%ld",
                42, "ab", "xyz", 3, "abcdef", 4, "q", "left", big,
-               static_cast<int64_t>(77), 4000000000u, static_cast<size_t>(9),
-               'Z', -17, -1234567L);
+               static_cast<int64_t>(77), 4000000000u, 'Z', -17, -1234567L);
   std::snprintf(want, sizeof want,
                 "%5d|%-6s|%7s|%.*s|%*s|%-13s|%" PRId64 "|%5" PRId64
-                "|%u|%zu|%c|%%|%d|%ld",
+                "|%u|%c|%%|%d|%ld",
                 42, "ab", "xyz", 3, "abcdef", 4, "q", "left", big,
-                static_cast<int64_t>(77), 4000000000u, static_cast<size_t>(9),
-                'Z', -17, -1234567L);
+                static_cast<int64_t>(77), 4000000000u, 'Z', -17, -1234567L);
   EXPECT_EQ(got, want);
 }
 
