@@ -28,7 +28,7 @@ BOARD = $(BUILD)/demo-board
 all: build
 
 # Building needs only a compiler and CMake; the tests need more.
-TEST_PACKAGES = libgtest-dev valgrind jq python3 python3-jsonschema
+TEST_PACKAGES = libgtest-dev valgrind jq python3 python3-jsonschema logrotate
 setup:
 	tools/setup.sh
 

@@ -7,8 +7,10 @@
 #include "app/listing.h"
 #include "console/messages.h"
 #include "platform/file.h"
+#include "platform/log_file.h"
 #include "platform/program_path.h"
 #include "platform/standard_output.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ struct Arguments {
   int output_count;
   const char* first_output;
   const char* kept[kMostKept];
+  const char* log;  // the file --log named, or null; set aside too
   // Every argument after the program's path, --config included, as the
   // log's start line shows the command line.
   int given_count;
@@ -100,10 +103,47 @@ int start_check(const Arguments& arguments) {
   return run_check(storage_for(arguments), own_path, selection);
 }
 
+// The status a run that keeps a log ends with when another run holds it:
+// the night is put off, not failed (EX_TEMPFAIL).
+constexpr int kSkippedStatus = 75;
+
+// Opens and locks the log --log named, before anything of the run is shown,
+// so that it holds the whole console; false, with `*status` the run's,
+// when the run goes no further. Standard error, when it is no terminal,
+// then gets only the failures.
+bool open_log(const Arguments& arguments, int* status) {
+  if (arguments.log == nullptr) return true;
+  int error = 0;
+  switch (log_file_open(arguments.log, &error)) {
+    case LogOpened::kOpened:
+      terminal_show_failures_only();
+      return true;
+    case LogOpened::kHeld: {
+      // What the holder wrote last says when it started.
+      static char tail[16384];
+      const size_t length =
+          log_file_read_tail(arguments.log, tail, sizeof tail);
+      show_log_skipped(arguments.log, tail, length);
+      *status = kSkippedStatus;
+      return false;
+    }
+    case LogOpened::kOpenFailed:
+      show_log_open_failure(arguments.log, error);
+      break;
+    case LogOpened::kLockFailed:
+      show_log_lock_failure(arguments.log, error);
+      break;
+  }
+  *status = 1;
+  return false;
+}
+
 // The classic run: the banner, then one argument, the conference number.
 int start_conference(const Arguments& arguments) {
+  int status = 1;
   if (arguments.count != 1) {
     if (refuse_summary(arguments)) return 1;
+    if (!open_log(arguments, &status)) return status;
     show_banner_of(arguments);
     show_usage();
     return 1;
@@ -111,6 +151,7 @@ int start_conference(const Arguments& arguments) {
   int16_t number = 0;
   if (!take_conference_number(arguments.values[0], &number)) return 1;
   if (refuse_summary(arguments)) return 1;
+  if (!open_log(arguments, &status)) return status;
   show_banner_of(arguments);
   show_identification();
   char own_path[kPathCapacity];
@@ -121,6 +162,8 @@ int start_conference(const Arguments& arguments) {
 
 // Every conference at once.
 int start_all(const Arguments& arguments) {
+  int status = 1;
+  if (!open_log(arguments, &status)) return status;
   show_banner_of(arguments);
   show_identification();
   char own_path[kPathCapacity];
@@ -134,31 +177,59 @@ void show_check_count(const char*) {
   show_option_problem(OptionProblem::kCheckCount);
 }
 
+void show_check_without_log(const char*) {
+  show_option_problem(OptionProblem::kLogWithCheck);
+}
+
 // The options, each with how many arguments may follow it and what a
-// command line with more is told, given the option as written. A command
-// line that begins with none of them is a conference's run. The help and
-// the version count the options that add files as arguments: they write
-// no file for them to add to.
+// command line with more is told, given the option as written, and what
+// one with --log is told where the mode keeps no log (null where it keeps
+// one). A command line that begins with none of them is a conference's
+// run, which keeps one. The help and the version count the options that
+// add files as arguments: they write no file for them to add to.
 struct Mode {
   const char* option;
   int most_after;
   int (*start)(const Arguments& arguments);
   void (*show_too_many)(const char* option);
   bool counts_outputs;
+  void (*show_log_refused)(const char* option);
 };
 
 constexpr Mode kModes[] = {
-    {"--help", 0, start_help, show_option_takes_nothing, true},
-    {"-h", 0, start_help, show_option_takes_nothing, true},
-    {"-?", 0, start_help, show_option_takes_nothing, true},
+    {"--help", 0, start_help, show_option_takes_nothing, true,
+     show_option_takes_nothing},
+    {"-h", 0, start_help, show_option_takes_nothing, true,
+     show_option_takes_nothing},
+    {"-?", 0, start_help, show_option_takes_nothing, true,
+     show_option_takes_nothing},
 #if defined(_WIN32)
-    {"/?", 0, start_help, show_option_takes_nothing, true},
+    {"/?", 0, start_help, show_option_takes_nothing, true,
+     show_option_takes_nothing},
 #endif
-    {"--version", 0, start_version, show_option_takes_nothing, true},
-    {"-V", 0, start_version, show_option_takes_nothing, true},
-    {"--check", 1, start_check, show_check_count, false},
-    {"--all", 0, start_all, show_option_takes_nothing, false},
+    {"--version", 0, start_version, show_option_takes_nothing, true,
+     show_option_takes_nothing},
+    {"-V", 0, start_version, show_option_takes_nothing, true,
+     show_option_takes_nothing},
+    {"--check", 1, start_check, show_check_count, false,
+     show_check_without_log},
+    {"--all", 0, start_all, show_option_takes_nothing, false, nullptr},
 };
+
+constexpr char kLogOption[] = "--log";
+constexpr size_t kLogOptionLength = sizeof kLogOption - 1;
+
+// "--log" or "--log=...".
+bool is_log_option(const char* text) {
+  return std::strncmp(text, kLogOption, kLogOptionLength) == 0 &&
+         (text[kLogOptionLength] == '\0' || text[kLogOptionLength] == '=');
+}
+
+// How many of `values` the --log at `at` takes: itself, and the file name
+// as the next one unless it is given after "=" (or missing).
+int log_words(const char* const* values, int count, int at) {
+  return values[at][kLogOptionLength] == '\0' && at + 1 < count ? 2 : 1;
+}
 
 // The options that add files to a run, each taken once, wherever it
 // stands after --config FILE, and none with a value. A row that is off
@@ -192,6 +263,10 @@ bool set_outputs_aside(Arguments* arguments) {
   int rest = 0;
   for (int i = 0; i < arguments->count; ++i) {
     const char* argument = arguments->values[i];
+    if (is_log_option(argument)) {  // set aside by take_log
+      i += log_words(arguments->values, arguments->count, i) - 1;
+      continue;
+    }
     const OutputOption* option = find_output_option(argument);
     if (option == nullptr) {
       if (rest < kMostKept) arguments->kept[rest] = argument;
@@ -268,6 +343,38 @@ bool take_configuration(Arguments* arguments) {
   return true;
 }
 
+// Takes "--log FILE" or "--log=FILE" from wherever it stands after
+// --config; false, with the reason shown, when it is given twice or names
+// no file that can be used. A word that reads as an option is no file
+// name: "--log --all" has forgotten it.
+bool take_log(Arguments* arguments) {
+  const char* const* values = arguments->values;
+  for (int i = 0; i < arguments->count; ++i) {
+    const char* word = values[i];
+    if (!is_log_option(word)) continue;
+    if (arguments->log != nullptr) {
+      show_option_problem(OptionProblem::kLogTwice);
+      return false;
+    }
+    const char* name = "";
+    if (word[kLogOptionLength] == '=') {
+      name = word + kLogOptionLength + 1;
+    } else if (i + 1 < arguments->count && !looks_like_option(values[i + 1])) {
+      name = values[++i];
+    }
+    if (name[0] == '\0') {
+      show_option_problem(OptionProblem::kLogNameMissing);
+      return false;
+    }
+    if (std::strlen(name) >= kPathCapacity) {
+      show_option_problem(OptionProblem::kLogNameTooLong);
+      return false;
+    }
+    arguments->log = name;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_conference_number(const char* text, int16_t* number) {
@@ -305,10 +412,16 @@ int run(int argc, const char* const* argv) {
       return 1;
     }
   }
+  if (!take_log(&arguments)) return 1;
   // A mistyped option would otherwise be read as a conference number: it
-  // is refused before anything else, wherever it stands.
+  // is refused before anything else, wherever it stands. The log's file
+  // name is no option, whatever it looks like.
   for (int i = 0; i < arguments.count; ++i) {
     const char* argument = arguments.values[i];
+    if (is_log_option(argument)) {
+      i += log_words(arguments.values, arguments.count, i) - 1;
+      continue;
+    }
     if (looks_like_option(argument) && find_mode(argument) == nullptr &&
         find_output_option(argument) == nullptr) {
       show_unknown_option(argument);
@@ -327,6 +440,10 @@ int run(int argc, const char* const* argv) {
       arguments.count - 1 + (mode->counts_outputs ? arguments.output_count : 0);
   if (after > mode->most_after) {
     mode->show_too_many(mode->option);
+    return 1;
+  }
+  if (arguments.log != nullptr && mode->show_log_refused != nullptr) {
+    mode->show_log_refused(mode->option);
     return 1;
   }
   const int status = mode->start(arguments);

@@ -64,6 +64,17 @@ void finish_count(BoardCount* count, int listed, int set_files) {
   count->not_written += set_files * (count->conferences - reached);
 }
 
+// How far the whole board got, in the closing count's terms, for the line
+// a run ended from outside ends with: the files of the conferences shown
+// so far, of all the listed conferences' and the board's own.
+void count_for_interrupt(const ListingStorage& storage) {
+  const BoardCount& count = storage.count;
+  const int files = storage.set.count;
+  count_board_for_interrupt(count.conferences, storage.listed,
+                            files * count.conferences - count.not_written,
+                            files * storage.listed + storage.board_file_count);
+}
+
 ConferenceRead read_into_run(Run* run, int n) {
   return read_conference(&run->files.conference_data, static_cast<int16_t>(n),
                          &run->conference, &run->areas);
@@ -226,6 +237,7 @@ bool show_oldest(ListingStorage* storage, const Selection& selection,
       count->not_written += storage->set.count;
       // Its counts were not all made, so the board's would be short.
       storage->board_short = true;
+      if (selection.whole_board) count_for_interrupt(*storage);
       return false;
     case PendingConference::kListed:
       break;
@@ -244,6 +256,7 @@ bool show_oldest(ListingStorage* storage, const Selection& selection,
     ++count->failures;
     count->not_written += not_written;
   }
+  if (selection.whole_board) count_for_interrupt(*storage);
   return not_written == 0;
 }
 
@@ -449,6 +462,12 @@ int list_conferences(ListingStorage* storage, const char* program_path,
       selection.whole_board ? board_set(selection.outputs) : SetKinds{};
   storage->window = listing_window(process_open_file_limit(),
                                    storage->set.count, board.count);
+  storage->listed = listed;
+  storage->board_file_count = board.count;
+  if (selection.whole_board) {
+    prepare_board_interrupted_line();
+    count_for_interrupt(*storage);
+  }
 
   ReportRules rules{};
   rules.separator = run->files.separator;

@@ -104,6 +104,10 @@ struct ListingStorage {
   bool board_short;  // a conference's counts were not all made
   // What the board-wide listing wrote and what not, for its closing line.
   BoardCount count;
+  // The whole board: how many conferences the survey found listed, and
+  // how many files its own set holds.
+  int listed;
+  int board_file_count;
 };
 
 /// Lists `selection` with the inputs beside `program_path` (or the

@@ -10,6 +10,7 @@ add_library(fylox_core_fuzz STATIC
   platform/testing/file_replacement-memory.cc
   platform/posix/clock-posix.cc
   platform/posix/interrupt-posix.cc
+  platform/posix/log_file-posix.cc
   platform/linux/parallel-linux.cc
   platform/posix/process-posix.cc
   platform/linux/program_path-linux.cc

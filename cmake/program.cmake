@@ -110,6 +110,8 @@ else()
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   install(FILES examples/linux/FYLOX.CFG examples/linux/FYLOX.ARE
                 examples/linux/fylox.service examples/linux/fylox.timer
+                examples/linux/fylox-mail@.service
+                examples/linux/fylox.logrotate
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -6,13 +6,47 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/log_file.h"
 #include "platform/terminal.h"
 
 namespace {
 
+ConsoleShownOn g_shown_on = ConsoleShownOn::kEverywhere;
+
+bool on_terminal() { return g_shown_on != ConsoleShownOn::kLogFileOnly; }
+bool in_log_file() { return g_shown_on != ConsoleShownOn::kTerminalOnly; }
+
+// The platform's two devices: the terminal, and the log file when the run
+// keeps one, which takes the text and leaves out the rest, as a log does.
+void clear_terminal() {
+  if (on_terminal()) terminal_clear();
+}
+
+void set_terminal_foreground(int colour) {
+  if (on_terminal()) terminal_set_foreground(colour);
+}
+
+void set_terminal_background(int colour) {
+  if (on_terminal()) terminal_set_background(colour);
+}
+
+void write_terminal(const char* text, size_t length) {
+  if (on_terminal()) terminal_write(text, length);
+  if (in_log_file()) log_file_write(text, length, false);
+}
+
+void write_terminal_data(const char* text, size_t length) {
+  if (on_terminal()) terminal_write_data(text, length);
+  if (in_log_file()) log_file_write(text, length, true);
+}
+
+void write_terminal_progress(const char* text, size_t length) {
+  if (on_terminal()) terminal_write_progress(text, length);
+}
+
 constexpr ConsoleDevice kTerminal = {
-    terminal_clear, terminal_set_foreground, terminal_set_background,
-    terminal_write, terminal_write_data,     terminal_write_progress,
+    clear_terminal, set_terminal_foreground, set_terminal_background,
+    write_terminal, write_terminal_data,     write_terminal_progress,
 };
 
 const ConsoleDevice* g_device = &kTerminal;
@@ -31,6 +65,12 @@ void console_attach(const ConsoleDevice* device) {
 }
 
 bool console_is_log() { return g_device == &kTerminal && terminal_is_log(); }
+
+bool console_keeps_log_file() {
+  return g_device == &kTerminal && log_file_is_open();
+}
+
+void console_show_on(ConsoleShownOn where) { g_shown_on = where; }
 
 void console_clear() { g_device->clear(); }
 
@@ -70,4 +110,12 @@ void console_write_progress(const char* text, size_t length) {
 
 void console_set_interrupt_line(int colour, const char* format) {
   terminal_set_interrupt_line(colour, format);
+}
+
+void console_set_counted_interrupt_line(const char* format) {
+  terminal_set_counted_interrupt_line(format);
+}
+
+void console_count_for_interrupt(const int* counts, int count) {
+  terminal_count_for_interrupt(counts, count);
 }

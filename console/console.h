@@ -56,6 +56,16 @@ void console_attach(const ConsoleDevice* device);
 /// drawn. An attached device is never one.
 bool console_is_log();
 
+/// Whether the whole console goes to a log file as well (the run's --log),
+/// which keeps it as a log whatever the console is.
+bool console_keeps_log_file();
+
+/// Where the platform's console shows what comes next, for what a screen
+/// and a log show differently (the title box, the dated start line): on the
+/// terminal and in the log file as a rule, or on one of them alone.
+enum class ConsoleShownOn { kEverywhere, kTerminalOnly, kLogFileOnly };
+void console_show_on(ConsoleShownOn where);
+
 /// Blanks the whole screen in the current colours and homes the cursor.
 void console_clear();
 
@@ -83,6 +93,11 @@ void console_write_data(const char* text);
 /// `format` with one "%s" for the name of the request, in `colour`. Given
 /// once at start, as it is written from where nothing may be formatted.
 void console_set_interrupt_line(int colour, const char* format);
+
+/// The line of a run that counts how far it got, `format` with "%d"s after
+/// its "%s" for the counts given last, up to four; given once, as above.
+void console_set_counted_interrupt_line(const char* format);
+void console_count_for_interrupt(const int* counts, int count);
 
 /// Writes a progress text: one that the next one overwrites on the screen.
 /// A screen shows it like any other text; a log, which keeps every line,

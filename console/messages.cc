@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/file_replacement.h"
+#include "platform/log_file.h"
 #include "platform/standard_output.h"
 #include "platform/text/log_text.h"
 
@@ -134,13 +135,10 @@ void show_start_line(const LocalTime* when, int count,
   console_print("\n\r");
 }
 
-void show_banner(int count, const char* const* arguments) {
-  if (console_is_log()) {
-    // Taken as the line is written, so that it says when this run began.
-    LocalTime now{};
-    show_start_line(clock_local_time(&now) ? &now : nullptr, count, arguments);
-    return;
-  }
+namespace {
+
+// The title box, as the screen shows it.
+void draw_title_box() {
   console_clear();
 
   console_set_foreground(kWhite);
@@ -182,6 +180,26 @@ void show_banner(int count, const char* const* arguments) {
   print_run(' ', kMargin + 2);
   print_run(kUpperHalf, kBoxWidth);
   console_print("\n\r");
+}
+
+}  // namespace
+
+void show_banner(int count, const char* const* arguments) {
+  if (console_is_log()) {
+    // Taken as the line is written, so that it says when this run began.
+    LocalTime now{};
+    show_start_line(clock_local_time(&now) ? &now : nullptr, count, arguments);
+    return;
+  }
+  // A screen gets the box, and a log file kept beside it the start line.
+  if (console_keeps_log_file()) {
+    LocalTime now{};
+    console_show_on(ConsoleShownOn::kLogFileOnly);
+    show_start_line(clock_local_time(&now) ? &now : nullptr, count, arguments);
+  }
+  console_show_on(ConsoleShownOn::kTerminalOnly);
+  draw_title_box();
+  console_show_on(ConsoleShownOn::kEverywhere);
 }
 
 void show_identification() {
@@ -318,6 +336,19 @@ void prepare_interrupted_line() {
   console_set_interrupt_line(kRed, "! Interrupted by %s\n\r");
 }
 
+void prepare_board_interrupted_line() {
+  console_set_counted_interrupt_line(
+      "! Interrupted by %s after %d of %d conferences (%d of %d reports "
+      "written)\n\r");
+}
+
+void count_board_for_interrupt(int conferences_done, int conferences,
+                               int reports_written, int reports) {
+  const int counts[] = {conferences_done, conferences, reports_written,
+                        reports};
+  console_count_for_interrupt(counts, 4);
+}
+
 void show_completed() {
   console_set_foreground(kLightBlue);
   console_print("\xF0 Fylox completed\n\r");  // ≡
@@ -443,6 +474,15 @@ void show_help() {
       "FILE,\n"
       "  once; its files are replaced as the reports are.\n"
       "\n"
+      "  --log FILE, with a number or --all: append the whole console to FILE "
+      "as a\n"
+      "  log (also --log=FILE), created if missing, one run at a time: a run "
+      "that\n"
+      "  finds FILE locked by another appends that it was skipped and exits "
+      "75.\n"
+      "  Standard error, unless it is a terminal, then gets only the "
+      "failures.\n"
+      "\n"
       "  <confnumber> is a decimal number from -32768 to 32767: digits, with "
       "an\n"
       "  optional sign, and nothing else. Any other argument, an unknown "
@@ -501,7 +541,10 @@ void show_help() {
       "(with\n"
       "     --all: none with two or more), a check that warned, a text of "
       "the\n"
-      "     help, version or check that could not be written\n");
+      "     help, version or check that could not be written, a log that "
+      "cannot be\n"
+      "     opened or locked\n"
+      "  75 another run holds the log --log names: this one did nothing\n");
 }
 
 void report_reason(const char* reason) {
@@ -633,6 +676,18 @@ void show_option_problem(OptionProblem problem) {
     case OptionProblem::kSummaryNeedsAll:
       words = "--summary needs --all";
       break;
+    case OptionProblem::kLogNameMissing:
+      words = "--log needs a file name";
+      break;
+    case OptionProblem::kLogNameTooLong:
+      words = "--log: the file name is too long";
+      break;
+    case OptionProblem::kLogTwice:
+      words = "--log given twice";
+      break;
+    case OptionProblem::kLogWithCheck:
+      words = "--check takes no --log";
+      break;
   }
   show_option_problem_words(words);
 }
@@ -641,6 +696,91 @@ void show_output_failure(const char* reason) {
   char line[256];
   std::snprintf(line, sizeof line, "fylox: cannot write the output: %s\n",
                 reason);
+  standard_error_write(line);
+}
+
+namespace {
+
+// "fylox: cannot <what> the log <path>: <reason>" on standard error.
+void show_log_failure(const char* what, const char* path, int error) {
+  char reason[256];
+  file_error_reason(error, reason, sizeof reason);
+  char line[kPathCapacity + 320];
+  std::snprintf(line, sizeof line, "fylox: cannot %s the log %s: %s\n", what,
+                path, reason);
+  standard_error_write(line);
+}
+
+// The log's form of the console's texts that matter to a log's reader:
+// "── " begins a start line, and a run's last line is one of the others.
+constexpr char kStartLineMark[] = "\xE2\x94\x80\xE2\x94\x80 ";
+constexpr char kStartLineDateEnd[] = " \xE2\x94\x80\xE2\x94\x80 ";
+constexpr const char* kLastLines[] = {
+    "\xE2\x89\xA1 Fylox completed",  // ≡
+    "\xE2\x96\xA0 Exiting",          // ■
+    "! Interrupted by ",
+};
+
+bool begins(const char* line, size_t length, const char* text) {
+  const size_t n = std::strlen(text);
+  return length >= n && std::memcmp(line, text, n) == 0;
+}
+
+}  // namespace
+
+void show_log_open_failure(const char* path, int error) {
+  show_log_failure("open", path, error);
+}
+
+void show_log_lock_failure(const char* path, int error) {
+  show_log_failure("lock", path, error);
+}
+
+bool holder_start_date(const char* tail, size_t length, char* out,
+                       size_t size) {
+  bool found = false;
+  for (size_t at = 0; at < length;) {
+    const void* end = std::memchr(tail + at, '\n', length - at);
+    const size_t line_end =
+        end != nullptr
+            ? static_cast<size_t>(static_cast<const char*>(end) - tail)
+            : length;
+    const char* line = tail + at;
+    const size_t line_length = line_end - at;
+    if (begins(line, line_length, kStartLineMark)) {
+      const size_t mark = sizeof kStartLineMark - 1;
+      size_t date = mark;
+      while (date < line_length &&
+             !begins(line + date, line_length - date, kStartLineDateEnd)) {
+        ++date;
+      }
+      std::snprintf(out, size, "%.*s", static_cast<int>(date - mark),
+                    line + mark);
+      found = true;
+    } else {
+      for (const char* last : kLastLines) {
+        if (begins(line, line_length, last)) found = false;
+      }
+    }
+    at = line_end + 1;
+  }
+  return found;
+}
+
+void show_log_skipped(const char* path, const char* tail, size_t tail_length) {
+  LocalTime now{};
+  char date[48];
+  format_local_time(clock_local_time(&now) ? &now : nullptr, date, sizeof date);
+  char started[64];
+  if (!holder_start_date(tail, tail_length, started, sizeof started)) {
+    std::snprintf(started, sizeof started, "earlier");
+  }
+  char line[kPathCapacity + 256];
+  std::snprintf(line, sizeof line,
+                "fylox: skipped at %s: the run that started %s still holds "
+                "%s\n",
+                date, started, path);
+  log_file_append_line(path, line);
   standard_error_write(line);
 }
 

@@ -105,6 +105,14 @@ void show_exiting();
 /// console opens, so that it is ready whenever that comes.
 void prepare_interrupted_line();
 
+/// Prepares the interrupt line of the whole board, which says how far it
+/// got: "! Interrupted by <request> after <n> of <listed> conferences
+/// (<written> of <reports> reports written)", with the counts of the last
+/// count_board_for_interrupt.
+void prepare_board_interrupted_line();
+void count_board_for_interrupt(int conferences_done, int conferences,
+                               int reports_written, int reports);
+
 /// "≡ Fylox completed" in light blue, the last line of a run that worked.
 void show_completed();
 
@@ -237,6 +245,10 @@ enum class OptionProblem {
   kConfigurationTwice,        // --config given again
   kConfigurationNotFirst,     // --config after another argument
   kSummaryNeedsAll,           // --summary without --all or a bare --check
+  kLogNameMissing,            // --log without a file name
+  kLogNameTooLong,            // --log with a name no path can hold
+  kLogTwice,                  // --log given again
+  kLogWithCheck,              // --log with --check, which writes no log
 };
 
 /// "fylox: <problem>; see 'fylox --help'" on standard error.
@@ -256,6 +268,23 @@ void show_option_needs_run(const char* option);
 /// "fylox: cannot write the output: <reason>" on standard error, for a mode
 /// whose only work is its text.
 void show_output_failure(const char* reason);
+
+/// On standard error, that the log `path` cannot be opened, or locked, for
+/// the system's reason `error`.
+void show_log_open_failure(const char* path, int error);
+void show_log_lock_failure(const char* path, int error);
+
+/// "fylox: skipped at <now>: the run that started <when> still holds
+/// <path>" on standard error and at the end of the log `path`, for a run
+/// that found another holding the log: <when> is the date of the last start
+/// line among the log's last `tail_length` bytes `tail` whose run has not
+/// ended, or "earlier" when there is none.
+void show_log_skipped(const char* path, const char* tail, size_t tail_length);
+
+/// The date of the last start line among the `length` bytes of a log's
+/// tail `tail` that no run's last line follows, in `out`; false when there
+/// is none.
+bool holder_start_date(const char* tail, size_t length, char* out, size_t size);
 
 /// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error,
 /// the option shown as the start line shows an argument (each byte its

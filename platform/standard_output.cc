@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/log_file.h"
 #include "platform/terminal.h"
 #include "platform/text/ascii.h"
 
@@ -27,6 +28,7 @@ void standard_output_write(const char* text) {
     g_failed = true;
   }
   terminal_note_standard_output(text, std::strlen(text));
+  log_file_note_standard_output(text, std::strlen(text));
 }
 
 void standard_error_write(const char* text) {

@@ -18,6 +18,13 @@
 /// are back to its defaults when the process returns or calls exit().
 void terminal_open();
 
+/// Once the whole console goes to a log file as well (platform/log_file.h),
+/// a console that is the plain log gets only what a sysop must read there:
+/// the failures and the start line above them (platform/text/log_filter.h),
+/// so that a job's mail holds nothing after a good night. A terminal is
+/// drawn on as before.
+void terminal_show_failures_only();
+
 /// Whether the console is the plain log (chosen by terminal_open; false
 /// before it): what only a log needs, such as a dated first line, asks
 /// this.
@@ -63,6 +70,13 @@ void terminal_write_progress(const char* text, size_t length);
 /// on a screen the colours are reset after it. Kept as given (up to 127
 /// bytes), so that the handler only copies it; harmless to repeat.
 void terminal_set_interrupt_line(int colour, const char* format);
+
+/// The interrupt line of a run that counts how far it got: `format` as
+/// above, its "%s" followed by "%d"s, each the count at its place (up to
+/// four) of the last terminal_count_for_interrupt. Given once, before the
+/// first count; until then the line above stands.
+void terminal_set_counted_interrupt_line(const char* format);
+void terminal_count_for_interrupt(const int* counts, int count);
 
 /// Tells the terminal that `text` reached its screen another way (standard
 /// output on the same terminal), so that it still knows the cursor's column.

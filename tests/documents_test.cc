@@ -201,16 +201,19 @@ TEST(DocumentsTest, TheSystemdUnitsVerify) {
     GTEST_SKIP() << "no systemd-analyze here";
   }
   TempDirectory units;
-  for (const char* name : {"fylox.service", "fylox.timer"}) {
+  for (const char* name :
+       {"fylox.service", "fylox.timer", "fylox-mail@.service"}) {
     std::string text = read_file(kSourceDirectory + "/examples/linux/" + name);
     const std::string installed = "/usr/bin/fylox";
     const size_t at = text.find(installed);
     if (at != std::string::npos) text.replace(at, installed.size(), kBinary);
     write_file(units / name, text);
   }
-  const ChildOutcome outcome = run_detached(
-      {"/bin/sh", "-c", "systemd-analyze verify --man=no \"$0\" \"$1\" 2>&1",
-       units / "fylox.service", units / "fylox.timer"});
+  const ChildOutcome outcome =
+      run_detached({"/bin/sh", "-c",
+                    "systemd-analyze verify --man=no \"$0\" \"$1\" \"$2\" 2>&1",
+                    units / "fylox.service", units / "fylox.timer",
+                    units / "fylox-mail@.service"});
   EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_output;
 }
 

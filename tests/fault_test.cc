@@ -73,14 +73,50 @@ size_t count_of(const std::string& text, const std::string& part) {
 
 // The log of a run that `signal_number` ended ends in the line that says
 // so, on a line of its own, and says it once; a signal that came before
-// the console opened leaves the log empty.
+// the console opened leaves the log empty. The whole board's line, once it
+// knows how many conferences it lists, says how far it got, which is what
+// the log shows above it.
 void expect_log_interrupted(const std::string& log, int signal_number) {
   if (log.empty()) return;
-  const std::string line =
-      std::string("! Interrupted by ") + signal_name(signal_number) + "\n";
-  EXPECT_TRUE(log == line || ends_with(log, "\n" + line))
+  const std::string start =
+      std::string("! Interrupted by ") + signal_name(signal_number);
+  size_t line_at = std::string::npos;
+  const size_t at = log.rfind("\n" + start);
+  if (at != std::string::npos) {
+    line_at = at + 1;
+  } else if (log.compare(0, start.size(), start) == 0) {
+    line_at = 0;
+  }
+  ASSERT_NE(line_at, std::string::npos)
       << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+  const std::string line = log.substr(line_at);
+  EXPECT_TRUE(ends_with(line, "\n")) << line;
+  EXPECT_EQ(count_of(line, "\n"), 1u) << line;
   EXPECT_EQ(count_of(log, "Interrupted"), 1u);
+  if (line == start + "\n") return;
+  int done = -1, listed = -1, written = -1, reports = -1;
+  ASSERT_EQ(std::sscanf(line.c_str() + start.size(),
+                        " after %d of %d conferences (%d of %d reports "
+                        "written)",
+                        &done, &listed, &written, &reports),
+            4)
+      << line;
+  // A conference is counted once all its lines are shown: the signal may
+  // have cut the last one's short.
+  const std::string before = log.substr(0, line_at);
+  const std::string named = "\n% Processing conference ";
+  const size_t shown = count_of(before, named);
+  const std::string counted = static_cast<size_t>(done) + 1 == shown
+                                  ? before.substr(0, before.rfind(named))
+                                  : before;
+  EXPECT_EQ(count_of(counted, named), static_cast<size_t>(done)) << before;
+  EXPECT_EQ(count_of(counted, "File written successfully"),
+            static_cast<size_t>(written))
+      << before;
+  EXPECT_EQ(reports, 2 * listed) << line;
+  EXPECT_TRUE(contains(before, "% Processing all conferences - " +
+                                   std::to_string(listed) + " of "))
+      << before;
 }
 
 // The log of a run that ended by itself, as it always ended.
@@ -569,20 +605,31 @@ TEST(FaultTest, ASignalDuringABoardRunOnATerminalResetsItsColoursLast) {
     EXPECT_EQ(outcome.terminal.substr(outcome.terminal.size() - reset.size()),
               reset)
         << delay_us << " us";
-    // Just before the reset, the last line in red, alone on its row.
-    EXPECT_TRUE(ends_with(outcome.terminal,
-                          "\x1b[31m! Interrupted by SIGINT"
-                          "\x1b"
-                          "D\r" +
-                              reset))
-        << delay_us << " us";
+    // Just before the reset, the last line in red, alone on its row; once
+    // the board is surveyed, with how far it got.
+    const std::string red = "\x1b[31m";
+    const std::string ending =
+        "\x1b"
+        "D\r" +
+        reset;
+    const size_t at = outcome.terminal.rfind(red + "! Interrupted by SIGINT");
+    ASSERT_NE(at, std::string::npos) << delay_us << " us";
+    EXPECT_TRUE(ends_with(outcome.terminal, ending)) << delay_us << " us";
+    const std::string words = outcome.terminal.substr(
+        at + red.size(), outcome.terminal.size() - at - red.size() -
+                             std::min(ending.size(), outcome.terminal.size()));
+    EXPECT_TRUE(words == "! Interrupted by SIGINT" ||
+                (words.rfind("! Interrupted by SIGINT after ", 0) == 0 &&
+                 words.find('\x1b') == std::string::npos))
+        << words;
     EXPECT_EQ(count_of(outcome.terminal, "Interrupted"), 1u);
     Screen screen = make_screen(80, 25);
     terminal_model_feed(screen, outcome.terminal);
     EXPECT_EQ(screen.errors, "") << delay_us << " us";
     ASSERT_GE(screen.row, 1);
+    ASSERT_LE(words.size(), 80u);
     EXPECT_EQ(screen_row_text(screen, screen.row - 1),
-              "! Interrupted by SIGINT" + std::string(57, ' '))
+              words + std::string(80 - words.size(), ' '))
         << delay_us << " us";
   }
   EXPECT_GT(interrupted, 0);

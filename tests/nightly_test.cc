@@ -1,14 +1,16 @@
 // The nightly crontab line that the README and the manual page give, run
 // as cron runs it, on a board of 300 conferences: what it prints is what
 // the sysop gets by mail, so it must be nothing after a good night, the
-// failures (and only tonight's) after a bad one, and word that the night
-// was skipped when the last run still held the lock.
+// failures (and only tonight's) after a bad one, however the log is
+// rotated meanwhile, and word that the night was skipped when another run
+// still held the log.
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -88,13 +90,12 @@ size_t count_of(const std::string& text, const std::string& needle) {
 
 // A board of 300 conferences laid out as the documents' paths have it:
 // the configuration and the data files in `bbs`, the reports in
-// `bbs/display`, and the log and the lock file beside them; the built
-// program is `fylox` on the job's PATH.
+// `bbs/display`, and the log beside them; the built program is `fylox` on
+// the job's PATH.
 struct NightlyBoard {
   NightlyBoard() {
     display = root / "bbs/display";
     log = root / "fylox.log";
-    lock = root / "fylox.lock";
     const ChildOutcome written = run_detached(
         {FYLOX_BOARD_WRITER, root / "bbs", "--conferences", "300"});
     EXPECT_EQ(written.exit_code, 0) << written.standard_error;
@@ -102,15 +103,13 @@ struct NightlyBoard {
     EXPECT_EQ(::mkdir((root / "bin").c_str(), 0755), 0);
     EXPECT_EQ(::symlink(kBinary.c_str(), (root / "bin/fylox").c_str()), 0);
     command = readme_nightly_command();
-    for (const char* path :
-         {"/srv/bbs/", "/var/log/fylox.log", "/run/lock/fylox.lock"}) {
+    for (const char* path : {"/srv/bbs/", "/var/log/fylox.log"}) {
       EXPECT_NE(command.find(path), std::string::npos)
           << "the line has no " << path;
     }
     command = replaced_all(command, "/srv/bbs/", root / "bbs/");
     command = replaced_all(command, "/var/log/fylox.log", log);
-    command = replaced_all(command, "/run/lock/fylox.lock", lock);
-    // Never a run on the machine's own board, log or lock.
+    // Never a run on the machine's own board or log.
     for (const char* outside : {"/srv/", "/var/", "/run/"}) {
       if (command.find(outside) != std::string::npos) {
         ADD_FAILURE() << "the line still names " << outside << ": " << command;
@@ -134,10 +133,31 @@ struct NightlyBoard {
             command};
   }
   ChildOutcome night() const { return run_detached(job()); }
+  RunningChild start_night() const { return start_detached(job(), root.path); }
+
+  // The start line tonight's run writes, its date marked.
+  std::string start() const {
+    return start_line(
+        {"--config", root / "bbs/FYLOX.CFG", "--all", "--log", log});
+  }
+
+  // A report that something else took the name of: both its reports fail.
+  void spoil_dir2() const {
+    ASSERT_EQ(::mkdir((display + "/DIR2").c_str(), 0755), 0);
+  }
 
   TempDirectory root;
-  std::string display, log, lock, command;
+  std::string display, log, command;
 };
+
+// What a night with DIR2 a directory mails: its start line, the failure
+// with its reason, and the closing count.
+std::string dir2_failure_mail(const NightlyBoard& board) {
+  return board.start() +
+         "? Error opening file - DIR2\n"
+         "  is a directory\n"
+         "! 2 of 600 reports not written: DIR2 (is a directory)\n";
+}
 
 // The process named `name` in the session `session` (the job's: it is
 // started in a session of its own), or -1 when there is none.
@@ -169,26 +189,17 @@ pid_t process_in_session(const std::string& name, pid_t session) {
 // How many runs the log holds: the dated start lines that stand in a log
 // for the title box, each with the job's command line.
 size_t start_lines(const NightlyBoard& board) {
-  const std::string opening = "── ";
-  const std::string shape = "####-##-## ##:##:## +####";
-  const std::string rest =
-      " ── fylox --config " + board.root.path + "/bbs/FYLOX.CFG --all";
   std::stringstream log(read_file(board.log));
   size_t count = 0;
   for (std::string line; std::getline(log, line);) {
-    bool dated =
-        line.size() == opening.size() + shape.size() + rest.size() &&
-        line.compare(0, opening.size(), opening) == 0 &&
-        line.compare(opening.size() + shape.size(), rest.size(), rest) == 0;
-    for (size_t i = 0; dated && i < shape.size(); ++i) {
-      const char c = line[opening.size() + i];
-      dated = shape[i] == '#'   ? c >= '0' && c <= '9'
-              : shape[i] == '+' ? c == '+' || c == '-'
-                                : c == shape[i];
-    }
-    if (dated) ++count;
+    if (date_marked(line + "\n") == board.start()) ++count;
   }
   return count;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // What the night sent to the mail: both its streams, as cron takes them.
@@ -196,25 +207,30 @@ std::string mail(const ChildOutcome& outcome) {
   return outcome.standard_output + outcome.standard_error;
 }
 
+// The size of the file at `path`, -1 while there is none.
+off_t size_of(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_size : -1;
+}
+
 TEST(NightlyTest, TheReadmeAndTheManualPageGiveOneNightlyLine) {
   const std::string readme = read_file(kSourceDirectory + "/README.md");
   const std::vector<std::string> commands = nightly_commands(readme);
   ASSERT_EQ(commands.size(), 1u) << "the README's nightly lines differ";
+  EXPECT_EQ(commands[0],
+            "cd /srv/bbs/display && fylox --config /srv/bbs/FYLOX.CFG --all "
+            "--log /var/log/fylox.log");
   // Both the quick start and the scheduling section show it.
   EXPECT_EQ(count_of(readme, "15 3 * * * " + commands[0]), 2u);
   const std::vector<std::string> manual = nightly_commands(
       unescaped_roff(read_file(kSourceDirectory + "/fylox.1")));
   EXPECT_EQ(manual, commands);
-  // cron makes a line break of each %, and runs the line with /bin/sh.
-  EXPECT_EQ(commands[0].find('%'), std::string::npos);
-  for (const char* bash_only : {"pipefail", "[[", "$'", "<(", "&>"}) {
-    EXPECT_EQ(commands[0].find(bash_only), std::string::npos) << bash_only;
-  }
 }
 
 TEST(NightlyTest, AGoodNightMailsNothingAndIsLogged) {
   NightlyBoard board;
   ChildOutcome outcome = board.night();
+  EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(mail(outcome), "");
   EXPECT_FALSE(read_file(board.display + "/DIR299G").empty());
   // A report rewritten in place says so under its line, which is no
@@ -226,7 +242,10 @@ TEST(NightlyTest, AGoodNightMailsNothingAndIsLogged) {
   EXPECT_EQ(mail(outcome), "");
   const std::string log = read_file(board.log);
   EXPECT_TRUE(contains(log, "  rewritten in place: it has other links"));
-  EXPECT_EQ(count_of(log, "≡ Fylox completed\n"), 2u);
+  EXPECT_EQ(count_of(log,
+                     "≡ 600 reports written for 300 conferences\n"
+                     "≡ Fylox completed\n"),
+            2u);
   EXPECT_EQ(start_lines(board), 2u);
   EXPECT_FALSE(contains(log, "▄▄▄")) << "no title box in a log";
 }
@@ -240,7 +259,7 @@ TEST(NightlyTest, AFailedNightMailsItsFailureLinesOnly) {
   EXPECT_TRUE(contains(mail(board.night()), "? Error opening file - DIR5\n"));
   ASSERT_EQ(::rmdir(last_night.c_str()), 0);
   ASSERT_EQ(::unlink((board.display + "/DIR2").c_str()), 0);
-  ASSERT_EQ(::mkdir((board.display + "/DIR2").c_str(), 0755), 0);
+  board.spoil_dir2();
   // A report rewritten in place on the same night: its reason line is not
   // a failure's.
   write_file(board.display + "/DIR7", "old");
@@ -248,65 +267,84 @@ TEST(NightlyTest, AFailedNightMailsItsFailureLinesOnly) {
                    (board.display + "/DIR7.copy").c_str()),
             0);
   const ChildOutcome outcome = board.night();
-  const std::string text = mail(outcome);
-  EXPECT_TRUE(contains(text, "failed (status 1)")) << text;
-  EXPECT_TRUE(contains(text, "? Error opening file - DIR2\n  is a directory\n"))
-      << text;
-  EXPECT_FALSE(contains(text, "rewritten in place")) << text;
-  EXPECT_FALSE(contains(text, "File written successfully")) << text;
-  EXPECT_FALSE(contains(text, "DIR5")) << text;
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(date_marked(mail(outcome)), dir2_failure_mail(board));
   EXPECT_EQ(start_lines(board), 2u);
-  // The closing count of the whole board.
-  EXPECT_TRUE(contains(
-      text, "\n! 2 of 600 reports not written: DIR2 (is a directory)\n"))
-      << text;
   // Everything else is in the log, as it was shown.
-  EXPECT_TRUE(contains(read_file(board.log),
-                       "■ File written successfully - DIR2"
-                       "99G\n"));
+  const std::string log = read_file(board.log);
+  EXPECT_TRUE(contains(log,
+                       "■ File written successfully - DIR299G\n"
+                       "! 2 of 600 reports not written: DIR2 (is a "
+                       "directory)\n"
+                       "■ Exiting\n"));
+  EXPECT_TRUE(contains(log, "  rewritten in place: it has other links\n"));
 }
 
-TEST(NightlyTest, ANightWhileTheLastStillRunsSaysItWasSkipped) {
+// Another run holding the log (a night that has not ended, or a rotation
+// waiting for it): the job does nothing but say so, and exits 75.
+TEST(NightlyTest, ANightWhileAnotherRunHoldsTheLogIsSkipped) {
   NightlyBoard board;
-  // The last night's run, as far as flock can tell: another holder of the
-  // lock file's lock.
-  const int holder =
-      ::open(board.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-  const ChildOutcome outcome = board.night();
-  ::close(holder);
-  const std::string text = mail(outcome);
-  EXPECT_TRUE(contains(text, "skipped")) << text;
-  EXPECT_FALSE(contains(text, "failed")) << text;
-  EXPECT_NE(::access((board.display + "/DIR0").c_str(), F_OK), 0) << "no run";
-  EXPECT_TRUE(contains(read_file(board.log), "skipped"));
-  EXPECT_EQ(start_lines(board), 0u);
+  const std::string holder_start =
+      "── 2026-12-25 03:15:02 +0100 ── fylox --all\n";
+  const struct {
+    std::string logged;   // what the log holds
+    std::string started;  // the skipped line's date of the holder's start
+  } cases[] = {
+      // The holder's own start line is the last one, its run not ended.
+      {"── 2026-12-24 03:15:01 +0100 ── fylox --all\n≡ Fylox completed\n" +
+           holder_start + "% Processing all conferences - 1 of 1 listed\n",
+       "2026-12-25 03:15:02 +0100"},
+      // The last run ended: what holds the log never said when it started.
+      {holder_start + "■ Exiting\n", "earlier"},
+      {"", "earlier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    write_file(board.log, c.logged);
+    const int holder = ::open(board.log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const ChildOutcome outcome = board.night();
+    ::close(holder);
+    EXPECT_EQ(outcome.exit_code, 75);
+    const std::string said = mail(outcome);
+    const std::string opening = "fylox: skipped at ";
+    const std::string ending = ": the run that started " + c.started +
+                               " still holds " + board.log + "\n";
+    EXPECT_EQ(said.compare(0, opening.size(), opening), 0) << said;
+    EXPECT_TRUE(ends_with(said, ending)) << said;
+    EXPECT_EQ(
+        date_marked("── " + said.substr(opening.size(), 25) + " ── fylox\n"),
+        start_line({}))
+        << said;
+    EXPECT_EQ(read_file(board.log), c.logged + said);
+    EXPECT_NE(::access((board.display + "/DIR0").c_str(), F_OK), 0)
+        << "no report touched";
+  }
   // The lock given up, the next night runs and is quiet again.
   EXPECT_EQ(mail(board.night()), "");
   EXPECT_EQ(start_lines(board), 1u);
 }
 
-// A night whose run never started (here the lock file cannot be made)
-// mails flock's reason, not the failures of the last night that ran.
-TEST(NightlyTest, ANightThatNeverStartedSaysWhy) {
+// A night whose log cannot be opened (its directory is gone) fails before
+// any report, and says why.
+TEST(NightlyTest, ANightWhoseLogCannotBeOpenedSaysWhy) {
   NightlyBoard board;
-  const std::string last_night = board.display + "/DIR5";
-  ASSERT_EQ(::mkdir(last_night.c_str(), 0755), 0);
-  EXPECT_TRUE(contains(mail(board.night()), "? Error opening file - DIR5\n"));
   board.command =
-      replaced_all(board.command, board.lock, board.root / "gone/fylox.lock");
-  const std::string text = mail(board.night());
-  EXPECT_TRUE(contains(text, "failed (status")) << text;
-  EXPECT_TRUE(contains(text, "\nflock: ")) << text;
-  EXPECT_FALSE(contains(text, "DIR5")) << text;
+      replaced_all(board.command, board.log, board.root / "gone/fylox.log");
+  const ChildOutcome outcome = board.night();
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(mail(outcome), "fylox: cannot open the log " +
+                               (board.root / "gone/fylox.log") +
+                               ": no such file\n");
+  EXPECT_NE(::access((board.display + "/DIR0").c_str(), F_OK), 0);
 }
 
-// A run killed halfway (a shutdown, a sysop's kill) is a failure the mail
-// tells of, with the signal in its status.
-TEST(NightlyTest, AKilledNightIsAFailure) {
+// A run killed halfway (a shutdown, a sysop's kill) mails its start line
+// and how far it got.
+TEST(NightlyTest, AKilledNightSaysHowFarItGot) {
   NightlyBoard board;
-  RunningChild job = start_detached(board.job(), board.root.path);
+  RunningChild job = board.start_night();
   ASSERT_GT(job.pid, 0);
   pid_t program = -1;
   const auto give_up =
@@ -322,10 +360,88 @@ TEST(NightlyTest, AKilledNightIsAFailure) {
   ASSERT_GT(program, 0) << "the run never wrote DIR20G";
   ASSERT_EQ(::kill(program, SIGTERM), 0);
   const ChildOutcome outcome = finish(job);
-  const std::string text = mail(outcome);
-  EXPECT_TRUE(contains(text, "failed (status 143)")) << text;
-  EXPECT_TRUE(contains(text, "\n! Interrupted by SIGTERM\n")) << text;
-  EXPECT_FALSE(contains(read_file(board.log), "DIR299G")) << "killed halfway";
+  EXPECT_EQ(outcome.exit_code, 128 + SIGTERM);
+  const std::string text = date_marked(mail(outcome));
+  ASSERT_EQ(text.compare(0, board.start().size(), board.start()), 0) << text;
+  int done = 0, written = 0;
+  // The shell says how its command ended, after the program's own line.
+  const std::string rest = text.substr(board.start().size());
+  const std::string line = rest.substr(0, rest.find('\n') + 1);
+  EXPECT_TRUE(rest == line || rest == line + "Terminated\n") << rest;
+  ASSERT_EQ(std::sscanf(line.c_str(),
+                        "! Interrupted by SIGTERM after %d of 300 conferences "
+                        "(%d of 600 reports written)\n",
+                        &done, &written),
+            2)
+      << text;
+  EXPECT_EQ(line, "! Interrupted by SIGTERM after " + std::to_string(done) +
+                      " of 300 conferences (" + std::to_string(written) +
+                      " of 600 reports written)\n");
+  EXPECT_GE(done, 20);
+  EXPECT_LT(done, 300) << "killed halfway";
+  EXPECT_EQ(written, 2 * done);
+  const std::string log = read_file(board.log);
+  EXPECT_TRUE(ends_with(log, "\n" + line)) << "the log ends with it too";
+}
+
+// A log rotated while a failing night runs (renamed, and a new one made,
+// as logrotate does) at thirty moments spread over the run: the mail holds
+// the failure every time, as it never depends on the log.
+TEST(NightlyTest, ARotationDuringAFailingNightStillMailsTheFailure) {
+  NightlyBoard board;
+  board.spoil_dir2();
+  // How far a whole failing night's log grows, to spread the moments over.
+  ASSERT_EQ(date_marked(mail(board.night())), dir2_failure_mail(board));
+  const off_t whole = size_of(board.log);
+  ASSERT_GT(whole, 0);
+  constexpr int kTries = 30;
+  int during = 0;  // rotations that came while the run still wrote
+  for (int i = 0; i < kTries; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(::unlink(board.log.c_str()), 0);
+    RunningChild job = board.start_night();
+    ASSERT_GT(job.pid, 0);
+    const off_t moment = whole * i / kTries;
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (size_of(board.log) < moment &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const std::string rotated = board.log + ".1";
+    const off_t at_rotation = size_of(board.log);
+    const bool renamed = ::rename(board.log.c_str(), rotated.c_str()) == 0;
+    write_file(board.log, "");
+    const ChildOutcome outcome = finish(job);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(date_marked(mail(outcome)), dir2_failure_mail(board));
+    // The run that had the log open keeps writing the renamed file; one
+    // that opened it after the rotation, the new one.
+    const std::string logged = read_file(board.log) + read_file(rotated);
+    if (renamed && at_rotation < size_of(rotated)) ++during;
+    EXPECT_EQ(count_of(logged, "■ Exiting\n"), 1u) << logged;
+    ::unlink(rotated.c_str());
+  }
+  EXPECT_GT(during, 0) << "no rotation came while a run wrote its log";
+}
+
+// Two nights started together: one lists the board, the other finds the
+// log held and is skipped.
+TEST(NightlyTest, TwoNightsStartedTogetherListOnce) {
+  NightlyBoard board;
+  RunningChild first = board.start_night();
+  RunningChild second = board.start_night();
+  ASSERT_GT(first.pid, 0);
+  ASSERT_GT(second.pid, 0);
+  ChildOutcome outcomes[] = {finish(first), finish(second)};
+  if (outcomes[0].exit_code == 75) std::swap(outcomes[0], outcomes[1]);
+  EXPECT_EQ(outcomes[0].exit_code, 0);
+  EXPECT_EQ(mail(outcomes[0]), "");
+  EXPECT_EQ(outcomes[1].exit_code, 75);
+  EXPECT_TRUE(contains(mail(outcomes[1]), "fylox: skipped at "))
+      << mail(outcomes[1]);
+  EXPECT_EQ(start_lines(board), 1u);
+  EXPECT_FALSE(read_file(board.display + "/DIR299G").empty());
 }
 
 }  // namespace

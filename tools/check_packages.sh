@@ -55,7 +55,7 @@ if [ "${PACKAGE_INSTALL_TEST:-0}" = 1 ] && [ "$(id -u)" = 0 ] &&
   dpkg -r fylox
   ! command -v fylox >/dev/null || fail "fylox is still installed"
 fi
-for unit in fylox.service fylox.timer; do
+for unit in fylox.service fylox.timer fylox-mail@.service fylox.logrotate; do
   [ -f "$work/root/usr/share/doc/fylox/examples/$unit" ] || fail "$unit is missing"
 done
 }

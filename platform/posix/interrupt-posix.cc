@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/log_file.h"
 #include "platform/posix/termination_signals-posix.h"
 #include "platform/system_interrupt.h"
 
@@ -40,7 +41,11 @@ void undo_and_reraise(int signal_number) {
   }
   interrupt_remove_registered_files();
   char room[kSignalNameSize];
-  terminal_on_interrupt(termination_signal_name(signal_number, room));
+  const char* name = termination_signal_name(signal_number, room);
+  // The log file first: it is written at once, while a terminal nobody
+  // reads may keep the handler waiting.
+  log_file_on_interrupt(name);
+  terminal_on_interrupt(name);
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
 

@@ -37,9 +37,11 @@
 #include <cstring>
 
 #include "platform/interrupt.h"
+#include "platform/interrupt_line.h"
 #include "platform/posix/terminal-posix.h"
 #include "platform/terminal.h"
 #include "platform/text/cp437.h"
+#include "platform/text/log_filter.h"
 #include "platform/text/log_text.h"
 
 namespace {
@@ -64,6 +66,9 @@ struct Terminal {
   bool given_up = false;  // a write failed; nothing more is sent
   // Standard output shows on this terminal's screen too.
   bool shares_standard_output = false;
+  // A log that gets only what a sysop must read, the whole console going
+  // to a log file (terminal_show_failures_only).
+  bool failures_only = false;
   int column = 0;
   bool drawn = false;  // colours were sent since the last reset
   int width = 0;       // the screen's, asked again after a resize
@@ -72,6 +77,8 @@ struct Terminal {
 };
 
 Terminal g_terminal;
+// The lines a log that gets only failures passes; read by the handler.
+LogFilter g_filter;
 
 // What is gathered for the next hand-over. Apart from the record above, as a
 // signal handler reads it.
@@ -94,10 +101,6 @@ volatile sig_atomic_t g_handed_tail = kNothingYet;
 // short cannot know how much of it went, so the tail noted for it may not
 // be where the cursor stands.
 volatile sig_atomic_t g_sending = 0;
-
-// The interrupt line as the console gave it, and its colour.
-char g_interrupt_format[128];
-volatile sig_atomic_t g_interrupt_colour = 0;
 
 int64_t now() {
   timespec t{};
@@ -266,7 +269,11 @@ void write_log(const char* text, size_t length) {
     const size_t part = length < kChunk ? length : kChunk;
     const size_t used = log_text_convert(&g_terminal.log, text, part, out);
     line_ended = line_ended || std::memchr(out, '\n', used) != nullptr;
-    write_all(out, used);
+    if (g_terminal.failures_only) {
+      log_filter_pass(&g_filter, out, used, write_all);
+    } else {
+      write_all(out, used);
+    }
     text += part;
     length -= part;
   }
@@ -354,21 +361,23 @@ bool send_before(const char* bytes, size_t length, int64_t deadline) {
 
 }  // namespace
 
-// The most bytes the interrupt line becomes: its text and the request's
-// name, each byte as UTF-8 or IND, a row's start and its colour.
+// The most bytes the interrupt line becomes: its text, each byte as UTF-8
+// or IND, a row's start and its colour.
 constexpr size_t kInterruptLineSize =
-    (sizeof g_interrupt_format + 32) * kLogBytesPerByte + 16;
+    kInterruptTextSize * kLogBytesPerByte + 16;
 
-// The interrupt line with `request` for its "%s", after what leaves
-// `tail`, as this device shows it, in `out`; its length. On a screen it
-// starts a row of its own below any text (a counter stays as it stood),
-// and in a log a line of its own.
+// The interrupt line for `request` after what leaves `tail`, as this device
+// shows it, in `out`; its length. On a screen it starts a row of its own
+// below any text (a counter stays as it stood), and in a log a line of its
+// own.
 size_t interrupt_line(const char* request, Tail tail, char* out) {
-  if (g_interrupt_format[0] == '\0') return 0;
+  char text[kInterruptTextSize];
+  const size_t length = interrupt_line_text(request, text);
+  if (length == 0) return 0;
   size_t used = 0;
-  const auto put = [&](const char* bytes, size_t length) {
-    std::memcpy(out + used, bytes, length);
-    used += length;
+  const auto put = [&](const char* bytes, size_t count) {
+    std::memcpy(out + used, bytes, count);
+    used += count;
   };
   if (!g_terminal.screen) {
     if (tail == kInRow) put("\n", 1);
@@ -379,33 +388,21 @@ size_t interrupt_line(const char* request, Tail tail, char* out) {
     put("\r", 1);
   }
   if (g_terminal.colour) {
-    used += sgr_text(foreground_code(g_interrupt_colour), out + used);
+    used += sgr_text(foreground_code(interrupt_line_colour()), out + used);
   }
-  LogText log{};
-  const auto show = [&](const char* text, size_t length) {
-    if (!g_terminal.screen) {
-      used += log_text_convert(&log, text, length, out + used);
-      return;
+  if (!g_terminal.screen) {
+    LogText log{};
+    return used + log_text_convert(&log, text, length, out + used);
+  }
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      put(kIndex, 2);
+    } else if (byte == '\r') {
+      put("\r", 1);
+    } else {
+      used += cp437_to_utf8(byte, out + used);
     }
-    for (size_t i = 0; i < length; ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte == '\n') {
-        put(kIndex, 2);
-      } else if (byte == '\r') {
-        put("\r", 1);
-      } else {
-        used += cp437_to_utf8(byte, out + used);
-      }
-    }
-  };
-  const char* format = g_interrupt_format;
-  const char* name = std::strstr(format, "%s");
-  if (name == nullptr) {
-    show(format, std::strlen(format));
-  } else {
-    show(format, static_cast<size_t>(name - format));
-    show(request, std::min<size_t>(std::strlen(request), 31));
-    show(name + 2, std::strlen(name + 2));
   }
   return used;
 }
@@ -419,26 +416,26 @@ void terminal_on_interrupt(const char* request) {
   const int64_t deadline = now() + kLastBytesWait;
   const size_t pending = g_pending_length;
   char line[kInterruptLineSize];
+  // A log of failures only has held its start line back until now, unless
+  // a failure came: the interrupt line is one, and comes under it.
+  size_t held_length = 0;
+  const char* held = g_terminal.failures_only
+                         ? log_filter_release(&g_filter, &held_length)
+                         : nullptr;
   // A write cut short may have left its line unfinished: the interrupt
   // line then begins a line of its own, at worst after an empty one.
-  const Tail handed = g_sending != 0 ? kInRow : Tail(g_handed_tail);
+  Tail handed = g_sending != 0 ? kInRow : Tail(g_handed_tail);
+  if (held != nullptr) handed = kFreshRow;
   const size_t length =
       interrupt_line(request, tail_after(g_pending, pending, handed), line);
   // Handed over here, whatever comes of it: none of it is to be sent again.
   g_pending_length = 0;
-  if (send_before(g_pending, pending, deadline) &&
+  if ((held == nullptr || send_before(held, held_length, deadline)) &&
+      send_before(g_pending, pending, deadline) &&
       send_before(line, length, deadline) && g_terminal.colour) {
     send_before(kReset, sizeof kReset - 1, deadline);
   }
   errno = saved_errno;
-}
-
-void terminal_set_interrupt_line(int colour, const char* format) {
-  g_interrupt_colour = colour;
-  const size_t length =
-      std::min(std::strlen(format), sizeof g_interrupt_format - 1);
-  std::memcpy(g_interrupt_format, format, length);
-  g_interrupt_format[length] = '\0';
 }
 
 void terminal_open_descriptor(int fd, TerminalMode mode) {
@@ -447,6 +444,7 @@ void terminal_open_descriptor(int fd, TerminalMode mode) {
   g_pending_length = 0;
   g_handed_tail = kNothingYet;
   g_resized = 1;
+  g_filter = LogFilter{};
   g_terminal.fd = fd;
   g_terminal.screen = mode != TerminalMode::kLog;
   g_terminal.colour = mode == TerminalMode::kScreen;
@@ -482,6 +480,10 @@ void terminal_open() {
 }
 
 bool terminal_is_log() { return g_terminal.fd >= 0 && !g_terminal.screen; }
+
+void terminal_show_failures_only() {
+  if (terminal_is_log()) g_terminal.failures_only = true;
+}
 
 void terminal_flush() {
   if (g_terminal.fd >= 0 && g_pending_length > 0) flush_pending();

@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/interrupt.h"
+#include "platform/log_file.h"
 #include "platform/system_interrupt.h"
 
 namespace {
@@ -53,6 +54,7 @@ BOOL WINAPI undo_on_event(DWORD event) {
   g_arrived.store(1);
   while (g_steps.load() != 0) ::Sleep(1);
   interrupt_remove_registered_files();
+  log_file_on_interrupt(name);
   terminal_on_interrupt(name);
   return FALSE;  // the next handler, in the end the system's, ends the process
 }

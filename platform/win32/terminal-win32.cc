@@ -19,8 +19,10 @@
 #include <cstring>
 
 #include "platform/interrupt.h"
+#include "platform/interrupt_line.h"
 #include "platform/terminal.h"
 #include "platform/text/cp437.h"
+#include "platform/text/log_filter.h"
 #include "platform/text/log_text.h"
 
 namespace {
@@ -31,7 +33,10 @@ struct Terminal {
   bool screen = false;    // a console, drawn on
   bool colour = false;    // and given colours (NO_COLOR unset or empty)
   bool given_up = false;  // a write to the log failed
-  WORD original = 0;      // the console's attributes before the program
+  // A log that gets only what a sysop must read, the whole console going
+  // to a log file (terminal_show_failures_only).
+  bool failures_only = false;
+  WORD original = 0;  // the console's attributes before the program
   WORD current = 0;
   LogText log{};
 };
@@ -45,9 +50,8 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 // The log's last byte sent was not a line's end.
 bool g_log_line_open = false;
 
-// The interrupt line as the console gave it, and its colour.
-char g_interrupt_format[128];
-int g_interrupt_colour = 0;
+// The lines a log that gets only failures passes.
+LogFilter g_filter;
 
 class Locked {
  public:
@@ -82,7 +86,12 @@ void write_log(const char* text, size_t length) {
   constexpr size_t kChunk = sizeof out / kLogBytesPerByte;
   while (length > 0) {
     const size_t part = length < kChunk ? length : kChunk;
-    send(out, log_text_convert(&g_terminal.log, text, part, out));
+    const size_t used = log_text_convert(&g_terminal.log, text, part, out);
+    if (g_terminal.failures_only) {
+      log_filter_pass(&g_filter, out, used, send);
+    } else {
+      send(out, used);
+    }
     text += part;
     length -= part;
   }
@@ -206,40 +215,34 @@ void terminal_on_interrupt(const char* request) {
     locked = ::TryAcquireSRWLockExclusive(&g_lock) != 0;
   }
   if (!locked) return;
-  if (has_output() && !g_terminal.given_up && g_interrupt_format[0] != '\0') {
+  char text[kInterruptTextSize];
+  const size_t length = interrupt_line_text(request, text);
+  if (has_output() && !g_terminal.given_up && length > 0) {
+    // A log of failures only has held its start line back until now,
+    // unless a failure came: the interrupt line is one, and comes under it.
+    size_t held_length = 0;
+    if (const char* held = g_terminal.failures_only
+                               ? log_filter_release(&g_filter, &held_length)
+                               : nullptr) {
+      send(held, held_length);
+    }
     start_own_row();
     if (g_terminal.colour) {
       g_terminal.current = static_cast<WORD>((g_terminal.current & 0xFFF0) |
-                                             (g_interrupt_colour & 15));
+                                             (interrupt_line_colour() & 15));
       apply_colours();
     }
-    const char* format = g_interrupt_format;
-    const char* name = std::strstr(format, "%s");
-    if (name == nullptr) {
-      write_text(format, std::strlen(format));
-    } else {
-      write_text(format, static_cast<size_t>(name - format));
-      write_text(request, std::strlen(request));
-      write_text(name + 2, std::strlen(name + 2));
-    }
+    write_text(text, length);
   }
   if (g_changed) {
     ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
   }
 }
 
-void terminal_set_interrupt_line(int colour, const char* format) {
-  Locked locked;
-  g_interrupt_colour = colour;
-  const size_t length =
-      std::min(std::strlen(format), sizeof g_interrupt_format - 1);
-  std::memcpy(g_interrupt_format, format, length);
-  g_interrupt_format[length] = '\0';
-}
-
 void terminal_open() {
   Locked locked;
   g_terminal = Terminal{};
+  g_filter = LogFilter{};
   g_log_line_open = false;
   g_terminal.output = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
@@ -261,6 +264,11 @@ void terminal_open() {
 }
 
 bool terminal_is_log() { return has_output() && !g_terminal.screen; }
+
+void terminal_show_failures_only() {
+  Locked locked;
+  if (has_output() && !g_terminal.screen) g_terminal.failures_only = true;
+}
 
 void terminal_close() {
   Locked locked;

@@ -1,0 +1,99 @@
+// The log file's system calls on POSIX systems. The lock is flock's, the
+// one `flock FILE command` takes, so that a rotation's script can wait for
+// a run under way by the log's own lock.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system_log.h"
+
+namespace {
+
+constexpr int kAppend = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+
+// How often a log renamed away between the open and the lock is opened
+// again before the run gives up: each time another rotation came between
+// the two calls.
+constexpr int kMostOpens = 8;
+
+// Whether `path` leads to the file `fd` is open on.
+bool leads_to(const char* path, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  return ::stat(path, &named) == 0 && ::fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+}  // namespace
+
+LogOpened system_log_open(const char* path, intptr_t* handle, int* error) {
+  for (int attempt = 0; attempt < kMostOpens; ++attempt) {
+    const int fd = ::open(path, kAppend, 0666);
+    if (fd < 0) {
+      *error = errno;
+      return LogOpened::kOpenFailed;
+    }
+    int locked = 0;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      *error = errno;
+      ::close(fd);
+      return *error == EWOULDBLOCK ? LogOpened::kHeld : LogOpened::kLockFailed;
+    }
+    if (leads_to(path, fd)) {
+      *handle = fd;
+      return LogOpened::kOpened;
+    }
+    ::close(fd);  // renamed away meanwhile: the lock is on the old file
+  }
+  *error = ESTALE;
+  return LogOpened::kLockFailed;
+}
+
+bool system_log_write(intptr_t handle, const char* bytes, size_t length,
+                      int* error) {
+  while (length > 0) {
+    const ssize_t n = ::write(static_cast<int>(handle), bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+intptr_t system_log_open_unlocked(const char* path) {
+  return ::open(path, kAppend, 0666);
+}
+
+void system_log_close(intptr_t handle) { ::close(static_cast<int>(handle)); }
+
+size_t system_log_read_tail(const char* path, char* out, size_t size) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  struct stat status {};
+  size_t used = 0;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t start = status.st_size > static_cast<off_t>(size)
+                            ? status.st_size - static_cast<off_t>(size)
+                            : 0;
+    while (used < size) {
+      const ssize_t n = ::pread(fd, out + used, size - used,
+                                start + static_cast<off_t>(used));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      used += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  return used;
+}

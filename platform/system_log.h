@@ -1,0 +1,33 @@
+#ifndef FYLOX_PLATFORM_SYSTEM_LOG_H_
+#define FYLOX_PLATFORM_SYSTEM_LOG_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/log_file.h"
+
+/// The calls each system names differently, over which the log file
+/// (platform/log_file.cc) is written once. Only the systems' files and
+/// log_file.cc include this.
+
+/// Opens `path` for appending, creating it with rw-rw-rw- less the umask,
+/// locks it without waiting, and checks that the name still leads to the
+/// locked file, opening it again if it does not; the open and locked
+/// handle in `*handle`.
+LogOpened system_log_open(const char* path, intptr_t* handle, int* error);
+
+/// Writes `length` bytes at the file's end in one call, going on only
+/// where the system took part of it; false with `*error` when it failed.
+/// Safe in a signal handler.
+bool system_log_write(intptr_t handle, const char* bytes, size_t length,
+                      int* error);
+
+/// Opens `path` for appending, without a lock, as a log another run holds;
+/// -1 when it cannot be. The handle is closed by system_log_close.
+intptr_t system_log_open_unlocked(const char* path);
+void system_log_close(intptr_t handle);
+
+/// The last `size` bytes at most of the file at `path`, in `out`; how many.
+size_t system_log_read_tail(const char* path, char* out, size_t size);
+
+#endif  // FYLOX_PLATFORM_SYSTEM_LOG_H_

@@ -1,0 +1,126 @@
+// The log file's system calls on Windows. The lock is LockFileEx of one
+// byte far past the file's end, which no reader's read meets; other
+// programs may hold the file open, even for writing, as Windows programs
+// share a log, and the run appends among them.
+
+#include <windows.h>
+
+#include "platform/system_log.h"
+
+namespace {
+
+// How often a log renamed away between the open and the lock is opened
+// again before the run gives up.
+constexpr int kMostOpens = 8;
+
+// The byte locked: past any end a log reaches.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE open_for_appending(const char* path) {
+  // Reading too, which LockFileEx asks of the handle it locks.
+  return ::CreateFileA(path, GENERIC_READ | FILE_APPEND_DATA, kShareAll,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whether `path` leads to the file `handle` is open on.
+bool leads_to(const char* path, HANDLE handle) {
+  const HANDLE named =
+      ::CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  const bool same = ::GetFileInformationByHandle(named, &a) &&
+                    ::GetFileInformationByHandle(handle, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+}
+
+}  // namespace
+
+LogOpened system_log_open(const char* path, intptr_t* handle, int* error) {
+  for (int attempt = 0; attempt < kMostOpens; ++attempt) {
+    const HANDLE file = open_for_appending(path);
+    if (file == INVALID_HANDLE_VALUE) {
+      *error = static_cast<int>(::GetLastError());
+      return LogOpened::kOpenFailed;
+    }
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                      0, 1, 0, &at)) {
+      const DWORD failure = ::GetLastError();
+      ::CloseHandle(file);
+      *error = static_cast<int>(failure);
+      return failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING
+                 ? LogOpened::kHeld
+                 : LogOpened::kLockFailed;
+    }
+    if (leads_to(path, file)) {
+      *handle = reinterpret_cast<intptr_t>(file);
+      return LogOpened::kOpened;
+    }
+    ::CloseHandle(file);  // renamed away meanwhile: the lock is on the old one
+  }
+  *error = ERROR_SHARING_VIOLATION;
+  return LogOpened::kLockFailed;
+}
+
+bool system_log_write(intptr_t handle, const char* bytes, size_t length,
+                      int* error) {
+  while (length > 0) {
+    DWORD n = 0;
+    if (!::WriteFile(reinterpret_cast<HANDLE>(handle), bytes,
+                     static_cast<DWORD>(length), &n, nullptr) ||
+        n == 0) {
+      *error = static_cast<int>(::GetLastError());
+      return false;
+    }
+    bytes += n;
+    length -= n;
+  }
+  return true;
+}
+
+intptr_t system_log_open_unlocked(const char* path) {
+  const HANDLE file = open_for_appending(path);
+  return file == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(file);
+}
+
+void system_log_close(intptr_t handle) {
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+size_t system_log_read_tail(const char* path, char* out, size_t size) {
+  const HANDLE file =
+      ::CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  LARGE_INTEGER file_size{};
+  size_t used = 0;
+  if (::GetFileSizeEx(file, &file_size)) {
+    LARGE_INTEGER start{};
+    start.QuadPart = file_size.QuadPart > static_cast<LONGLONG>(size)
+                         ? file_size.QuadPart - static_cast<LONGLONG>(size)
+                         : 0;
+    if (::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+      while (used < size) {
+        DWORD n = 0;
+        if (!::ReadFile(file, out + used, static_cast<DWORD>(size - used), &n,
+                        nullptr) ||
+            n == 0) {
+          break;
+        }
+        used += n;
+      }
+    }
+  }
+  ::CloseHandle(file);
+  return used;
+}
