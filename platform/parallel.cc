@@ -1,17 +1,31 @@
 #include "platform/parallel.h"
 
 #include <atomic>
-#include <new>
+#include <system_error>
 
 #include "platform/system_threads.h"
 
-// The helpers of parallel.h, written once over each system's primitives
-// (system_threads.h).
+// The helpers of parallel.h, the same on every system, on the standard
+// library's threads; only their start asks the system (system_threads.h).
 
 namespace {
 
-// The most threads one piece of work starts.
-constexpr int kMostThreads = 64;
+// Starts `thread` running `run(argument)` as every thread of the program
+// starts. The standard library says a thread could not be started only by
+// an exception, which is caught here, at its one source: false then, and
+// the caller does the work itself.
+bool start_thread(std::thread* thread, void (*run)(void*), void* argument) {
+  SystemThreadStart start;
+  system_thread_start_begin(&start);
+  bool started = true;
+  try {
+    *thread = std::thread(run, argument);
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  system_thread_start_end(&start);
+  return started;
+}
 
 struct Indexes {
   size_t count;
@@ -34,94 +48,68 @@ void take_indexes(void* argument) {
 void parallel_for(size_t count, int threads,
                   void (*work)(void* context, size_t index), void* context) {
   Indexes indexes{count, work, context, {0}};
-  const SystemThreadStart start{take_indexes, &indexes};
   if (threads > kMostThreads) threads = kMostThreads;
   if (static_cast<size_t>(threads) > count) threads = static_cast<int>(count);
-  SystemThread started[kMostThreads];
+  std::thread started[kMostThreads];
   int running = 0;
   for (int i = 1; i < threads; ++i) {
-    if (!system_thread_start(&started[running], &start)) {
+    if (!start_thread(&started[running], take_indexes, &indexes)) {
       break;  // the threads that did start, and this one, do it all
     }
     ++running;
   }
   take_indexes(&indexes);
-  for (int i = 0; i < running; ++i) system_thread_join(started[i]);
+  for (int i = 0; i < running; ++i) started[i].join();
 }
 
 namespace {
 
-// The work queue's state, in the storage of its WorkQueue.
-struct QueueState {
-  SystemLock lock;
-  SystemSignal ready;  // a piece was published, or the end came
-  SystemSignal done;   // a piece was done
-  SystemThreadStart serving;
-  void (*work)(void* context, size_t piece);
-  void* context;
-  int most_threads;
-  int running;
-  int idle;   // threads waiting for a piece
-  int woken;  // of them, those woken and not yet awake
-  size_t published;
-  size_t next;      // the next piece to take
-  size_t finished;  // every piece below it is done
-  bool stopping;
-  bool piece_done[kWorkQueueRing];  // of the pieces from `finished` on
-  SystemThread threads[kMostThreads];
-};
+using Held = std::unique_lock<std::mutex>;
 
-QueueState* state_of(WorkQueue* queue) {
-  static_assert(sizeof(QueueState) <= kWorkQueueStateSize,
-                "the queue's state fits its storage");
-  return std::launder(reinterpret_cast<QueueState*>(queue->state));
-}
-
-bool is_done(const QueueState& state, size_t piece) {
-  return piece < state.finished || (piece - state.finished < kWorkQueueRing &&
-                                    state.piece_done[piece % kWorkQueueRing]);
+bool is_done(const WorkQueue& queue, size_t piece) {
+  return piece < queue.finished || (piece - queue.finished < kWorkQueueRing &&
+                                    queue.piece_done[piece % kWorkQueueRing]);
 }
 
 // Takes the next piece and does it; the lock is held on entry and on
 // return, not while the piece is done.
-void do_next(QueueState* state) {
-  const size_t piece = state->next++;
-  system_lock_give(&state->lock);
-  state->work(state->context, piece);
-  system_lock_take(&state->lock);
-  state->piece_done[piece % kWorkQueueRing] = true;
-  while (state->finished < state->next &&
-         state->piece_done[state->finished % kWorkQueueRing]) {
-    state->piece_done[state->finished % kWorkQueueRing] = false;
-    ++state->finished;
+void do_next(WorkQueue* queue, Held& held) {
+  const size_t piece = queue->next++;
+  held.unlock();
+  queue->work(queue->context, piece);
+  held.lock();
+  queue->piece_done[piece % kWorkQueueRing] = true;
+  while (queue->finished < queue->next &&
+         queue->piece_done[queue->finished % kWorkQueueRing]) {
+    queue->piece_done[queue->finished % kWorkQueueRing] = false;
+    ++queue->finished;
   }
-  system_signal_wake_all(&state->done);
+  queue->done.notify_all();
 }
 
 // Where no thread runs, the one that waits does the work.
-void wait_for_done(QueueState* state) {
-  if (state->running == 0 && state->next < state->published) {
-    do_next(state);
+void wait_for_done(WorkQueue* queue, Held& held) {
+  if (queue->running == 0 && queue->next < queue->published) {
+    do_next(queue, held);
   } else {
-    system_signal_wait(&state->done, &state->lock);
+    queue->done.wait(held);
   }
 }
 
 void serve(void* argument) {
-  auto* state = static_cast<QueueState*>(argument);
-  system_lock_take(&state->lock);
+  auto* queue = static_cast<WorkQueue*>(argument);
+  Held held(queue->lock);
   for (;;) {
-    if (state->next < state->published) {
-      do_next(state);
+    if (queue->next < queue->published) {
+      do_next(queue, held);
       continue;
     }
-    if (state->stopping) break;
-    ++state->idle;
-    system_signal_wait(&state->ready, &state->lock);
-    --state->idle;
-    if (state->woken > 0) --state->woken;
+    if (queue->stopping) break;
+    ++queue->idle;
+    queue->ready.wait(held);
+    --queue->idle;
+    if (queue->woken > 0) --queue->woken;
   }
-  system_lock_give(&state->lock);
 }
 
 }  // namespace
@@ -129,62 +117,55 @@ void serve(void* argument) {
 void work_queue_start(WorkQueue* queue, int threads,
                       void (*work)(void* context, size_t piece),
                       void* context) {
-  auto* state = new (queue->state) QueueState{};
-  system_lock_init(&state->lock);
-  system_signal_init(&state->ready);
-  system_signal_init(&state->done);
-  state->serving = SystemThreadStart{serve, state};
-  state->work = work;
-  state->context = context;
-  state->most_threads = threads < kMostThreads ? threads : kMostThreads;
+  const std::lock_guard<std::mutex> held(queue->lock);
+  queue->work = work;
+  queue->context = context;
+  queue->most_threads = threads < kMostThreads ? threads : kMostThreads;
+  queue->running = 0;
+  queue->idle = 0;
+  queue->woken = 0;
+  queue->published = 0;
+  queue->next = 0;
+  queue->finished = 0;
+  queue->stopping = false;
+  for (bool& done : queue->piece_done) done = false;
 }
 
 void work_queue_publish(WorkQueue* queue, size_t count) {
-  QueueState* state = state_of(queue);
-  system_lock_take(&state->lock);
-  while (count - state->finished > kWorkQueueRing) wait_for_done(state);
-  state->published = count;
+  Held held(queue->lock);
+  while (count - queue->finished > kWorkQueueRing) wait_for_done(queue, held);
+  queue->published = count;
   // Each piece not yet taken gets a waiting thread not yet woken, else a
   // new thread while there may be more; a piece a woken thread is on its
   // way to needs neither.
-  const size_t waiting = state->published - state->next;
-  for (auto asked = static_cast<size_t>(state->woken); asked < waiting;
+  const size_t waiting = queue->published - queue->next;
+  for (auto asked = static_cast<size_t>(queue->woken); asked < waiting;
        ++asked) {
-    if (state->idle > state->woken) {
-      ++state->woken;
-      system_signal_wake_one(&state->ready);
-    } else if (state->running < state->most_threads &&
-               system_thread_start(&state->threads[state->running],
-                                   &state->serving)) {
-      ++state->running;
+    if (queue->idle > queue->woken) {
+      ++queue->woken;
+      queue->ready.notify_one();
+    } else if (queue->running < queue->most_threads &&
+               start_thread(&queue->threads[queue->running], serve, queue)) {
+      ++queue->running;
     } else {
       break;
     }
   }
-  system_lock_give(&state->lock);
 }
 
 void work_queue_wait(WorkQueue* queue, size_t piece) {
-  QueueState* state = state_of(queue);
-  system_lock_take(&state->lock);
-  while (!is_done(*state, piece)) wait_for_done(state);
-  system_lock_give(&state->lock);
+  Held held(queue->lock);
+  while (!is_done(*queue, piece)) wait_for_done(queue, held);
 }
 
 void work_queue_stop(WorkQueue* queue) {
-  QueueState* state = state_of(queue);
-  system_lock_take(&state->lock);
-  while (state->running == 0 && state->next < state->published) {
-    do_next(state);
+  {
+    Held held(queue->lock);
+    while (queue->running == 0 && queue->next < queue->published) {
+      do_next(queue, held);
+    }
+    queue->stopping = true;
+    queue->ready.notify_all();
   }
-  state->stopping = true;
-  system_signal_wake_all(&state->ready);
-  system_lock_give(&state->lock);
-  for (int i = 0; i < state->running; ++i) {
-    system_thread_join(state->threads[i]);
-  }
-  system_signal_destroy(&state->done);
-  system_signal_destroy(&state->ready);
-  system_lock_destroy(&state->lock);
-  state->~QueueState();
+  for (int i = 0; i < queue->running; ++i) queue->threads[i].join();
 }

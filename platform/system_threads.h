@@ -2,54 +2,32 @@
 #define FYLOX_PLATFORM_SYSTEM_THREADS_H_
 
 #include <cstddef>
-#include <cstdint>
 
-/// The few thread primitives each system names differently, over which the
-/// helpers of parallel.h are written once (platform/parallel.cc). Each
-/// system's parallel file gives them; nothing above the platform layer uses
-/// them.
-
-/// Room for the system's own records, which each system checks its fit.
-struct SystemLock {
-  alignas(16) unsigned char state[64];
-};
-struct SystemSignal {  // a condition variable
-  alignas(16) unsigned char state[64];
-};
-struct SystemThread {
-  intptr_t handle;
-};
+/// What every thread the program starts needs of the system, beyond the
+/// standard library's thread: the two things it cannot ask for. Each
+/// system's parallel file gives them; platform/parallel.cc, which starts
+/// every thread, calls them around the start. Nothing above the platform
+/// layer uses them.
 
 /// The stack each started thread gets, whatever the process's own limit
 /// (which new threads would otherwise take as theirs, so that `ulimit -s`
 /// made them small): far more than a report's replacement or a share of
-/// the scan needs, reserved rather than used.
+/// the scan needs, reserved rather than used. On Windows, where no such
+/// limit exists, a thread gets the reservation the program file names.
 constexpr size_t kSystemThreadStack = size_t{1} << 20;
 
-/// What a started thread runs; it must outlive the thread.
+/// What starting a thread changes of its maker's thread meanwhile.
 struct SystemThreadStart {
-  void (*run)(void* argument);
-  void* argument;
+  alignas(8) unsigned char saved[128];
 };
 
-void system_lock_init(SystemLock* lock);
-void system_lock_destroy(SystemLock* lock);
-void system_lock_take(SystemLock* lock);
-void system_lock_give(SystemLock* lock);
-
-void system_signal_init(SystemSignal* signal);
-void system_signal_destroy(SystemSignal* signal);
-/// Waits, `lock` held on entry and on return, until woken (or spuriously).
-void system_signal_wait(SystemSignal* signal, SystemLock* lock);
-void system_signal_wake_one(SystemSignal* signal);
-void system_signal_wake_all(SystemSignal* signal);
-
-/// Starts a thread running `start->run(start->argument)`, with a stack of
-/// kSystemThreadStack and, where the system has signals, the termination
-/// signals (platform/posix/termination_signals-posix.h) blocked, so that
-/// their handler runs on the main thread only. False when none could be started.
-bool system_thread_start(SystemThread* thread, const SystemThreadStart* start);
-/// Waits for the thread to return, and releases it.
-void system_thread_join(SystemThread thread);
+/// Before a thread is made: the stack above made every new thread's, and,
+/// where the system has signals, the termination signals
+/// (platform/posix/termination_signals-posix.h) blocked on the maker, so that
+/// the new thread inherits them blocked and their handler runs on the main
+/// thread only.
+void system_thread_start_begin(SystemThreadStart* start);
+/// After: the maker's signal mask as it was.
+void system_thread_start_end(SystemThreadStart* start);
 
 #endif  // FYLOX_PLATFORM_SYSTEM_THREADS_H_
