@@ -156,7 +156,8 @@ struct ChangedRun {
 };
 ChangedRun list_board_changed_after_scan(const std::string& directory,
                                          const std::string& program,
-                                         const std::string& changed) {
+                                         const std::string& changed,
+                                         const Outputs& outputs = Outputs{}) {
   static std::string path;
   static std::string new_content;
   static std::string shown;
@@ -181,8 +182,8 @@ ChangedRun list_board_changed_after_scan(const std::string& directory,
     OutputCapture output;
     console_attach(&kChanging);
     const auto storage = std::make_unique<ListingStorage>();
-    run.status =
-        list_conferences(storage.get(), program.c_str(), Selection{true, 0});
+    run.status = list_conferences(storage.get(), program.c_str(),
+                                  Selection{true, 0, outputs});
     console_attach(nullptr);
   });
   run.shown = shown;
@@ -505,6 +506,55 @@ TEST(BoardRunTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
   EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail);
   EXPECT_NE(read_file(temp / "DIR0"), "");
   EXPECT_FALSE(std::filesystem::exists(temp / "DIR1"));
+}
+
+// The board's files count the whole board or are not written: a listing
+// that an input ended, or whose record changed after the scan, leaves them
+// as they were (no temporary file either) and counts them as not written.
+TEST(BoardRunTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("First", {"A", "B"}) +
+                          conference_record("Second", {"A", "B"});
+  board.areas = "A    Alpha\nB    Beta\n";
+  board.filebase = filebase_records(10, "A");
+  const std::string program = lay_out_board(temp.path, board);
+  write_file(temp / "DIRALL", "old");
+  write_file(temp / "DIRALL.json", "old json");
+  const Outputs all{true, true, false, false, false};
+  const auto expect_kept = [&](const std::string& shown) {
+    EXPECT_EQ(read_file(temp / "DIRALL"), "old");
+    EXPECT_EQ(read_file(temp / "DIRALL.json"), "old json");
+    EXPECT_FALSE(std::filesystem::exists(temp / "DIRALLG"));
+    EXPECT_EQ(shown.find("conferences\n\r"), std::string::npos) << shown;
+    for (const std::string& name : file_names_in(temp.path)) {
+      EXPECT_NE(name[0], '.') << name;
+    }
+  };
+  in_directory(temp.path, [&] {
+    // The areas file's fifth read is the second conference's first.
+    file_fault_plan(
+        FileFault{"fylox.ARE", FileOperation::kRead, 5, kFileInputOutputError});
+    const Outcome outcome = list_with_limits(program, Selection{true, 0, all});
+    file_faults_clear();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.shown.find(
+                  "! 5 of 7 reports not written: " + temp / "fylox.ARE" +
+                  " (input/output error)\n\r\xFE Exiting"),
+              std::string::npos)
+        << outcome.shown;
+    expect_kept(outcome.shown);
+  });
+  const ChangedRun changed = list_board_changed_after_scan(
+      temp.path, program,
+      conference_record("First", {"A", "B"}) +
+          conference_record("Second", {"A", "NEW"}),
+      all);
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_NE(changed.shown.find("! 5 of 7 reports not written: DIR1 "),
+            std::string::npos)
+      << changed.shown;
+  expect_kept(changed.shown);
 }
 
 }  // namespace

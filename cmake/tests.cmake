@@ -69,9 +69,11 @@ set(FYLOX_UNIT_TESTS
   platform/text/cp437_test.cc
   platform/parallel_test.cc
   platform/temporary_name_test.cc
+  report/board_table_test.cc
   report/board_text_test.cc
   report/conference_table_test.cc
   report/grouped_number_test.cc
+  report/json_files_test.cc
   report/report_files_test.cc
   report/web_page_test.cc
   stats/area_table_test.cc

@@ -469,6 +469,51 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
   }
 }
 
+// The same for the board's files, which are written into their temporary
+// files while the conferences are listed and put in place after the last:
+// a signal at any moment leaves each of them, and each report, old or
+// whole, and no temporary file of any.
+TEST(FaultTest, ATerminationAtAnyMomentLeavesEachBoardFileWholeOrOld) {
+  std::vector<std::string> names = {"DIRALL", "DIRALLG", "DIRALL.json"};
+  for (int n = 0; n < kSweptConferences; ++n) {
+    names.push_back("DIR" + std::to_string(n));
+    names.push_back("DIR" + std::to_string(n) + "G");
+  }
+  const std::vector<std::string> arguments = {"--all", "--summary", "--json"};
+  const TempDirectory reference;
+  lay_out_swept_board(reference);
+  std::vector<std::string> argv = arguments;
+  argv.insert(argv.begin(), reference / "fylox");
+  ASSERT_EQ(run_detached(argv, reference.path).exit_code, 0);
+  const TempDirectory board;
+  lay_out_swept_board(board);
+  argv[0] = board / "fylox";
+  std::vector<std::string> expected_names = names;
+  for (const char* name :
+       {"CONF.DAT", "FILES.DAT", "FYLOX.ARE", "FYLOX.CFG", "fylox"}) {
+    expected_names.push_back(name);
+  }
+  std::sort(expected_names.begin(), expected_names.end());
+  int interrupted = 0;
+  for (int delay_us = 0; delay_us < 16000; delay_us += 400) {
+    for (const std::string& name : names) write_file(board / name, "old");
+    RunningChild child = start_detached(argv, board.path);
+    ::usleep(static_cast<useconds_t>(delay_us));
+    ::kill(child.pid, SIGTERM);
+    const ChildOutcome outcome = finish(child);
+    const bool killed = outcome.signal_number == SIGTERM;
+    if (killed) ++interrupted;
+    for (const std::string& name : names) {
+      const std::string now = read_file(board / name);
+      EXPECT_TRUE(now == read_file(reference / name) ||
+                  (killed && now == "old"))
+          << name << " after " << delay_us << " us";
+    }
+    EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
+  }
+  EXPECT_GT(interrupted, 0);
+}
+
 std::vector<std::string> report_names(int count) {
   std::vector<std::string> names;
   for (int n = 0; n < count; ++n) {
@@ -1212,6 +1257,11 @@ TEST(FaultTest, StaleTemporaryFilesOfReportsAreRemoved) {
   } cases[] = {
       {".DIR0.fylox-Ab3XyZ", true, true},
       {".DIR12G.fylox-q9Q9q9", true, true},
+      {".DIR3.json.fylox-q9Q9q9", true, true},
+      {".DIRALL.fylox-Ab3XyZ", true, true},
+      {".DIRALLG.fylox-Ab3XyZ", true, true},
+      {".DIRALL.json.fylox-Ab3XyZ", true, true},
+      {".DIRALL.jsn.fylox-Ab3XyZ", true, false},
       {"shown/.DIR0G.fylox-Ab3XyZ", true, true},
       {".plain.txt.fylox-Ab3XyZ", true, true},
       {".DIR0G.fylox-Fresh1", false, false},
