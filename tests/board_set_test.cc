@@ -323,4 +323,81 @@ TEST(BoardSetTest, NoConferenceListedWritesNoBoardFile) {
   EXPECT_EQ(read_file(display / "DIRALL"), "old");
 }
 
+// The fields of a table line between its column lines `bar`, blanks
+// trimmed.
+std::vector<std::string> fields_of(const std::string& line, char bar) {
+  std::vector<std::string> fields;
+  size_t from = 0;
+  for (size_t at = 0; at <= line.size(); ++at) {
+    if (at < line.size() && line[at] != bar) continue;
+    std::string field = line.substr(from, at - from);
+    field.erase(0, field.find_first_not_of(' '));
+    field.erase(field.find_last_not_of(" \r\n") + 1);
+    fields.push_back(field);
+    from = at + 1;
+  }
+  return fields;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at = text.find('\n'); at != std::string::npos;
+       from = at + 1, at = text.find('\n', from)) {
+    lines.push_back(text.substr(from, at - from));
+  }
+  return lines;
+}
+
+// On random boards the board's table holds each listed conference's
+// totals as its DIR<n> footer shows them, DIRALLG is DIRALL coloured, and
+// each conference's JSON, as a run of it alone writes it, is the board's
+// JSON's object for it.
+TEST(BoardSetTest, RandomBoardsAgreeWithEachConferencesOwnFiles) {
+  for (const char* seed : {"3", "17", "2027"}) {
+    SCOPED_TRACE(seed);
+    const TempDirectory board;
+    ASSERT_EQ(run_detached({FYLOX_BOARD_WRITER, board.path, "--seed", seed,
+                            "--files", "3000", "--conferences", "9"})
+                  .exit_code,
+              0);
+    const std::string program =
+        board / ("fylox" + std::string(kExecutableSuffix));
+    write_file(program, read_file(kBinary));
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const TempDirectory display;
+    const ChildOutcome outcome =
+        run_detached({program, "--all", "--summary", "--json"}, display.path);
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+    const std::string plain = read_file(display / "DIRALL");
+    EXPECT_EQ(without_escapes(read_file(display / "DIRALLG")), plain);
+    const std::string json = read_file(display / "DIRALL.json");
+    const std::vector<std::string> lines = lines_of(plain);
+    ASSERT_GE(lines.size(), 5u);
+    for (size_t i = 2; i + 2 < lines.size(); ++i) {
+      const std::vector<std::string> row = fields_of(lines[i], '\xB3');
+      ASSERT_EQ(row.size(), 5u) << lines[i];
+      const std::string report = read_file(display / ("DIR" + row[0]));
+      const std::string footer = report.substr(report.rfind("Fylox v1.1"));
+      const std::vector<std::string> totals = fields_of(footer, '\xBA');
+      ASSERT_EQ(totals.size(), 4u) << footer;
+      EXPECT_EQ(std::vector<std::string>(row.begin() + 2, row.end()),
+                std::vector<std::string>(totals.begin() + 1, totals.end()))
+          << "conference " << row[0];
+      const TempDirectory alone;
+      ASSERT_EQ(run_detached({program, row[0], "--json"}, alone.path).exit_code,
+                0);
+      const std::string own = read_file(alone / ("DIR" + row[0] + ".json"));
+      const std::string start = "  \"conferences\": [\n";
+      const size_t from = own.find(start) + start.size();
+      const std::string object = own.substr(from, own.find("\n  ],\n") - from);
+      EXPECT_NE(json.find(object), std::string::npos)
+          << "conference " << row[0];
+    }
+#if !defined(_WIN32)
+    expect_json_readers_read(display / "DIRALL.json");
+#endif
+  }
+}
+
 }  // namespace
