@@ -194,6 +194,25 @@ TEST(RunTest, ACommandLineItCannotTakeIsRefusedBeforeAnythingElse) {
       {{"fylox", "70000"}, not_a_number("70000")},
       {{"fylox", "--check", "abc"}, not_a_number("abc")},
       {{"fylox", "--check", "-32769"}, not_a_number("-32769")},
+      // --log: once, with a name, and only where a run keeps a log; its
+      // name is no option, and the checks keep their order around it.
+      {{"fylox", "--all", "--log", "a", "--log=b"},
+       problem("--log given twice")},
+      {{"fylox", "--log=a", "1", "--log", "a"}, problem("--log given twice")},
+      {{"fylox", "--all", "--log"}, problem("--log needs a file name")},
+      {{"fylox", "--all", "--log="}, problem("--log needs a file name")},
+      {{"fylox", "--log", "--all"}, problem("--log needs a file name")},
+      {{"fylox", "--log", "a", "--config", "b", "1"},
+       problem("--config must come first")},
+      {{"fylox", "--chek", "--log", "a"}, unknown("--chek")},
+      {{"fylox", "--check", "--log", "a"}, problem("--check takes no --log")},
+      {{"fylox", "--check", "3", "--log=a"}, problem("--check takes no --log")},
+      {{"fylox", "--help", "--log", "a"},
+       problem("--help takes no other argument")},
+      {{"fylox", "-V", "--log=a"}, problem("-V takes no other argument")},
+      {{"fylox", "--all", "--log", "a", "3"},
+       problem("--all takes no other argument")},
+      {{"fylox", "--log=-x", "abc"}, not_a_number("abc")},
   };
   for (const auto& c : cases) {
     OutputCapture error(OutputCapture::kStandardError);

@@ -67,6 +67,7 @@ set(FYLOX_UNIT_TESTS
   input/filebase_scan_test.cc
   input/input_files_test.cc
   platform/text/cp437_test.cc
+  platform/text/log_filter_test.cc
   platform/parallel_test.cc
   platform/temporary_name_test.cc
   report/board_table_test.cc
@@ -86,6 +87,7 @@ else()
   list(APPEND FYLOX_UNIT_TESTS
     platform/file_replacement_test.cc
     platform/file_test.cc
+    platform/log_file_test.cc
     platform/program_path_test.cc
     platform/terminal_test.cc
     platform/thread_signals_test.cc
@@ -120,6 +122,7 @@ if(NOT WIN32)
     tests/documents_test.cc
     tests/fault_test.cc
     tests/nightly_test.cc
+    tests/run_log_test.cc
     tests/terminal_end_to_end_test.cc
   )
 endif()

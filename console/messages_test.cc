@@ -213,4 +213,36 @@ TEST_F(MessagesTest, StartLineShowsTheCommandLineAsGiven) {
   }
 }
 
+// The date a skipped run gives of the run that holds the log: the last
+// start line whose run has not ended, or none.
+TEST(HolderStartDateTest, IsTheLastStartLineOfARunNotEnded) {
+  const std::string started = "── 2026-12-25 03:15:02 +0100 ── fylox --all\n";
+  const std::string later = "── 2026-12-26 03:15:02 -0030 ── fylox 3\n";
+  const struct {
+    std::string tail;
+    const char* date;  // null: none
+  } cases[] = {
+      {started + "% Processing all conferences - 2 of 2 listed\n",
+       "2026-12-25 03:15:02 +0100"},
+      {started + "≡ Fylox completed\n" + later, "2026-12-26 03:15:02 -0030"},
+      {started + "≡ Fylox completed\n", nullptr},
+      {started + "■ Exiting\n", nullptr},
+      {started + "! Interrupted by SIGTERM\n", nullptr},
+      // A skipped run's line ends no run; a cut first line is no start.
+      {started + "fylox: skipped at 2026-12-26: the run ...\n",
+       "2026-12-25 03:15:02 +0100"},
+      {"026-12-24 ── fylox\n", nullptr},
+      {"", nullptr},
+      // The tail may end inside the holder's start line.
+      {"── (no date) ── fy", "(no date)"},
+  };
+  for (const auto& c : cases) {
+    char date[64] = "";
+    const bool found =
+        holder_start_date(c.tail.data(), c.tail.size(), date, sizeof date);
+    EXPECT_EQ(found, c.date != nullptr) << c.tail;
+    if (c.date != nullptr) EXPECT_STREQ(date, c.date) << c.tail;
+  }
+}
+
 }  // namespace

@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "tests/board_files.h"
@@ -215,6 +222,70 @@ TEST(DocumentsTest, TheSystemdUnitsVerify) {
                     units / "fylox.service", units / "fylox.timer",
                     units / "fylox-mail@.service"});
   EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_output;
+}
+
+// The logrotate stanza shipped as an example, with a log of the test's own
+// and its user in place of bbs: logrotate accepts it, and a rotation waits,
+// in the stanza's prerotate, for the run that holds the log, then leaves a
+// new log the user's with the stanza's mode.
+TEST(DocumentsTest, TheLogrotateStanzaWaitsForARunUnderWay) {
+  const char* logrotate = "/usr/sbin/logrotate";
+  if (::access(logrotate, X_OK) != 0) GTEST_SKIP() << "no logrotate here";
+  const TempDirectory dir;
+  const std::string log = dir / "fylox.log";
+  std::string stanza =
+      read_file(kSourceDirectory + "/examples/linux/fylox.logrotate");
+  const passwd* user = ::getpwuid(::geteuid());
+  const group* its_group = ::getgrgid(::getegid());
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(its_group, nullptr);
+  for (const auto& change :
+       {std::make_pair(std::string("/var/log/fylox.log"), log),
+        std::make_pair(std::string("create 0640 bbs bbs"),
+                       std::string("create 0640 ") + user->pw_name + " " +
+                           its_group->gr_name)}) {
+    size_t at = 0;
+    int changed = 0;
+    while ((at = stanza.find(change.first, at)) != std::string::npos) {
+      stanza.replace(at, change.first.size(), change.second);
+      at += change.second.size();
+      ++changed;
+    }
+    EXPECT_GT(changed, 0) << "the stanza has no " << change.first;
+  }
+  write_file(dir / "fylox.conf", stanza);
+  ASSERT_EQ(::chmod((dir / "fylox.conf").c_str(), 0644), 0);
+  write_file(log, "a night\n");
+  const std::vector<std::string> rotate = {logrotate, "-s", dir / "state",
+                                           dir / "fylox.conf"};
+  std::vector<std::string> debug = rotate;
+  debug.insert(debug.begin() + 1, "-d");
+  const ChildOutcome checked = run_detached(debug, dir.path);
+  EXPECT_EQ(checked.exit_code, 0) << checked.standard_error;
+  EXPECT_FALSE(contains(checked.standard_error, "error"))
+      << checked.standard_error;
+
+  // A run under way, as far as the lock tells.
+  const int run = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(run, 0);
+  ASSERT_EQ(::flock(run, LOCK_EX), 0);
+  std::vector<std::string> forced = rotate;
+  forced.insert(forced.begin() + 1, "-f");
+  RunningChild rotation = start_detached(forced, dir.path);
+  ASSERT_GT(rotation.pid, 0);
+  // Time for logrotate to reach its prerotate script and wait there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(read_file(log), "a night\n") << "rotated under a run";
+  ASSERT_EQ(::write(run, "its last line\n", 14), 14);
+  ::close(run);
+  const ChildOutcome rotated = finish(rotation);
+  EXPECT_EQ(rotated.exit_code, 0) << rotated.standard_error;
+  EXPECT_EQ(read_file(log + ".1"), "a night\nits last line\n");
+  struct stat created {};
+  ASSERT_EQ(::stat(log.c_str(), &created), 0);
+  EXPECT_EQ(created.st_size, 0);
+  EXPECT_EQ(created.st_mode & 0777, 0640u);
+  EXPECT_EQ(created.st_uid, ::geteuid());
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// The log file's system side on POSIX: the lock a second run meets, the
+// file's mode, and what a held log gives of its tail.
+
+#include "platform/log_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/system_log.h"
+#include "tests/board_files.h"
+
+namespace {
+
+TEST(SystemLogTest, ASecondOpenFindsTheLogHeldAndAFreedOneTakesIt) {
+  const TempDirectory dir;
+  const std::string path = dir / "fylox.log";
+  const mode_t umask_before = ::umask(027);
+  intptr_t first = -1;
+  int error = 0;
+  ASSERT_EQ(system_log_open(path.c_str(), &first, &error), LogOpened::kOpened);
+  ::umask(umask_before);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u) << "rw-rw-rw- less the umask";
+  intptr_t second = -1;
+  EXPECT_EQ(system_log_open(path.c_str(), &second, &error), LogOpened::kHeld);
+  EXPECT_EQ(error, EWOULDBLOCK);
+  // The lock is flock's, which `flock FILE true` waits for.
+  const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  // Appends land at the end, also after another writer's.
+  ASSERT_TRUE(log_file_append_line(path.c_str(), "other\n"));
+  ASSERT_TRUE(system_log_write(first, "mine\n", 5, &error));
+  system_log_close(first);
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "freed at its close";
+  ::close(other);
+  EXPECT_EQ(read_file(path), "other\nmine\n");
+  char tail[8];
+  EXPECT_EQ(std::string(tail, log_file_read_tail(path.c_str(), tail, 5)),
+            "mine\n");
+}
+
+TEST(SystemLogTest, ALogThatCannotBeOpenedSaysWhy) {
+  const TempDirectory dir;
+  intptr_t handle = -1;
+  int error = 0;
+  EXPECT_EQ(system_log_open(dir.path.c_str(), &handle, &error),
+            LogOpened::kOpenFailed);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(system_log_open((dir / "gone/fylox.log").c_str(), &handle, &error),
+            LogOpened::kOpenFailed);
+  EXPECT_EQ(error, ENOENT);
+  char tail[8];
+  EXPECT_EQ(log_file_read_tail((dir / "none").c_str(), tail, sizeof tail), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// A run's --log FILE, end to end: the log holds, byte for byte, what the
+// same run writes to a redirected standard error and standard output
+// together (`>log 2>&1`), its start line naming the --log it was given;
+// standard error, when it is no terminal, keeps only the failures; a
+// terminal is drawn on as ever.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/board_files.h"
+#include "tests/child_process.h"
+#include "tests/console_script.h"
+#include "tests/e2e_board.h"
+
+namespace {
+
+// What `arguments` write to standard output and standard error together,
+// as a shell's `>file 2>&1` keeps them, with the start line's date marked.
+std::string both_streams(const Board& board,
+                         const std::vector<std::string>& arguments) {
+  const TempDirectory out;
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c", "\"$0\" \"$@\" >\"$OUT\" 2>&1", board.program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  argv.insert(argv.begin(), {"/usr/bin/env", "OUT=" + (out / "both")});
+  run_detached(argv, board.dir.path);
+  return date_marked(read_file(out / "both"));
+}
+
+// `log` with the start line's arguments `from` shown as `to`.
+std::string with_arguments(const std::string& log,
+                           const std::vector<std::string>& from,
+                           const std::vector<std::string>& to) {
+  const std::string before = start_line(from);
+  if (log.compare(0, before.size(), before) != 0) return log;
+  return start_line(to) + log.substr(before.size());
+}
+
+TEST(RunLogTest, TheLogIsWhatBothStreamsGetAndStandardErrorTheFailures) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string standard_error;  // with --log, no terminal; date marked
+    std::string standard_output;
+  } cases[] = {
+      {{"1"}, 0, "", ""},
+      {{"--all"}, 0, "", ""},
+      // The texts of standard output go to the log too.
+      {{}, 1, "", as_standard_output(kUsageText)},
+      {{"1", "2"}, 1, "", as_standard_output(kUsageText)},
+      {{"0"}, 1, "", as_standard_output("! Too few areas!\n")},
+  };
+  for (const auto& c : cases) {
+    const Board board;
+    const std::string log = board.dir / "run.log";
+    std::vector<std::string> with_log = c.arguments;
+    with_log.insert(with_log.end(), {"--log", log});
+    SCOPED_TRACE(with_log.size() > 2 ? with_log[0] : "no number");
+    const std::string expected =
+        with_arguments(both_streams(board, c.arguments), c.arguments, with_log);
+    ASSERT_EQ(read_file(board.dir / "run.log"), "") << "no log without --log";
+    std::vector<std::string> argv = with_log;
+    argv.insert(argv.begin(), board.program);
+    const ChildOutcome outcome = run_detached(argv, board.dir.path);
+    EXPECT_EQ(outcome.exit_code, c.status);
+    EXPECT_EQ(date_marked(outcome.standard_error), c.standard_error);
+    EXPECT_EQ(outcome.standard_output, c.standard_output);
+    EXPECT_EQ(date_marked(read_file(log)), expected);
+  }
+  // The fixture of the run itself holds in the log.
+  const Board board;
+  const std::string log = board.dir / "run.log";
+  run_detached({board.program, "1", "--log=" + log}, board.dir.path);
+  EXPECT_EQ(date_marked(read_file(log)),
+            with_arguments(run_log(), {"1"}, {"1", "--log=" + log}));
+}
+
+// A failed report: standard error gets the start line and the failure,
+// the log everything, as both streams would.
+TEST(RunLogTest, AFailureReachesStandardErrorUnderTheStartLine) {
+  const Board board;
+  ASSERT_EQ(::mkdir((board.dir / "DIR1").c_str(), 0755), 0);
+  const std::string log = board.dir / "run.log";
+  const std::string expected =
+      with_arguments(both_streams(board, {"1"}), {"1"}, {"1", "--log", log});
+  const ChildOutcome outcome =
+      run_detached({board.program, "1", "--log", log}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(date_marked(outcome.standard_error),
+            start_line({"1", "--log", log}) +
+                "? Error opening file - DIR1\n  is a directory\n");
+  EXPECT_EQ(date_marked(read_file(log)), expected);
+  EXPECT_TRUE(contains(expected, "■ Exiting\n")) << expected;
+}
+
+// On a terminal the console is drawn as ever, and the log keeps the run's
+// lines with the start line in the title box's place.
+TEST(RunLogTest, OnATerminalTheScreenIsDrawnAndTheLogKept) {
+  const Board board;
+  const std::string log = board.dir / "run.log";
+  const ChildOutcome outcome =
+      run_on_terminal({board.program, "1", "--log", log}, 80, 25,
+                      StandardOutput::kTerminal, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(contains(outcome.terminal, "▄▄▄")) << "the title box";
+  EXPECT_TRUE(contains(outcome.terminal, "File written successfully - DIR1G"));
+  EXPECT_EQ(date_marked(read_file(log)),
+            with_arguments(run_log(), {"1"}, {"1", "--log", log}));
+}
+
+}  // namespace
