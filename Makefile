@@ -11,8 +11,8 @@
 #   make deb           build the Debian package into build-package/, check it
 #   make package       the Debian package and the Windows zip, both checked
 #   make bench         time the program against reading its filebase once
-#   make report-image  the README's pictures of the sample board's report and
-#                      console, and its log (ansilove)
+#   make report-image  the README's pictures of the sample board's report,
+#                      board summary and console, and its log (ansilove)
 BUILD ?= build
 # The recursive makes, cmake's too, say nothing of the directories they use.
 MAKEFLAGS += --no-print-directory
@@ -150,6 +150,8 @@ report-image: setup-test board
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 	cd $(BOARD) && env -u NO_COLOR TERM=xterm $(abspath $(BUILD))/fylox-console-picture terminal.ans ./fylox 1
 	ansilove -q -o docs/console-terminal.png $(BOARD)/terminal.ans
+	cd $(BOARD) && ./fylox --all --summary --json </dev/null 2>/dev/null
+	ansilove -q -o docs/summary-ansi.png $(BOARD)/DIRALLG
 	cd $(BOARD) && ./fylox --all </dev/null >night.log 2>&1
 	awk -v night=$(BOARD)/night.log \
 	  'inside && /^```$$/ { inside = 0 } !inside { print } \
