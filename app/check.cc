@@ -1038,7 +1038,7 @@ int say_line_notes() {
   return static_cast<int>(notes.count) + notes.not_kept;
 }
 
-int check_board(Run* run, CodeTallies* tallies) {
+int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files) {
   say_inputs(run->files);
   const int64_t total = conference_record_count(&run->files.conference_data);
   // Only numbers a run can be given are listed.
@@ -1127,7 +1127,21 @@ int check_board(Run* run, CodeTallies* tallies) {
   if (listed > 0) {
     say("\nReports of the %d listed conferences, as --all would write them:\n",
         listed);
-    const ReportRules rules = report_rules(run->files);
+    ReportRules rules = report_rules(run->files);
+    // The files of every listed conference as --all finds them before it
+    // writes any, none of which may be another's.
+    if (run_files != nullptr) {
+      const SetKinds set = conference_set(Outputs{}, true);
+      run_files_reset(run_files);
+      for (int64_t n = 0; n < shown; ++n) {
+        if (!read_board_conference(run, n)) return 1;
+        if (!conference_is_listed(run->areas)) continue;
+        run_files_add_set(run_files, static_cast<int32_t>(n), set);
+      }
+      run_files_add_set(run_files, kBoardSetNumber, board_set(Outputs{}));
+      run_files_sort(run_files);
+      rules.run_files = run_files;
+    }
     BoardReports reports{};
     for (int64_t n = 0; n < shown; ++n) {
       if (!read_board_conference(run, n)) return 1;
@@ -1257,10 +1271,11 @@ int run_check(ListingStorage* storage, const char* program_path,
     warn_about_configuration_mark(run->files.configuration_path);
     return 1;
   }
-  const int status = selection.whole_board
-                         ? check_board(run, &storage->tallies)
-                         : check_conference(run, &storage->tallies,
-                                            selection.conference, limits);
+  const int status =
+      selection.whole_board
+          ? check_board(run, &storage->tallies, &storage->run_files)
+          : check_conference(run, &storage->tallies, selection.conference,
+                             limits);
   close_inputs_shown(&run->files);
   // The check's only work is its text, so text that could not be written
   // is a failure.

@@ -24,7 +24,11 @@
 /// conferences that no areas-file line titles, as lines ready to complete,
 /// counted in `tallies`. A conference --all leaves out is not warned about, as
 /// --all goes on without it. 0, or 1 when it warned or an input failed.
-int check_board(Run* run, CodeTallies* tallies);
+/// `run_files`, where given, holds the files of every listed conference,
+/// as --all finds them before it writes any: a report that is another's
+/// file is refused, as --all refuses it.
+int check_board(Run* run, CodeTallies* tallies,
+                RunFileIdentities* run_files = nullptr);
 
 /// With the inputs of `run` open: conference `conference_number`'s areas,
 /// slot by slot with code, title, whether a report lists it and its files;

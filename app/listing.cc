@@ -94,7 +94,8 @@ bool named_before_scan(const Selection& selection) {
 // lines; for the board, how many of its conferences are listed and how
 // many codes they hold. False when the listing ends here, with
 // `*status` its status.
-bool survey(Run* run, const Selection& selection, int* listed, int* count,
+bool survey(Run* run, const Selection& selection, const SetKinds& set,
+            RunFileIdentities* run_files, int* listed, int* count,
             size_t* codes, int* status) {
   *status = 1;
   if (!selection.whole_board) {
@@ -139,6 +140,7 @@ bool survey(Run* run, const Selection& selection, int* listed, int* count,
     if (conference_is_listed(run->areas)) {
       ++*listed;
       *codes += run->areas.count;
+      run_files_add_set(run_files, n, set);
     }
   }
   show_processing_all(*listed, *count);
@@ -453,13 +455,21 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   int count = 0;
   size_t codes = 0;  // of the listed conferences, each counted where listed
   int status = 1;
-  if (!survey(run, selection, &listed, &count, &codes, &status)) {
-    close_inputs_shown(&run->files);
-    return status;
-  }
   storage->set = conference_set(selection.outputs, selection.whole_board);
   const SetKinds board =
       selection.whole_board ? board_set(selection.outputs) : SetKinds{};
+  // Every file the board's run writes, by the file its name leads to now,
+  // so that no two of them are one file, whatever their sets.
+  run_files_reset(&storage->run_files);
+  if (!survey(run, selection, storage->set, &storage->run_files, &listed,
+              &count, &codes, &status)) {
+    close_inputs_shown(&run->files);
+    return status;
+  }
+  if (selection.whole_board) {
+    run_files_add_set(&storage->run_files, kBoardSetNumber, board);
+    run_files_sort(&storage->run_files);
+  }
   storage->window = listing_window(process_open_file_limit(),
                                    storage->set.count, board.count);
   storage->listed = listed;
@@ -472,6 +482,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   ReportRules rules{};
   rules.separator = run->files.separator;
   rules.input_count = input_identities(run->files, rules.inputs);
+  rules.run_files = selection.whole_board ? &storage->run_files : nullptr;
   remove_stale_reports();
   storage->board_short = false;
   storage->board.files.count = 0;

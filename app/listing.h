@@ -108,6 +108,8 @@ struct ListingStorage {
   // how many files its own set holds.
   int listed;
   int board_file_count;
+  // Every file of the board's run, found before any is written.
+  RunFileIdentities run_files;
 };
 
 /// Lists `selection` with the inputs beside `program_path` (or the

@@ -88,6 +88,11 @@ struct FileIdentity {
 /// The identity of the open file; false when the system cannot say.
 bool file_identity(const File* file, FileIdentity* identity);
 
+/// The identity of the file `path` leads to now, links followed, without
+/// opening it for reading; false when it leads to none or the system
+/// cannot say.
+bool file_identity_at(const char* path, FileIdentity* identity);
+
 /// Why an operation failed, from the system's error number, in words that
 /// are the same on every system for the failures a sysop meets ("no such
 /// file", "permission denied", "disk full", ...) and the system's own

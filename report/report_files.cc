@@ -1,5 +1,6 @@
 #include "report/report_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -49,9 +50,46 @@ namespace {
 struct KeptFiles {
   static constexpr size_t kMostInputs =
       sizeof(ReportRules::inputs) / sizeof(ReportRules::inputs[0]);
-  KeptFile files[kMostInputs + kMostSetFiles];
+  KeptFile files[kMostInputs + 2 * kMostSetFiles];
   size_t count;
 };
+
+bool identity_before(const FileIdentity& a, const FileIdentity& b) {
+  return a.device != b.device ? a.device < b.device : a.number < b.number;
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.number == b.number;
+}
+
+// Where the file of set `number` named `name` is another set's file too,
+// the other's name, first in the run's order, as a file `name` may not
+// be, with the words of its refusal put in `refusal`.
+void keep_other_sets_file(const RunFileIdentities* run_files, int32_t number,
+                          const char* name, KeptFiles* kept,
+                          char (&refusal)[48]) {
+  FileIdentity identity{};
+  if (run_files == nullptr || !file_identity_at(name, &identity)) return;
+  using Entry = RunFileIdentities::Entry;
+  const Entry* begin = run_files->entries.data();
+  const Entry* end = begin + run_files->count;
+  const Entry* at = std::lower_bound(
+      begin, end, identity, [](const Entry& entry, const FileIdentity& id) {
+        return identity_before(entry.identity, id);
+      });
+  for (; at != end && same_identity(at->identity, identity); ++at) {
+    if (at->set == number) continue;
+    // Found before the run wrote anything; another run may have replaced
+    // that file since, and the system given its number to a new one.
+    FileIdentity now{};
+    if (!file_identity_at(at->name, &now) || !same_identity(now, identity)) {
+      continue;
+    }
+    same_file_refusal_text(at->name, refusal, sizeof refusal);
+    kept->files[kept->count++] = KeptFile{identity, refusal};
+    return;
+  }
+}
 
 KeptFiles inputs_kept(const ReportRules& rules) {
   KeptFiles kept{};
@@ -86,13 +124,16 @@ void name_set(FileSet* files, const SetKinds& set, bool board, int16_t number) {
 
 // Opens the set's files in order; the first that cannot be opened ends it,
 // and the show reports it.
-void open_set(FileSet* files, const ReportRules& rules, bool streamed) {
+void open_set(FileSet* files, int32_t number, const ReportRules& rules,
+              bool streamed) {
   files->opened = 0;
   files->placed = 0;
   KeptFiles kept = inputs_kept(rules);
   for (int i = 0; i < files->count; ++i) {
     ReportWriter* writer = &files->writers[i];
     writer_start(writer, files->kinds[i], rules.separator, streamed);
+    keep_other_sets_file(rules.run_files, number, files->names[i], &kept,
+                         files->other_set_refusal[i]);
     if (!replacement_open(&writer->file, files->names[i], kept.files,
                           kept.count)) {
       return;
@@ -106,12 +147,14 @@ void open_set(FileSet* files, const ReportRules& rules, bool streamed) {
   }
 }
 
-void plan_set(PlannedReports* planned, const FileSet& files,
+void plan_set(PlannedReports* planned, const FileSet& files, int32_t number,
               const ReportRules& rules) {
   planned->count = files.count;
   KeptFiles kept = inputs_kept(rules);
   for (int i = 0; i < files.count; ++i) {
     std::snprintf(planned->names[i], kReportNameSize, "%s", files.names[i]);
+    keep_other_sets_file(rules.run_files, number, files.names[i], &kept,
+                         planned->other_set_refusal[i]);
     ReplacementPlan& plan = planned->plans[i];
     replacement_plan(&plan, files.names[i], kept.files, kept.count);
     if (plan.outcome != ReplacementOutcome::kRefused && plan.replaces &&
@@ -171,11 +214,38 @@ SetKinds reports_only() { return conference_set(Outputs{}, false); }
 
 }  // namespace
 
+void run_files_reset(RunFileIdentities* files) { files->count = 0; }
+
+void run_files_add_set(RunFileIdentities* files, int32_t number,
+                       const SetKinds& kinds) {
+  FileSet named;
+  name_set(&named, kinds, number == kBoardSetNumber,
+           static_cast<int16_t>(number));
+  for (int i = 0; i < named.count; ++i) {
+    if (files->count == files->entries.size()) return;
+    RunFileIdentities::Entry& entry = files->entries[files->count];
+    if (!file_identity_at(named.names[i], &entry.identity)) continue;
+    entry.set = number;
+    std::snprintf(entry.name, sizeof entry.name, "%s", named.names[i]);
+    ++files->count;
+  }
+}
+
+void run_files_sort(RunFileIdentities* files) {
+  // Stable: of the names of one file, the first in the run's order stays
+  // first, and is the one a refusal names.
+  std::stable_sort(
+      files->entries.begin(), files->entries.begin() + files->count,
+      [](const RunFileIdentities::Entry& a, const RunFileIdentities::Entry& b) {
+        return identity_before(a.identity, b.identity);
+      });
+}
+
 void open_reports(int16_t conference_number, const SetKinds& set,
                   const ReportRules& rules, PreparedReports* prepared) {
   prepared->conference_number = conference_number;
   name_set(&prepared->files, set, false, conference_number);
-  open_set(&prepared->files, rules, false);
+  open_set(&prepared->files, conference_number, rules, false);
 }
 
 void plan_reports(int16_t conference_number, const ReportRules& rules,
@@ -187,14 +257,14 @@ void plan_conference_set(int16_t conference_number, const SetKinds& set,
                          const ReportRules& rules, PlannedReports* planned) {
   FileSet files;
   name_set(&files, set, false, conference_number);
-  plan_set(planned, files, rules);
+  plan_set(planned, files, conference_number, rules);
 }
 
 void plan_board_set(const SetKinds& set, const ReportRules& rules,
                     PlannedReports* planned) {
   FileSet files;
   name_set(&files, set, true, 0);
-  plan_set(planned, files, rules);
+  plan_set(planned, files, kBoardSetNumber, rules);
 }
 
 void fill_reports(const ConferenceView& view, PreparedReports* prepared) {
@@ -233,7 +303,7 @@ void open_board_files(const SetKinds& set, const ReportRules& rules,
   board->totals = ConferenceTotals{};
   board->conferences = 0;
   name_set(&board->files, set, true, 0);
-  open_set(&board->files, rules, true);
+  open_set(&board->files, kBoardSetNumber, rules, true);
   for (int i = 0; i < board->files.opened; ++i) {
     file_kind_row(board->files.kinds[i]).render.begin(&board->files.writers[i]);
   }

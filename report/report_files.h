@@ -21,13 +21,40 @@ struct CountedFailure;  // console/messages.h
 /// one set, the conference's files the options ask for (report/file_sets.h);
 /// and the board's own set, streamed as the conferences are listed.
 
-/// What the reports are written by: the separator of grouped numbers, and
-/// the run's input files, which a report may never replace (nor may
-/// DIR<n>G be the file DIR<n> is, by a link of either to the other).
+/// Every file of every set a run of the whole board writes, by the file
+/// its name leads to before any is written: two names of one file, in two
+/// sets (DIR1 a hard link of DIR2G), are both refused, as a rewrite in
+/// place through either would write the other's content. Only names that
+/// lead to a file are held; a set is a conference's number, or
+/// kBoardSetNumber for the board's own.
+struct RunFileIdentities {
+  struct Entry {
+    FileIdentity identity;
+    int32_t set;
+    char name[kReportNameSize];
+  };
+  static constexpr size_t kMost = (32768 + 1) * kMostSetFiles;
+  std::array<Entry, kMost> entries;  // by identity, once sorted
+  size_t count;
+};
+constexpr int32_t kBoardSetNumber = 1 << 16;
+
+void run_files_reset(RunFileIdentities* files);
+/// Adds the files of conference `number`'s set `kinds`, or of the board's
+/// set when `number` is kBoardSetNumber; then, once all are in, sorts.
+void run_files_add_set(RunFileIdentities* files, int32_t number,
+                       const SetKinds& kinds);
+void run_files_sort(RunFileIdentities* files);
+
+/// What the reports are written by: the separator of grouped numbers, the
+/// run's input files, which a report may never replace (nor may DIR<n>G be
+/// the file DIR<n> is, by a link of either to the other), and for the
+/// whole board every file of the run, none of which may be another's.
 struct ReportRules {
   char separator;
   FileIdentity inputs[kInputFileCount];
   size_t input_count;
+  const RunFileIdentities* run_files;  // null for one conference
 };
 
 /// A set of files made ready ahead of taking their place: each opened,
@@ -45,6 +72,7 @@ struct FileSet {
   int placed;
   std::array<ReportWriter, kMostSetFiles> writers;
   char same_file_refusal[kMostSetFiles][48];  // why a later one may not be it
+  char other_set_refusal[kMostSetFiles][48];  // why it may not be another's
 };
 
 /// A conference's set: DIR<n>, DIR<n>G, then the files the options add.
@@ -121,6 +149,7 @@ struct PlannedReports {
   char names[kMostSetFiles][kReportNameSize];
   std::array<ReplacementPlan, kMostSetFiles> plans;  // DIR<n>, DIR<n>G, ...
   char same_file_refusal[kMostSetFiles][48];
+  char other_set_refusal[kMostSetFiles][48];
 };
 void plan_reports(int16_t conference_number, const ReportRules& rules,
                   PlannedReports* planned);

@@ -173,6 +173,23 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        {"  DIR1    refused: is an input file\n",
         "warning: DIR1 would be refused, so a run fails: is an input file\n"}},
+      // Whatever their conferences: both are refused, each naming the
+      // other, before either is written.
+      {"two conferences' reports that are one file",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR2G", "old");
+         ::link((b.dir / "DIR2G").c_str(), (b.dir / "DIR1").c_str());
+       },
+       false,
+       1,
+       1,
+       {"warning: DIR1 would be refused, so --all fails: is the same file as "
+        "DIR2G\n",
+        "warning: DIR2G would be refused, so --all fails: is the same file "
+        "as DIR1\n",
+        "  2 created, 0 replaced, 0 rewritten in place, 2 refused\n"}},
       {"the second report a hard link of the first",
        {"--check", "1"},
        {"1"},

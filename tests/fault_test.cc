@@ -825,28 +825,40 @@ TEST(FaultTest, EverySignalThatEndsTheProgramWaitsForARewriteInPlace) {
   }
 }
 
-// Two conferences' plain reports that are one file (hard links), both
-// opened while the scan is parked by an unread terminal for longer than a
-// lock is waited for: the second waits for no lock of the run's own, and
-// both are written, whenever their commits come.
-TEST(FaultTest, TwoConferencesReportsThatAreOneFileAreBothWritten) {
-  FaultBoard board(kParkedRecords);
+// Two conferences' plain reports that are one file (hard links): a
+// rewrite in place through either would put one conference's table under
+// the other's name, so both are refused before anything is written, each
+// naming the other, and the file keeps its content; the rest is written.
+TEST(FaultTest, TwoConferencesReportsThatAreOneFileAreBothRefused) {
+  FaultBoard board(1000);
   write_file(board.dir / "DIR1", "old plain");
   ASSERT_EQ(::unlink((board.dir / "DIR0").c_str()), 0);
   ASSERT_EQ(::link((board.dir / "DIR1").c_str(), (board.dir / "DIR0").c_str()),
             0);
-  RunningChild child =
-      start_on_terminal({board.program, "--all"}, board.dir.path);
-  ASSERT_TRUE(read_console_until(child, "processed..."));
-  // Longer than the two seconds a lock another program holds is waited for.
-  ::sleep(3);
-  const ChildOutcome outcome = finish(child);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.terminal;
-  EXPECT_FALSE(contains(outcome.terminal, "in use by another program"));
+  const ChildOutcome outcome =
+      run_detached({board.program, "--all"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.standard_error;
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "? Error opening file - DIR0\n"
+                       "  is the same file as DIR1\n"))
+      << outcome.standard_error;
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "? Error opening file - DIR1\n"
+                       "  is the same file as DIR0\n"))
+      << outcome.standard_error;
+  EXPECT_FALSE(contains(outcome.standard_error, "in use by another program"));
   struct stat info {};
   ASSERT_EQ(::stat((board.dir / "DIR0").c_str(), &info), 0);
   EXPECT_EQ(info.st_nlink, 2u);
-  EXPECT_NE(read_file(board.dir / "DIR0"), "old plain");
+  EXPECT_EQ(read_file(board.dir / "DIR0"), "old plain");
+  // The check of the board says so first.
+  const ChildOutcome checked =
+      run_detached({board.program, "--check"}, board.dir.path);
+  EXPECT_EQ(checked.exit_code, 1);
+  EXPECT_TRUE(contains(checked.standard_output,
+                       "warning: DIR0 would be refused, so --all fails: is the "
+                       "same file as DIR1\n"))
+      << checked.standard_output;
 }
 
 // Under a file-size limit below a new report's size, a report rewritten in

@@ -258,6 +258,14 @@ bool file_identity(const File* file, FileIdentity* identity) {
   return true;
 }
 
+bool file_identity_at(const char* path, FileIdentity* identity) {
+  struct stat info {};
+  if (::stat(path, &info) != 0) return false;
+  *identity = FileIdentity{static_cast<uint64_t>(info.st_dev),
+                           static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
+
 const int kFileInputOutputError = EIO;
 const int kFileNotRegular = -2;  // below every errno
 const int kFileIsDirectory = EISDIR;

@@ -124,6 +124,16 @@ bool file_identity(const File* file, FileIdentity* identity) {
   return true;
 }
 
+bool file_identity_at(const char* path, FileIdentity* identity) {
+  const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
+  // As file_identity knows an open one: by its path.
+  if (g_files.count(path) != 0) {
+    *identity = FileIdentity{1, std::hash<std::string>{}(path)};
+    return true;
+  }
+  return false;
+}
+
 const int kFileInputOutputError = 5;
 const int kFileNotRegular = -2;
 const int kFileIsDirectory = 21;
