@@ -43,6 +43,7 @@ add_library(fylox_testkit STATIC
   tests/console_script.cc
   tests/open_board.cc
   tests/output_capture.cc
+  tests/page_parts.cc
   tests/screen.cc
   tests/string_sink.cc
 )

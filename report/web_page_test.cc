@@ -5,62 +5,10 @@
 #include "gtest/gtest.h"
 #include "stats/area_table.h"
 #include "tests/area_rows.h"
+#include "tests/page_parts.h"
 #include "tests/string_sink.h"
 
 namespace {
-
-std::string head(const std::string& heading, const std::string& column) {
-  return "<!DOCTYPE html>\n"
-         "<html lang=\"en\">\n"
-         "<head>\n"
-         "<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, "
-         "initial-scale=1\">\n"
-         "<title>" +
-         heading +
-         "</title>\n"
-         "<style>\n"
-         "table.fylox { border-collapse: collapse; font-family: monospace; }\n"
-         "table.fylox th, table.fylox td { padding: 0 0.5em; white-space: "
-         "pre; }\n"
-         "table.fylox .n { text-align: right; }\n"
-         "</style>\n"
-         "</head>\n"
-         "<body>\n"
-         "<h1>" +
-         heading +
-         "</h1>\n"
-         "<table class=\"fylox\">\n"
-         "<thead>\n"
-         "<tr><th class=\"n\">#</th><th>" +
-         column +
-         "</th><th class=\"n\">Files</th><th class=\"n\">Bytes</th>"
-         "<th class=\"n\">DLs</th></tr>\n"
-         "</thead>\n"
-         "<tbody>\n";
-}
-
-std::string row(const std::string& number, const std::string& text,
-                const std::string& files, const std::string& bytes,
-                const std::string& downloads) {
-  return "<tr><td class=\"n\">" + number + "</td><td>" + text +
-         "</td><td class=\"n\">" + files + "</td><td class=\"n\">" + bytes +
-         "</td><td class=\"n\">" + downloads + "</td></tr>\n";
-}
-
-std::string foot(const std::string& files, const std::string& bytes,
-                 const std::string& downloads) {
-  return "</tbody>\n"
-         "<tfoot>\n"
-         "<tr><td colspan=\"2\">Fylox v1.1 - Quillworks</td><td class=\"n\">" +
-         files + "</td><td class=\"n\">" + bytes + "</td><td class=\"n\">" +
-         downloads +
-         "</td></tr>\n"
-         "</tfoot>\n"
-         "</table>\n"
-         "</body>\n"
-         "</html>\n";
-}
 
 std::string conference_page(int16_t number, const std::string& name,
                             const AreaTable& areas, char separator) {
@@ -78,19 +26,20 @@ TEST(ConferencePageTest, IsThePageWithDataEscapedAfterItsGlyphs) {
   add_area(&areas, "CTRL", "\x1b[1m\"B\"\x07 &amp;  x", 0, 0, 65535);
   EXPECT_EQ(
       conference_page(7, "Main <b>&\"\x1b\"", areas, ','),
-      head("Conference 7 - Main &lt;b&gt;&amp;&quot;←&quot;", "Title") +
-          row("1", "Games", "1", "1,000", "1") +
-          row("3", "Letters &amp; &lt;more&gt;", "1", "2,500,000", "-1") +
-          row("4", "←[1m&quot;B&quot;• &amp;amp;  x", "0", "0", "65,535") +
-          foot("2", "2,501,000", "65,535"));
+      page_head("Conference 7 - Main &lt;b&gt;&amp;&quot;←&quot;", "Title") +
+          page_row("1", "Games", "1", "1,000", "1") +
+          page_row("3", "Letters &amp; &lt;more&gt;", "1", "2,500,000", "-1") +
+          page_row("4", "←[1m&quot;B&quot;• &amp;amp;  x", "0", "0", "65,535") +
+          page_foot("2", "2,501,000", "65,535"));
 }
 
 TEST(ConferencePageTest, WithoutTitledAreasTheBodyIsEmpty) {
   AreaTable areas{};
   add_area(&areas, "A", "", 3000, 3, 3);
   add_area(&areas, "B", "", 4000, 4, 4);
-  EXPECT_EQ(conference_page(0, "Main", areas, ','),
-            head("Conference 0 - Main", "Title") + foot("0", "0", "0"));
+  EXPECT_EQ(
+      conference_page(0, "Main", areas, ','),
+      page_head("Conference 0 - Main", "Title") + page_foot("0", "0", "0"));
 }
 
 TEST(ConferencePageTest, SeparatorsAreGlyphsAndEscapedToo) {
@@ -113,9 +62,9 @@ TEST(ConferencePageTest, SeparatorsAreGlyphsAndEscapedToo) {
     add_area(&areas, "GAME", "Games", 1234567, 1, 1);
     add_area(&areas, "MORE", "", 0, 0, 0);
     const std::string page = conference_page(1, "Main", areas, c.separator);
-    EXPECT_EQ(page, head("Conference 1 - Main", "Title") +
-                        row("1", "Games", "1", c.grouped, "1") +
-                        foot("1", c.grouped, "1"))
+    EXPECT_EQ(page, page_head("Conference 1 - Main", "Title") +
+                        page_row("1", "Games", "1", c.grouped, "1") +
+                        page_foot("1", c.grouped, "1"))
         << int{c.separator};
   }
 }
@@ -137,7 +86,7 @@ TEST(ConferencePageTest, TheLongestNameIsWholeAndTheLargestPageFits) {
   std::string escaped;
   for (size_t i = 0; i < name.size(); ++i) escaped += "&quot;";
   EXPECT_EQ(page.find("<title>Conference 32767 - " + escaped + "</title>"),
-            head("", "").find("<title>"));
+            page_head("", "").find("<title>"));
   EXPECT_NE(page.find("<h1>Conference 32767 - " + escaped + "</h1>"),
             std::string::npos);
 }
@@ -150,12 +99,13 @@ TEST(BoardPageTest, StreamsARowPerConference) {
   add_board_page_row(&out.sink, 32767, long_name.c_str(), {1, 1, -1}, '.');
   add_board_page_row(&out.sink, 3, "Empty", {}, '.');
   end_board_page(&out.sink, {2501001, 3, -1}, '.');
-  EXPECT_EQ(out.finished(),
-            head("All conferences", "Conference") +
-                row("0", "Main &amp; more", "2", "2.501.000", "0") +
-                row("32767", "←[5m" + std::string(2797, 'x'), "1", "1", "-1") +
-                row("3", "Empty", "0", "0", "0") +
-                foot("3", "2.501.001", "-1"));
+  EXPECT_EQ(
+      out.finished(),
+      page_head("All conferences", "Conference") +
+          page_row("0", "Main &amp; more", "2", "2.501.000", "0") +
+          page_row("32767", "←[5m" + std::string(2797, 'x'), "1", "1", "-1") +
+          page_row("3", "Empty", "0", "0", "0") +
+          page_foot("3", "2.501.001", "-1"));
   EXPECT_GT(out.hand_overs, 100);
 }
 
