@@ -72,7 +72,6 @@ set(FYLOX_UNIT_TESTS
   platform/parallel_test.cc
   platform/temporary_name_test.cc
   report/board_table_test.cc
-  report/board_text_test.cc
   report/conference_table_test.cc
   report/grouped_number_test.cc
   report/json_files_test.cc

@@ -62,11 +62,14 @@ void board_table_begin(ReportWriter* writer) {
 }
 
 void board_table_row(ReportWriter* writer, const ConferenceView& view) {
+  // In UTF-8 every byte is its glyph, which no terminal acts on.
+  const bool glyphs = table_form(*writer) == TableForm::kUtf8;
   char name[kNameWidth + 1];
   int length = 0;
   for (; length < kNameWidth && view.name[length] != '\0'; ++length) {
     const auto byte = static_cast<unsigned char>(view.name[length]);
-    name[length] = byte < 0x20 || byte == 0x7F ? '?' : view.name[length];
+    const bool control = byte < 0x20 || byte == 0x7F;
+    name[length] = control && !glyphs ? '?' : view.name[length];
   }
   name[length] = '\0';
   put_line(writer, kRow,

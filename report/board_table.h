@@ -13,7 +13,8 @@
 ///
 /// A name shows its first 24 bytes, each control byte (0x01 to 0x1F, 0x7F)
 /// as "?": a caller's terminal would act on it and break the table or take
-/// on its colour. DIR<n>'s titles stay as the sysop wrote them.
+/// on its colour. DIR<n>'s titles stay as the sysop wrote them. DIRALL.txt
+/// is the same table in UTF-8, each byte of a name its glyph instead.
 
 void board_table_begin(ReportWriter* writer);
 void board_table_row(ReportWriter* writer, const ConferenceView& view);

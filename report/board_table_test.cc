@@ -93,4 +93,38 @@ TEST(BoardTableTest, NumbersAreGroupedWithAnySeparatorAndNeverCut) {
       "9\r\n223\r\n372\r\n036\r\n854\r\n775\r\n807 \xB3      1\r\n000\r\n");
 }
 
+// In UTF-8 every byte of a name is its glyph, cut to the column's 24, and
+// so is a separator: no byte of data acts on a terminal or ends a line.
+TEST(BoardTableTest, InUtf8EveryByteOfDataIsItsGlyph) {
+  const std::string name =
+      "\x1b[31mA\r\nB\x0c\x07\tC" + std::string(2801 - 13, 'z');
+  const std::vector<Row> rows = {
+      {0, "Main", {2501000, 2, 0}},
+      {32767, name, {10000000000000000, 10000000, -1}},
+      {5, "", {}},
+  };
+  std::string rule;
+  for (int i = 0; i < 76; ++i) rule += "─";
+  EXPECT_EQ(
+      table_of(FileKind::kText, ',', rows, {10000000002501000, 10000002, -1}),
+      "    # ║        Conference        ║     Files ║            Bytes "
+      "║        DLs\n" +
+          rule + "\n" +
+          "    0 │ Main                     │         2 │        "
+          "2,501,000 │          0\n"
+          "32767 │ ←[31mA♪◙B♀•○Czzzzzzzzzzz │10,000,000 │"
+          "10,000,000,000,000,000 │         -1\n"
+          "    5 │                          │         0 │"
+          "                0 │          0\n" +
+          rule + "\n" +
+          "Fylox v1.1 - Quillworks          ║10,000,002 "
+          "║10,000,000,002,501,000 ║         -1\n");
+
+  const std::vector<Row> one = {{1, "A", {1234, 1234, 1234}}};
+  EXPECT_NE(table_of(FileKind::kText, '\n', one, {})
+                .find("    1 │ A                        │     1◙234 │"
+                      "            1◙234 │      1◙234\n"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -4,17 +4,14 @@
 #include <cstddef>
 
 #include "report/report_sink.h"
+#include "report/table_pieces.h"
 #include "stats/area_table.h"
 
 /// A conference's table: a header, one row per titled area numbered by its
 /// slot, then the conference totals, drawn with code page 437 line
-/// characters. One description of its lines gives every form, so that the
-/// forms hold the same characters apart from what each form adds.
-enum class TableForm {
-  kPlain,  // DIR<n>: code page 437, CR LF, one blank after the last line
-  kAnsi,   // DIR<n>G: the same coloured by ANSI escape sequences
-  kUtf8,   // DIR<n>.txt: each byte as its glyph in UTF-8, LF
-};
+/// characters, in the forms of report/table_pieces.h: DIR<n> (plain, with
+/// one blank after the last line, as the board's display files always
+/// have), DIR<n>G (ANSI) and DIR<n>.txt (UTF-8).
 
 /// Writes the table of `table` and its `totals` in `form`, numbers grouped
 /// by `separator`, into `sink` (not finished). In the UTF-8 form every

@@ -30,9 +30,8 @@ void failure_reason_text(const ReplacementResult& result, char* out,
 }  // namespace
 
 void write_conference_table(ReportWriter* writer, const ConferenceView& view) {
-  render_conference_table(&writer->sink,
-                          writer->ansi ? TableForm::kAnsi : TableForm::kPlain,
-                          *view.areas, view.totals, writer->separator);
+  render_conference_table(&writer->sink, table_form(*writer), *view.areas,
+                          view.totals, writer->separator);
 }
 
 void report_file_name(int16_t conference_number, int which, char* out,
@@ -255,14 +254,14 @@ void plan_reports(int16_t conference_number, const ReportRules& rules,
 
 void plan_conference_set(int16_t conference_number, const SetKinds& set,
                          const ReportRules& rules, PlannedReports* planned) {
-  FileSet files;
+  static FileSet files;  // too large for a stack; the check is one thread
   name_set(&files, set, false, conference_number);
   plan_set(planned, files, conference_number, rules);
 }
 
 void plan_board_set(const SetKinds& set, const ReportRules& rules,
                     PlannedReports* planned) {
-  FileSet files;
+  static FileSet files;  // too large for a stack; the check is one thread
   name_set(&files, set, true, 0);
   plan_set(planned, files, kBoardSetNumber, rules);
 }

@@ -8,6 +8,8 @@
 #include "platform/file_replacement.h"
 #include "report/conference_table.h"
 #include "report/report_sink.h"
+#include "report/table_pieces.h"
+#include "report/web_page.h"
 #include "stats/area_table.h"
 
 /// A file the report layer writes, and the lines its tables are made of.
@@ -25,8 +27,10 @@ enum class FileKind : uint8_t {
   kJson,   // DIR<n>.json, DIRALL.json
 };
 
-/// Room for a whole conference's file, the largest a table can make.
-constexpr size_t kReportBufferSize = kTableBufferSize;
+/// Room for a whole conference's file, the largest a table or page can
+/// make. Each is touched only as far as its file is long.
+constexpr size_t kReportBufferSize =
+    kPageBufferSize > kTableBufferSize ? kPageBufferSize : kTableBufferSize;
 /// Room for any file's name: DIR32767.html is the longest.
 constexpr size_t kReportNameSize = 16;
 /// How much of a streamed writer's buffer fills before it is handed over.
@@ -70,59 +74,14 @@ void put_text(ReportWriter* writer, const char* text);
 /// `value` in plain decimal.
 void put_integer(ReportWriter* writer, int64_t value);
 
-/// The lines of the tables, written from one description of them: pieces
-/// of text, each with the colour the ANSI file gives it. The plain file is
-/// the pieces alone, the ANSI file each piece after its colour's escape
-/// sequence, so the two hold the same characters apart from those
-/// sequences by construction.
+/// The form of the tables a writer of its kind draws.
+TableForm table_form(const ReportWriter& writer);
 
-/// What a piece shows before its fixed text.
-enum class Field {
-  kNone,
-  kRule,   // the line under the header and above the footer, `width` long
-  kIndex,  // the row's number
-  kTitle,  // the row's text: a title, a conference's name
-  kFiles,
-  kBytes,
-  kDownloads,
-  kLabel,  // the footer's
-};
-
-struct Piece {
-  const char* colour;  // SGR parameters ("1;30"), or null for none
-  Field field;
-  int width;         // of the field: right-aligned, or left when negative;
-                     // a wider value is not cut
-  const char* text;  // after the field
-};
-
-/// Who made the program, after its version in every table's footer.
-constexpr char kFooterMaker[] = " - Quillworks";
-
-/// Box-drawing characters of code page 437.
-#define FYLOX_VBAR "\xB3"   // │
-#define FYLOX_DVBAR "\xBA"  // ║
-
-/// What the fields of one line show.
-struct LineValues {
-  int index;
-  const char* title;
-  char files[32];
-  char bytes[32];
-  char downloads[32];
-};
-
-/// The values of a line, the numbers grouped with `separator`.
-LineValues values_of(int index, const char* title, int64_t files, int64_t bytes,
-                     int64_t downloads, char separator);
-
-void put_pieces(ReportWriter* writer, const Piece* pieces, size_t count,
-                const LineValues& values);
-
+/// A line of a table (report/table_pieces.h) in the writer's form.
 template <size_t kCount>
 void put_line(ReportWriter* writer, const Piece (&pieces)[kCount],
               const LineValues& values) {
-  put_pieces(writer, pieces, kCount, values);
+  draw_pieces(&writer->sink, table_form(*writer), pieces, kCount, values);
 }
 
 #endif  // FYLOX_REPORT_REPORT_WRITER_H_
