@@ -243,8 +243,8 @@ struct OutputOption {
 constexpr OutputOption kOutputOptions[] = {
     {"--summary", &Outputs::summary, true},
     {"--json", &Outputs::json, true},
-    {"--utf8", &Outputs::utf8, false},
-    {"--html", &Outputs::html, false},
+    {"--utf8", &Outputs::utf8, true},
+    {"--html", &Outputs::html, true},
     {"--keep-unchanged", &Outputs::keep_unchanged, false},
 };
 

@@ -114,6 +114,7 @@ set(FYLOX_END_TO_END_TESTS
   tests/board_run_test.cc
   tests/board_set_test.cc
   tests/command_line_test.cc
+  tests/display_files_test.cc
   tests/end_to_end_test.cc
 )
 if(NOT WIN32)

@@ -6,6 +6,7 @@
 #include "report/board_table.h"
 #include "report/json_files.h"
 #include "report/report_files.h"
+#include "report/web_page.h"
 
 namespace {
 
@@ -17,6 +18,28 @@ bool conference_json(const Outputs& outputs, bool whole_board) {
   return outputs.json && !whole_board;
 }
 bool board_summary(const Outputs& outputs) { return outputs.summary; }
+bool conference_text(const Outputs& outputs, bool) { return outputs.utf8; }
+bool board_text(const Outputs& outputs) {
+  return outputs.summary && outputs.utf8;
+}
+bool conference_page(const Outputs& outputs, bool) { return outputs.html; }
+bool board_page(const Outputs& outputs) {
+  return outputs.summary && outputs.html;
+}
+
+// The web pages, drawn into the writer's sink.
+void page_of_conference(ReportWriter* writer, const ConferenceView& view) {
+  render_conference_page(&writer->sink, view.number, view.name, *view.areas,
+                         view.totals, writer->separator);
+}
+void page_begin(ReportWriter* writer) { begin_board_page(&writer->sink); }
+void page_row(ReportWriter* writer, const ConferenceView& view) {
+  add_board_page_row(&writer->sink, view.number, view.name, view.totals,
+                     writer->separator);
+}
+void page_end(ReportWriter* writer, const ConferenceTotals& totals, int) {
+  end_board_page(&writer->sink, totals, writer->separator);
+}
 bool board_json(const Outputs& outputs) { return outputs.json; }
 
 // The kinds in the order every set writes them.
@@ -33,6 +56,17 @@ constexpr FileKindRow kFileKinds[] = {
      board_summary,
      {write_conference_table, board_table_begin, board_table_row,
       board_table_end}},
+    {FileKind::kText,
+     ".txt",
+     conference_text,
+     board_text,
+     {write_conference_table, board_table_begin, board_table_row,
+      board_table_end}},
+    {FileKind::kHtml,
+     ".html",
+     conference_page,
+     board_page,
+     {page_of_conference, page_begin, page_row, page_end}},
     {FileKind::kJson,
      ".json",
      conference_json,

@@ -238,8 +238,20 @@ TEST(CommandLineTest, TheOptionsThatAddFilesAreRefusedInTheirRulesOrder) {
       // Two numbers are still a run given too much.
       {{"0", "1", "--json"}, 1, "", as_standard_output(usage_end)},
       // Options not built yet are unknown, as before.
-      {{"--all", "--utf8"}, 1, "fylox: unknown option '--utf8'" + see, ""},
-      {{"--all", "--html"}, 1, "fylox: unknown option '--html'" + see, ""},
+      // The tables for terminals and browsers go by the same rules.
+      {{"1", "--utf8", "--html", "--utf8"},
+       1,
+       "fylox: --utf8 given twice" + see,
+       ""},
+      {{"--html"},
+       1,
+       "fylox: --html needs a conference number or --all" + see,
+       ""},
+      {{"--all", "--html=1"}, 1, "fylox: unknown option '--html=1'" + see, ""},
+      {{"--utf8", "--summary", "2"},
+       1,
+       "fylox: --summary needs --all" + see,
+       ""},
       {{"--keep-unchanged", "--all"},
        1,
        "fylox: unknown option '--keep-unchanged'" + see,
