@@ -12,7 +12,8 @@
 #   make package       the Debian package and the Windows zip, both checked
 #   make bench         time the program against reading its filebase once
 #   make report-image  the README's pictures of the sample board's report,
-#                      board summary and console, and its log (ansilove)
+#                      board summary, its web page and console, and its
+#                      log (ansilove, Chromium)
 BUILD ?= build
 # The recursive makes, cmake's too, say nothing of the directories they use.
 MAKEFLAGS += --no-print-directory
@@ -27,8 +28,10 @@ BOARD = $(BUILD)/demo-board
 
 all: build
 
-# Building needs only a compiler and CMake; the tests need more.
-TEST_PACKAGES = libgtest-dev valgrind jq python3 python3-jsonschema logrotate
+# Building needs only a compiler and CMake; the tests need more: the JSON
+# is checked by jq and its schema, the web pages are read by a real browser
+# and checked by tidy.
+TEST_PACKAGES = libgtest-dev valgrind jq python3 python3-jsonschema logrotate chromium tidy
 setup:
 	tools/setup.sh
 
@@ -139,7 +142,8 @@ bench:
 	bench/run.sh $(BENCH_BUILD)
 
 # The pictures of the README, from runs of the sample board: the ANSI
-# report, and a run on an 80 by 25 terminal drawn by the tests' terminal
+# report, the board's web page in headless Chromium, and a run on an 80 by
+# 25 terminal drawn by the tests' terminal
 # model (so the tests' packages first); the log of a night goes into the
 # README's text block in place of the last one.
 report-image: setup-test board
@@ -150,8 +154,11 @@ report-image: setup-test board
 	iconv -f CP437 -t UTF-8 $(BOARD)/DIR1 > docs/report-plain.txt
 	cd $(BOARD) && env -u NO_COLOR TERM=xterm $(abspath $(BUILD))/fylox-console-picture terminal.ans ./fylox 1
 	ansilove -q -o docs/console-terminal.png $(BOARD)/terminal.ans
-	cd $(BOARD) && ./fylox --all --summary --json </dev/null 2>/dev/null
+	cd $(BOARD) && ./fylox --all --summary --json --html </dev/null >/dev/null 2>&1
 	ansilove -q -o docs/summary-ansi.png $(BOARD)/DIRALLG
+	chromium --headless --no-sandbox --disable-gpu --hide-scrollbars \
+	  --user-data-dir=$(abspath $(BUILD))/chromium-profile --window-size=480,240 \
+	  --screenshot=$(abspath docs/report-web.png) file://$(abspath $(BOARD))/DIRALL.html
 	cd $(BOARD) && ./fylox --all </dev/null >night.log 2>&1
 	awk -v night=$(BOARD)/night.log \
 	  'inside && /^```$$/ { inside = 0 } !inside { print } \

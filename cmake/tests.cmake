@@ -119,6 +119,7 @@ set(FYLOX_END_TO_END_TESTS
 )
 if(NOT WIN32)
   list(APPEND FYLOX_END_TO_END_TESTS
+    tests/browser_test.cc
     tests/check_guard_test.cc
     tests/documents_test.cc
     tests/fault_test.cc
