@@ -138,6 +138,17 @@ bool open_log(const Arguments& arguments, int* status) {
   return false;
 }
 
+// A run's status, once it ended: a log that could not be written whole
+// (a full disk) is said on standard error, as nothing else would say it;
+// the reports do not depend on it, nor does the status.
+int ended(const Arguments& arguments, int status) {
+  int error = 0;
+  if (arguments.log != nullptr && log_file_failed(&error)) {
+    show_log_write_failure(arguments.log, error);
+  }
+  return status;
+}
+
 // The classic run: the banner, then one argument, the conference number.
 int start_conference(const Arguments& arguments) {
   int status = 1;
@@ -435,7 +446,7 @@ int run(int argc, const char* const* argv) {
     show_option_needs_run(arguments.first_output);
     return 1;
   }
-  if (mode == nullptr) return start_conference(arguments);
+  if (mode == nullptr) return ended(arguments, start_conference(arguments));
   const int after =
       arguments.count - 1 + (mode->counts_outputs ? arguments.output_count : 0);
   if (after > mode->most_after) {
@@ -446,7 +457,7 @@ int run(int argc, const char* const* argv) {
     mode->show_log_refused(mode->option);
     return 1;
   }
-  const int status = mode->start(arguments);
+  const int status = ended(arguments, mode->start(arguments));
   // The help, the version and the check have their text on standard
   // output as their only work (--all writes none there): text that could
   // not be written fails them, and standard error says why, since nothing

@@ -1,5 +1,6 @@
 #include "console/messages.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -707,14 +708,16 @@ void show_output_failure(const char* reason) {
 
 namespace {
 
-// "fylox: cannot <what> the log <path>: <reason>" on standard error.
+// "fylox: cannot <what> the log <path>: <reason>" on standard error, the
+// path shown as an argument is.
 void show_log_failure(const char* what, const char* path, int error) {
   char reason[256];
   file_error_reason(error, reason, sizeof reason);
-  char line[kPathCapacity + 320];
-  std::snprintf(line, sizeof line, "fylox: cannot %s the log %s: %s\n", what,
-                path, reason);
-  standard_error_write(line);
+  char before[64];
+  std::snprintf(before, sizeof before, "fylox: cannot %s the log ", what);
+  char after[320];
+  std::snprintf(after, sizeof after, ": %s\n", reason);
+  show_argument_message(before, path, after);
 }
 
 // The log's form of the console's texts that matter to a log's reader:
@@ -740,6 +743,10 @@ void show_log_open_failure(const char* path, int error) {
 
 void show_log_lock_failure(const char* path, int error) {
   show_log_failure("lock", path, error);
+}
+
+void show_log_write_failure(const char* path, int error) {
+  show_log_failure("write", path, error);
 }
 
 bool holder_start_date(const char* tail, size_t length, char* out,
@@ -781,11 +788,18 @@ void show_log_skipped(const char* path, const char* tail, size_t tail_length) {
   if (!holder_start_date(tail, tail_length, started, sizeof started)) {
     std::snprintf(started, sizeof started, "earlier");
   }
-  char line[kPathCapacity + 256];
+  // The path as an argument is shown, every byte its glyph, so that the
+  // line stays one in the log too.
+  char shown[kPathCapacity * kLogBytesPerByte + 1];
+  LogText glyphs{};
+  glyphs.data = true;
+  const size_t length = std::min(std::strlen(path), kPathCapacity);
+  shown[log_text_convert(&glyphs, path, length, shown)] = '\0';
+  char line[sizeof shown + 256];
   std::snprintf(line, sizeof line,
                 "fylox: skipped at %s: the run that started %s still holds "
                 "%s\n",
-                date, started, path);
+                date, started, shown);
   log_file_append_line(path, line);
   standard_error_write(line);
 }

@@ -274,6 +274,9 @@ void show_output_failure(const char* reason);
 void show_log_open_failure(const char* path, int error);
 void show_log_lock_failure(const char* path, int error);
 
+/// On standard error, that the log `path` could not be written whole.
+void show_log_write_failure(const char* path, int error);
+
 /// "fylox: skipped at <now>: the run that started <when> still holds
 /// <path>" on standard error and at the end of the log `path`, for a run
 /// that found another holding the log: <when> is the date of the last start

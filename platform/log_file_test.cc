@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "platform/system_log.h"
+#include "platform/testing/file_faults.h"
 #include "tests/board_files.h"
 
 namespace {
@@ -59,6 +61,49 @@ TEST(SystemLogTest, ALogThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(error, ENOENT);
   char tail[8];
   EXPECT_EQ(log_file_read_tail((dir / "none").c_str(), tail, sizeof tail), 0u);
+}
+
+// A rotation between the open and the lock, as logrotate's rename and
+// create: the first `g_rotations` opens find the name renamed away.
+int g_rotations = 0;
+
+void rotate(const char* path) {
+  if (g_rotations == 0) return;
+  --g_rotations;
+  const std::string rotated = std::string(path) + ".1";
+  ASSERT_EQ(std::rename(path, rotated.c_str()), 0);
+  write_file(path, "");
+}
+
+bool locked_by_another(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (fd >= 0) ::close(fd);
+  return locked;
+}
+
+TEST(SystemLogTest, ALogRotatedBeforeItsLockIsOpenedAgain) {
+  const TempDirectory dir;
+  const std::string path = dir / "fylox.log";
+  write_file(path, "last night\n");
+  g_rotations = 1;
+  file_moment_plan(rotate);
+  intptr_t handle = -1;
+  int error = 0;
+  EXPECT_EQ(system_log_open(path.c_str(), &handle, &error), LogOpened::kOpened);
+  // The lock, and what is written, are the new file's.
+  EXPECT_TRUE(locked_by_another(path));
+  EXPECT_FALSE(locked_by_another(path + ".1"));
+  ASSERT_TRUE(system_log_write(handle, "tonight\n", 8, &error));
+  system_log_close(handle);
+  EXPECT_EQ(read_file(path), "tonight\n");
+  EXPECT_EQ(read_file(path + ".1"), "last night\n");
+  // Rotated at every open, it gives up rather than lock a file the name
+  // no longer leads to.
+  g_rotations = 1000;
+  EXPECT_EQ(system_log_open(path.c_str(), &handle, &error),
+            LogOpened::kLockFailed);
+  file_moment_plan(nullptr);
 }
 
 }  // namespace

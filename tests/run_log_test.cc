@@ -111,4 +111,31 @@ TEST(RunLogTest, OnATerminalTheScreenIsDrawnAndTheLogKept) {
             with_arguments(run_log(), {"1"}, {"1", "--log", log}));
 }
 
+// A log that cannot be written (a full disk, here /dev/full) leaves the
+// reports and the status as they would be, and is said on standard error.
+TEST(RunLogTest, ALogThatCannotBeWrittenIsSaidAndTheRunGoesOn) {
+  const Board board;
+  const ChildOutcome outcome =
+      run_detached({board.program, "1", "--log", "/dev/full"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.standard_error,
+            "fylox: cannot write the log /dev/full: disk full\n");
+  EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+}
+
+// A log that cannot be opened fails the run before any report, its name
+// shown with each control byte as its glyph, as the start line shows it.
+TEST(RunLogTest, ALogThatCannotBeOpenedFailsBeforeAnyReport) {
+  const Board board;
+  const std::string log = board.dir / "gone/a\nb.log";
+  const ChildOutcome outcome =
+      run_detached({board.program, "1", "--log", log}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.standard_error, "fylox: cannot open the log " +
+                                        board.dir / "gone/a◙b.log" +
+                                        ": no such file\n");
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+}
+
 }  // namespace

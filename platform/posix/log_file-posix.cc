@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/system_log.h"
+#include "platform/testing/file_faults.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ LogOpened system_log_open(const char* path, intptr_t* handle, int* error) {
       *error = errno;
       return LogOpened::kOpenFailed;
     }
+    FYLOX_LOG_OPENED_UNLOCKED(path);
     int locked = 0;
     do {
       locked = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -78,3 +78,15 @@ int file_fault_take(intptr_t handle, FileOperation operation, int64_t at) {
 int file_fault_take_named(const char* path, FileOperation operation) {
   return plan_names(path) ? take(operation, -1) : 0;
 }
+
+namespace {
+
+std::atomic<FileMoment> g_moment{nullptr};
+
+}  // namespace
+
+void file_moment_plan(FileMoment moment) { g_moment.store(moment); }
+
+void file_moment_take(const char* path) {
+  if (const FileMoment moment = g_moment.load()) moment(path);
+}

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/system_log.h"
+#include "platform/testing/file_faults.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ LogOpened system_log_open(const char* path, intptr_t* handle, int* error) {
       *error = static_cast<int>(::GetLastError());
       return LogOpened::kOpenFailed;
     }
+    FYLOX_LOG_OPENED_UNLOCKED(path);
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
