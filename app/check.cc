@@ -735,12 +735,6 @@ void plan_reason(const ReplacementPlan& plan, char* out, size_t size) {
 
 constexpr size_t kReasonSize = kPathCapacity + 128;
 
-void name_report(char (&name)[kReportNameSize], int conference_number,
-                 int which) {
-  std::snprintf(name, sizeof name, which == 0 ? "DIR%d" : "DIR%dG",
-                conference_number);
-}
-
 // "DIR1", or "DIR1 and 3 more" for a group of reports of one reason.
 void say_reports_named(const char* first, int count) {
   say("%s", first);
@@ -751,14 +745,16 @@ void say_reports_named(const char* first, int count) {
 // each of its two reports, planned into `planned`. A report rewritten in
 // place is said, as a run says it.
 void say_report_plans(int16_t conference_number, const ReportRules& rules,
-                      PlannedReports* planned_reports) {
+                      const Outputs& outputs, PlannedReports* planned_reports) {
   PlannedReports& planned = *planned_reports;
-  plan_reports(conference_number, rules, &planned);
+  // The conference's whole set, the files the options add after its
+  // reports, in the order a run writes them.
+  plan_conference_set(conference_number, conference_set(outputs, false), rules,
+                      &planned);
   say("\nReports, as a run would write them in the current directory:\n");
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < planned.count; ++which) {
     const ReplacementPlan& plan = planned.plans[which];
-    char name[kReportNameSize];
-    name_report(name, conference_number, which);
+    const char* name = planned.names[which];
     say("  %-7s ", name);
     char why[kReasonSize];
     plan_reason(plan, why, sizeof why);
@@ -777,15 +773,13 @@ void say_report_plans(int16_t conference_number, const ReportRules& rules,
 }
 
 // Each report of `planned` that a run would be refused, which fails it.
-int warn_about_report_plans(int16_t conference_number,
-                            const PlannedReports& planned) {
+int warn_about_report_plans(const PlannedReports& planned) {
   int warnings = 0;
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < planned.count; ++which) {
     const ReplacementPlan& plan = planned.plans[which];
     if (plan.outcome != ReplacementOutcome::kRefused) continue;
     ++warnings;
-    char name[kReportNameSize];
-    name_report(name, conference_number, which);
+    const char* name = planned.names[which];
     char why[kReasonSize];
     plan_reason(plan, why, sizeof why);
     say("warning: %s would be refused, so a run fails: %s\n", name, why);
@@ -824,14 +818,14 @@ void add_to_group(ReportGroup* group, const char* name,
   plan_reason(plan, group->why, sizeof group->why);
 }
 
-void add_report_plans(int16_t conference_number, const ReportRules& rules,
+// Adds the plans of a set, a conference's or the board's, in its order; a
+// refusal's warning says what it fails: --all for a conference's file,
+// "a run" for the board's own, as the board's set is worded.
+void add_report_plans(const PlannedReports& planned, const char* fails,
                       BoardReports* board) {
-  PlannedReports planned;
-  plan_reports(conference_number, rules, &planned);
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < planned.count; ++which) {
     const ReplacementPlan& plan = planned.plans[which];
-    char name[kReportNameSize];
-    name_report(name, conference_number, which);
+    const char* name = planned.names[which];
     switch (plan.outcome) {
       case ReplacementOutcome::kReplaced:
         ++(plan.replaces ? board->replaced : board->created);
@@ -850,7 +844,8 @@ void add_report_plans(int16_t conference_number, const ReportRules& rules,
           ++board->warnings;
           char why[kReasonSize];
           plan_reason(plan, why, sizeof why);
-          say("warning: %s would be refused, so --all fails: %s\n", name, why);
+          say("warning: %s would be refused, so %s fails: %s\n", name, fails,
+              why);
         }
         break;
     }
@@ -1038,7 +1033,8 @@ int say_line_notes() {
   return static_cast<int>(notes.count) + notes.not_kept;
 }
 
-int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files) {
+int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
+                const Outputs& outputs) {
   say_inputs(run->files);
   const int64_t total = conference_record_count(&run->files.conference_data);
   // Only numbers a run can be given are listed.
@@ -1131,23 +1127,30 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files) {
     // The files of every listed conference as --all finds them before it
     // writes any, none of which may be another's.
     if (run_files != nullptr) {
-      const SetKinds set = conference_set(Outputs{}, true);
+      const SetKinds set = conference_set(outputs, true);
       run_files_reset(run_files);
       for (int64_t n = 0; n < shown; ++n) {
         if (!read_board_conference(run, n)) return 1;
         if (!conference_is_listed(run->areas)) continue;
         run_files_add_set(run_files, static_cast<int32_t>(n), set);
       }
-      run_files_add_set(run_files, kBoardSetNumber, board_set(Outputs{}));
+      run_files_add_set(run_files, kBoardSetNumber, board_set(outputs));
       run_files_sort(run_files);
       rules.run_files = run_files;
     }
     BoardReports reports{};
+    const SetKinds set = conference_set(outputs, true);
+    PlannedReports planned;
     for (int64_t n = 0; n < shown; ++n) {
       if (!read_board_conference(run, n)) return 1;
       if (!conference_is_listed(run->areas)) continue;
-      add_report_plans(static_cast<int16_t>(n), rules, &reports);
+      plan_conference_set(static_cast<int16_t>(n), set, rules, &planned);
+      add_report_plans(planned, "--all", &reports);
     }
+    // Then the board's own files, after the last conference as --all
+    // writes them.
+    plan_board_set(board_set(outputs), rules, &planned);
+    add_report_plans(planned, "a run", &reports);
     say_board_reports(reports);
     warnings += reports.warnings + (reports.unwritable_directory.count > 0);
   }
@@ -1167,7 +1170,7 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files) {
 }
 
 int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
-                     const ListingLimits& limits) {
+                     const ListingLimits& limits, const Outputs& outputs) {
   say_inputs(run->files);
   AreaTable& table = run->areas;
   const ConferenceRead read = read_conference(
@@ -1226,7 +1229,8 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   const bool is_listed = conference_is_listed(table);
   PlannedReports planned;
   if (is_listed) {
-    say_report_plans(conference_number, report_rules(run->files), &planned);
+    say_report_plans(conference_number, report_rules(run->files), outputs,
+                     &planned);
   }
 
   say("\n");
@@ -1235,8 +1239,7 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   int warnings = warn_about_inputs(run->files, faults);
   int notes = input_note_count(faults);
   warnings += warn_if_refused(conference_number, table);
-  if (is_listed)
-    warnings += warn_about_report_plans(conference_number, planned);
+  if (is_listed) warnings += warn_about_report_plans(planned);
   notes += warn_about_slots(*run, -1);
   notes += warn_about_area_lines(run, -1, &last_title);
   notes += warn_about_titles(table, -1, last_title);
@@ -1273,9 +1276,10 @@ int run_check(ListingStorage* storage, const char* program_path,
   }
   const int status =
       selection.whole_board
-          ? check_board(run, &storage->tallies, &storage->run_files)
+          ? check_board(run, &storage->tallies, &storage->run_files,
+                        selection.outputs)
           : check_conference(run, &storage->tallies, selection.conference,
-                             limits);
+                             limits, selection.outputs);
   close_inputs_shown(&run->files);
   // The check's only work is its text, so text that could not be written
   // is a failure.

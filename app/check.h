@@ -26,9 +26,12 @@
 /// --all goes on without it. 0, or 1 when it warned or an input failed.
 /// `run_files`, where given, holds the files of every listed conference,
 /// as --all finds them before it writes any: a report that is another's
-/// file is refused, as --all refuses it.
+/// file is refused, as --all refuses it. The files the options add
+/// (`outputs`) are planned with the reports: each conference's after its
+/// own, the board's after the last conference.
 int check_board(Run* run, CodeTallies* tallies,
-                RunFileIdentities* run_files = nullptr);
+                RunFileIdentities* run_files = nullptr,
+                const Outputs& outputs = Outputs{});
 
 /// With the inputs of `run` open: conference `conference_number`'s areas,
 /// slot by slot with code, title, whether a report lists it and its files;
@@ -40,7 +43,8 @@ int check_board(Run* run, CodeTallies* tallies,
 /// records, counted in `tallies`. 0, or 1 when it warned, the conference
 /// has no record or an input failed.
 int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
-                     const ListingLimits& limits = kListingLimits);
+                     const ListingLimits& limits = kListingLimits,
+                     const Outputs& outputs = Outputs{});
 
 /// The whole check of `selection`: opens the inputs into the storage's run,
 /// runs one of the above and closes them; 1 also when its text could not

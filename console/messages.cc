@@ -479,7 +479,7 @@ void show_help() {
       "table as\n"
       "  a web page. Each goes anywhere after --config FILE, once; its files "
       "are\n"
-      "  replaced as the reports are.\n"
+      "  replaced as the reports are, and --check plans them.\n"
       "\n"
       "  --log FILE, with a number or --all: append the whole console to FILE "
       "as a\n"

@@ -203,6 +203,57 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        {"  DIR1    rewritten in place: it has other links\n",
         "warning: DIR1G would be refused, so a run fails: is the same file "
         "as DIR1\n"}},
+      // The files the options add are planned as the reports are: each
+      // conference's after its reports, the board's after the last, all
+      // counted.
+      {"the board with its own files",
+       {"--check", "--summary", "--json"},
+       {"--all", "--summary", "--json"},
+       nullptr,
+       false,
+       0,
+       0,
+       {"  7 created, 0 replaced, 0 rewritten in place, 0 refused\n",
+        "No warnings.\n"}},
+      {"a sysop's own DIRALL",
+       {"--json", "--check", "--summary"},
+       {"--all", "--json", "--summary"},
+       [](const Board& b) { write_file(b.dir / "DIRALL", "menu"); },
+       false,
+       0,
+       0,
+       {"  6 created, 1 replaced, 0 rewritten in place, 0 refused\n"}},
+      {"a board file that is a directory",
+       {"--check", "--summary", "--json"},
+       {"--all", "--summary", "--json"},
+       [](const Board& b) { ::mkdir((b.dir / "DIRALLG").c_str(), 0755); },
+       false,
+       1,
+       1,
+       {"warning: DIRALLG would be refused, so a run fails: is a "
+        "directory\n",
+        "  6 created, 0 replaced, 0 rewritten in place, 1 refused\n"}},
+      {"one conference's JSON",
+       {"--check", "1", "--json"},
+       {"1", "--json"},
+       nullptr,
+       false,
+       0,
+       0,
+       {"  DIR1    created\n  DIR1G   created\n  DIR1.json created\n"}},
+      {"a JSON that is the plain report by a link",
+       {"--check", "1", "--json"},
+       {"1", "--json"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR1", "old");
+         ::link((b.dir / "DIR1").c_str(), (b.dir / "DIR1.json").c_str());
+       },
+       false,
+       1,
+       1,
+       {"  DIR1.json refused: is the same file as DIR1\n",
+        "warning: DIR1.json would be refused, so a run fails: is the same "
+        "file as DIR1\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
