@@ -2,8 +2,11 @@
 #   make demo          install what is missing, build, and run the program on
 #                      a sample board, then show the reports it wrote
 #   make test          install what is missing, build, and run every test
+#   make build         configure and build into build/; installs nothing
+#                      (`make setup` installs CMake, make and g++)
 #   make test-sanitize the tests again, built with AddressSanitizer and UBSan
-#   make test-thread   the tests of what runs on threads, with ThreadSanitizer
+#   make test-thread   the tests of what runs on threads (ctest's label
+#                      `thread`), with ThreadSanitizer
 #   make fuzz          run every fuzz target FUZZ_TIME seconds (default 60)
 #   make windows       cross-compile fylox.exe and the tests for Windows
 #   make test-windows  run the Windows tests under Wine, and the Windows
@@ -57,9 +60,9 @@ test-sanitize: setup-test
 THREAD_BUILD ?= build-tsan
 test-thread: setup-test
 	cmake -S . -B $(THREAD_BUILD) $(CMAKE_FLAGS) -DFYLOX_THREAD_SANITIZE=ON
-	cmake --build $(THREAD_BUILD) -j $(JOBS) --target fylox_unit_tests
-	cd $(THREAD_BUILD) && TSAN_OPTIONS=halt_on_error=1 ./fylox_unit_tests \
-	  --gtest_filter='ScanFilebase*:ParallelScan*:BoardRun*:Listing*:WriteReports*:*WorkQueue*:ThreadSignals*'
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target fylox_thread_tests fylox_portable_scan_tests
+	cd $(THREAD_BUILD) && TSAN_OPTIONS=halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -L thread
 
 # libFuzzer needs clang and its runtime.
 FUZZ_BUILD ?= build-fuzz
@@ -80,9 +83,11 @@ windows:
 
 test-windows: windows setup-test
 	tools/setup.sh wine wine64
-	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_unit_tests.exe
 	# A Wine server that is going away as the next program starts drops
 	# it ("recvmsg: Connection reset by peer"): wait until it is gone.
+	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_unit_tests.exe
+	wineserver -w
+	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_thread_tests.exe
 	wineserver -w
 	cd $(WINDOWS_BUILD) && $(WINE) ./fylox_end_to_end_tests.exe
 	# The Windows console on a terminal, held to the Linux build's screen:
@@ -91,8 +96,8 @@ test-windows: windows setup-test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target fylox_windows_console_tests
 	wineserver -w
-	FYLOX_WINDOWS_PROGRAM=$(abspath $(WINDOWS_BUILD))/fylox.exe FYLOX_WINE=wine \
-	  $(BUILD)/fylox_windows_console_tests
+	cd $(BUILD) && FYLOX_WINDOWS_PROGRAM=$(abspath $(WINDOWS_BUILD))/fylox.exe \
+	  FYLOX_WINE=wine ctest --output-on-failure -L wine
 
 # The packages a sysop installs: a Debian package and a Windows zip, both
 # from Release builds of their own, then installed into scratch folders and

@@ -54,9 +54,12 @@ if(NOT WIN32)
 endif()
 
 # The unit tests that hold on every system, then those of the POSIX layer.
+# Those of what runs on several threads (the scan's shares, the work queue,
+# the listing over both, the reports flushed together, the threads' start)
+# are a program of their own, so that its label, `thread`, says which they
+# are: `make test-thread` runs it under ThreadSanitizer.
 set(FYLOX_UNIT_TESTS
   app/input_failures_test.cc
-  app/listing_test.cc
   app/check_test.cc
   app/command_line_test.cc
   console/console_test.cc
@@ -65,21 +68,24 @@ set(FYLOX_UNIT_TESTS
   input/area_titles_test.cc
   input/conference_test.cc
   input/dos_text_test.cc
-  input/filebase_scan_test.cc
   input/input_files_test.cc
   platform/text/cp437_test.cc
   platform/text/log_filter_test.cc
-  platform/parallel_test.cc
   platform/temporary_name_test.cc
   report/board_table_test.cc
   report/conference_table_test.cc
   report/grouped_number_test.cc
   report/json_files_test.cc
-  report/report_files_test.cc
   report/web_page_test.cc
   stats/area_table_test.cc
   stats/code_key_test.cc
   stats/code_tallies_test.cc
+)
+set(FYLOX_THREAD_TESTS
+  app/listing_test.cc
+  input/filebase_scan_test.cc
+  platform/parallel_test.cc
+  report/report_files_test.cc
 )
 if(WIN32)
   list(APPEND FYLOX_UNIT_TESTS platform/win32/platform_win32_test.cc)
@@ -90,12 +96,15 @@ else()
     platform/log_file_test.cc
     platform/program_path_test.cc
     platform/terminal_test.cc
-    platform/thread_signals_test.cc
     platform/posix/termination_signals-posix_test.cc
   )
+  list(APPEND FYLOX_THREAD_TESTS platform/thread_signals_test.cc)
 endif()
 add_executable(fylox_unit_tests ${FYLOX_UNIT_TESTS})
 target_link_libraries(fylox_unit_tests PRIVATE fylox_testkit GTest::gtest_main)
+add_executable(fylox_thread_tests ${FYLOX_THREAD_TESTS})
+target_link_libraries(fylox_thread_tests
+  PRIVATE fylox_testkit GTest::gtest_main)
 
 # The scan's portable path, which processors without SSE2 take, tested here
 # too: its own copy of the scan replaces the library's. It is the same on
@@ -109,8 +118,10 @@ if(NOT WIN32)
     PRIVATE fylox_testkit GTest::gtest_main)
 endif()
 
+# The end-to-end tests: each program runs the built program (and the board
+# writer) on boards of its own. Those under faults, signals and limits are a
+# program of their own, labelled `fault`.
 set(FYLOX_END_TO_END_TESTS
-  tests/e2e_board.cc
   tests/board_run_test.cc
   tests/board_set_test.cc
   tests/command_line_test.cc
@@ -122,14 +133,10 @@ if(NOT WIN32)
     tests/browser_test.cc
     tests/check_guard_test.cc
     tests/documents_test.cc
-    tests/fault_test.cc
     tests/nightly_test.cc
     tests/run_log_test.cc
     tests/terminal_end_to_end_test.cc
   )
-endif()
-add_executable(fylox_end_to_end_tests ${FYLOX_END_TO_END_TESTS})
-if(NOT WIN32)
   # A system that is slow, or lacks a call, where the tests need one: put
   # before the C library into the program they run. Never sanitized: it runs
   # inside a program that may be.
@@ -137,19 +144,27 @@ if(NOT WIN32)
   target_compile_options(fylox_system_shim PRIVATE -fno-sanitize=all)
   target_link_options(fylox_system_shim PRIVATE -fno-sanitize=all)
   target_link_libraries(fylox_system_shim PRIVATE dl)
-  add_dependencies(fylox_end_to_end_tests fylox_system_shim)
-  target_compile_definitions(fylox_end_to_end_tests
-    PRIVATE FYLOX_SYSTEM_SHIM="$<TARGET_FILE:fylox_system_shim>")
 endif()
-target_link_libraries(fylox_end_to_end_tests
-  PRIVATE fylox_testkit GTest::gtest_main)
-target_compile_definitions(fylox_end_to_end_tests
-  PRIVATE FYLOX_BINARY="$<TARGET_FILE:fylox>"
-          FYLOX_BOARD_WRITER="$<TARGET_FILE:fylox-board>"
-          FYLOX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-add_dependencies(fylox_end_to_end_tests fylox fylox-board)
-if(FYLOX_SANITIZE)
-  target_compile_definitions(fylox_end_to_end_tests PRIVATE FYLOX_SANITIZED)
+function(fylox_end_to_end_program target)
+  add_executable(${target} tests/e2e_board.cc ${ARGN})
+  target_link_libraries(${target} PRIVATE fylox_testkit GTest::gtest_main)
+  target_compile_definitions(${target}
+    PRIVATE FYLOX_BINARY="$<TARGET_FILE:fylox>"
+            FYLOX_BOARD_WRITER="$<TARGET_FILE:fylox-board>"
+            FYLOX_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  add_dependencies(${target} fylox fylox-board)
+  if(NOT WIN32)
+    add_dependencies(${target} fylox_system_shim)
+    target_compile_definitions(${target}
+      PRIVATE FYLOX_SYSTEM_SHIM="$<TARGET_FILE:fylox_system_shim>")
+  endif()
+  if(FYLOX_SANITIZE)
+    target_compile_definitions(${target} PRIVATE FYLOX_SANITIZED)
+  endif()
+endfunction()
+fylox_end_to_end_program(fylox_end_to_end_tests ${FYLOX_END_TO_END_TESTS})
+if(NOT WIN32)
+  fylox_end_to_end_program(fylox_fault_tests tests/fault_test.cc)
 endif()
 
 if(NOT WIN32)
@@ -172,19 +187,35 @@ if(NOT WIN32)
   target_link_libraries(fylox-console-picture PRIVATE fylox_testkit)
 endif()
 
+# Each test has one label, for `ctest -L`: `unit`, `thread` (the unit tests
+# of what runs on several threads), `e2e`, `fault` (the built program under
+# faults), `wine` (what runs the Windows build under Wine, each program
+# whole there, where it also bears the label of what it holds).
 if(WIN32)
   # Run whole under Wine by `make test-windows`.
   add_test(NAME unit_tests COMMAND fylox_unit_tests)
+  add_test(NAME thread_tests COMMAND fylox_thread_tests)
   add_test(NAME end_to_end_tests COMMAND fylox_end_to_end_tests)
+  set_tests_properties(unit_tests PROPERTIES LABELS "wine;unit")
+  set_tests_properties(thread_tests PROPERTIES LABELS "wine;thread")
+  set_tests_properties(end_to_end_tests PROPERTIES LABELS "wine;e2e")
 else()
   # A test that hangs (a program waiting on a FIFO, say) fails in time.
-  gtest_discover_tests(fylox_unit_tests PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(fylox_unit_tests
+    PROPERTIES TIMEOUT 120 LABELS unit)
+  gtest_discover_tests(fylox_thread_tests
+    PROPERTIES TIMEOUT 120 LABELS thread)
   gtest_discover_tests(fylox_portable_scan_tests
-    TEST_PREFIX portable. PROPERTIES TIMEOUT 120)
-  gtest_discover_tests(fylox_end_to_end_tests PROPERTIES TIMEOUT 300)
-  gtest_discover_tests(fylox_windows_console_tests PROPERTIES TIMEOUT 300)
+    TEST_PREFIX portable. PROPERTIES TIMEOUT 120 LABELS thread)
+  gtest_discover_tests(fylox_end_to_end_tests
+    PROPERTIES TIMEOUT 300 LABELS e2e)
+  gtest_discover_tests(fylox_fault_tests
+    PROPERTIES TIMEOUT 300 LABELS fault)
+  gtest_discover_tests(fylox_windows_console_tests
+    PROPERTIES TIMEOUT 300 LABELS wine)
   # The program as shipped carries none of the file fault plan.
   add_test(NAME program_has_no_fault_plan
     COMMAND sh -c "! nm -C \"$1\" | grep -i file_fault" sh $<TARGET_FILE:fylox>)
+  set_tests_properties(program_has_no_fault_plan PROPERTIES LABELS unit)
 endif()
 endif()
