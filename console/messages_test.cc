@@ -241,7 +241,9 @@ TEST(HolderStartDateTest, IsTheLastStartLineOfARunNotEnded) {
     const bool found =
         holder_start_date(c.tail.data(), c.tail.size(), date, sizeof date);
     EXPECT_EQ(found, c.date != nullptr) << c.tail;
-    if (c.date != nullptr) EXPECT_STREQ(date, c.date) << c.tail;
+    if (c.date != nullptr) {
+      EXPECT_STREQ(date, c.date) << c.tail;
+    }
   }
 }
 
