@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -385,6 +386,58 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
           << ran.standard_error;
       EXPECT_EQ(std::filesystem::exists(board.dir / "DIR1"), c.reports);
     }
+  }
+}
+
+// A report rewritten in place (it has another link) that another program
+// keeps locked, by any of the three locks of a POSIX system: the run waits
+// about two seconds and is refused, and the check says so first.
+TEST(CheckGuardTest, ALockHeldNowOnAReportRewrittenInPlaceFailsBoth) {
+  const struct {
+    const char* what;
+    int (*lock)(int descriptor);
+  } locks[] = {
+      {"flock", [](int fd) { return ::flock(fd, LOCK_EX); }},
+      {"a POSIX record lock",
+       [](int fd) {
+         struct flock lock {};
+         lock.l_type = F_WRLCK;
+         lock.l_whence = SEEK_SET;
+         return ::fcntl(fd, F_SETLK, &lock);
+       }},
+      {"an OFD lock",
+       [](int fd) {
+         struct flock lock {};
+         lock.l_type = F_WRLCK;
+         lock.l_whence = SEEK_SET;
+         return ::fcntl(fd, F_OFD_SETLK, &lock);
+       }},
+  };
+  for (const auto& held : locks) {
+    SCOPED_TRACE(held.what);
+    const CleanBoard board;
+    write_file(board.dir / "DIR1", "old");
+    ASSERT_EQ(
+        ::link((board.dir / "DIR1").c_str(), (board.dir / "DIR1.kept").c_str()),
+        0);
+    const int fd = ::open((board.dir / "DIR1").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(held.lock(fd), 0);
+    const ChildOutcome checked =
+        run_detached({board.program, "--check", "1"}, board.dir.path);
+    const ChildOutcome ran = run_detached({board.program, "1"}, board.dir.path);
+    ::close(fd);
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_TRUE(contains(checked.standard_output,
+                         "warning: DIR1 would be refused, so a run fails: in "
+                         "use by another program\n"))
+        << checked.standard_output;
+    EXPECT_EQ(ran.exit_code, 1);
+    EXPECT_TRUE(contains(ran.standard_error,
+                         "? Error opening file - DIR1\n"
+                         "  in use by another program\n"))
+        << ran.standard_error;
+    EXPECT_EQ(read_file(board.dir / "DIR1"), "old");
   }
 }
 

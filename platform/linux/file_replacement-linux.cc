@@ -116,6 +116,14 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
       plan->outcome = ReplacementOutcome::kReplaced;
     }
   }
+  // A rewrite in place waits about two seconds for another program's lock,
+  // then is refused: a lock held now is most likely held then.
+  if (plan->outcome == ReplacementOutcome::kInPlace &&
+      held_by_another(directory, file.target_path)) {
+    plan->outcome = ReplacementOutcome::kRefused;
+    plan->reason = ReplacementReason::kFileError;
+    plan->refusal = kHeldByAnotherRefusal;
+  }
   close_directory(&file);
 }
 

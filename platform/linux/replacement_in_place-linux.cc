@@ -11,6 +11,9 @@
 #include "platform/linux/file_replacement-linux.h"
 
 namespace replacing {
+
+const char kHeldByAnotherRefusal[] = "in use by another program";
+
 namespace {
 
 // How long a lock another program holds on a file to be rewritten in place
@@ -18,17 +21,56 @@ namespace {
 // Windows waits for a file another program holds open.
 constexpr int kLockTries = 20;
 
+// A write lock over the whole file, as fcntl takes it.
+struct flock whole_file_lock(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
+}
+
+// The record lock of the open file description, where the kernel has one
+// (OFD locks, Linux 3.15), else the process's own: either conflicts with
+// another program's POSIX lock on the file, which flock's does not see.
+int record_lock(int descriptor, int command_ofd, int command,
+                struct flock* lock) {
+  const int result = ::fcntl(descriptor, command_ofd, lock);
+  if (result == 0 || errno != EINVAL) return result;
+  return ::fcntl(descriptor, command, lock);
+}
+
+// Takes both locks another program may hold a report by, flock's and
+// fcntl's; 0, EWOULDBLOCK while either is held by another, or the error.
+int take_locks(int descriptor) {
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    return errno == EINTR ? EWOULDBLOCK : errno;
+  }
+  struct flock lock = whole_file_lock(F_WRLCK);
+  if (record_lock(descriptor, F_OFD_SETLK, F_SETLK, &lock) == 0) return 0;
+  const int error = errno;
+  ::flock(descriptor, LOCK_UN);
+  // A file system without record locks (some network ones) leaves flock's.
+  if (error == ENOLCK) {
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : EWOULDBLOCK;
+  }
+  return error == EAGAIN || error == EACCES || error == EINTR ? EWOULDBLOCK
+                                                              : error;
+}
+
 // Takes the lock of a file rewritten in place, waiting a bounded time for
 // another holder; false with `file->refusal` set when it stayed taken.
 bool lock_in_place(Replacement* file, int descriptor) {
   for (int attempt = 0;; ++attempt) {
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      file->error = errno;
+    const int error = take_locks(descriptor);
+    if (error == 0) return true;
+    if (error != EWOULDBLOCK) {
+      file->error = error;
       return false;
     }
     if (attempt == kLockTries) {
-      file->refusal = "in use by another program";
+      file->refusal = kHeldByAnotherRefusal;
       return false;
     }
     timespec pause{0, 100 * 1000 * 1000};
@@ -83,6 +125,27 @@ bool claim_room(Replacement* file, off_t old_size) {
 
 }  // namespace
 
+bool held_by_another(int directory, const char* target_path) {
+  const int descriptor =
+      ::openat(directory, target_path,
+               O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  // flock has no question of its own: its lock is taken and given back at
+  // once, which another program's holding it refuses.
+  bool held = false;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+    ::flock(descriptor, LOCK_UN);
+  } else {
+    held = errno == EWOULDBLOCK;
+  }
+  struct flock lock = whole_file_lock(F_WRLCK);
+  if (!held && record_lock(descriptor, F_OFD_GETLK, F_GETLK, &lock) == 0) {
+    held = lock.l_type != F_UNLCK;
+  }
+  ::close(descriptor);
+  return held;
+}
+
 // Opens the existing regular file `info` describes for rewriting, for
 // `reason`. Opened without following a link and without waiting on a FIFO,
 // then checked to be that same file, so that nothing swapped in meanwhile
@@ -107,7 +170,7 @@ bool open_in_place(Replacement* file, const struct stat& info,
     }
     if (descriptor >= 0 || errno != EWOULDBLOCK) break;
     if (attempt == kLockTries) {
-      file->refusal = "in use by another program";
+      file->refusal = kHeldByAnotherRefusal;
       return give_up(file);
     }
     timespec pause{0, 100 * 1000 * 1000};
