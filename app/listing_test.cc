@@ -266,7 +266,7 @@ TEST(ListingTest, ListedConferencesGoneWhileTheBoardIsListedFailTheRun) {
 // count all the same: every listed conference's reports, those never
 // reached as not written, and the input that ended the run named first,
 // before the reports that failed on their own.
-TEST(BoardRunTest, TheCountOfABoardEndedByAnInputNamesTheInput) {
+TEST(ListingTest, TheCountOfABoardEndedByAnInputNamesTheInput) {
   TempDirectory temp;
   BoardFiles board;
   board.conference_data = conference_record("First", {"A", "B"}) +
@@ -322,7 +322,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // A board whose codes do not all fit the tallies is counted a run of
 // conferences at a time, a scan for each, and lists every conference as one
 // pass would.
-TEST(BoardRunTest, ABoardOfMoreCodesThanTheTalliesTakeIsCountedInPasses) {
+TEST(ListingTest, ABoardOfMoreCodesThanTheTalliesTakeIsCountedInPasses) {
   TempDirectory temp;
   BoardFiles board;
   board.conference_data = conference_record("One", {"A", "B"}) +
@@ -365,7 +365,7 @@ TEST(BoardRunTest, ABoardOfMoreCodesThanTheTalliesTakeIsCountedInPasses) {
 
 // More conferences than are made ready at once: each one's reports are
 // still its own run's, and shown in order.
-TEST(BoardRunTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
+TEST(ListingTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
   TempDirectory temp;
   BoardFiles board;
   constexpr int kConferences = 40;
@@ -432,7 +432,7 @@ TEST(BoardRunTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
 // second share meets the end as it starts, the third reads on.
 // Every conference is listed with the records before the end, as from a
 // filebase of those records alone.
-TEST(BoardRunTest, AShareThatMeetsTheEndEarlyListsTheRecordsBeforeIt) {
+TEST(ListingTest, AShareThatMeetsTheEndEarlyListsTheRecordsBeforeIt) {
   TempDirectory temp;
   BoardFiles board;
   board.conference_data = conference_record("First", {"A", "B"}) +
@@ -472,7 +472,7 @@ TEST(BoardRunTest, AShareThatMeetsTheEndEarlyListsTheRecordsBeforeIt) {
 // A read of the areas file that fails ends the run where a conference's
 // own run would show it: after the conferences before, and after the name
 // of the one it hit.
-TEST(BoardRunTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
+TEST(ListingTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
   TempDirectory temp;
   BoardFiles board;
   board.conference_data = conference_record("First", {"A", "B"}) +
@@ -511,7 +511,7 @@ TEST(BoardRunTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
 // The board's files count the whole board or are not written: a listing
 // that an input ended, or whose record changed after the scan, leaves them
 // as they were (no temporary file either) and counts them as not written.
-TEST(BoardRunTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
+TEST(ListingTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
   TempDirectory temp;
   BoardFiles board;
   board.conference_data = conference_record("First", {"A", "B"}) +

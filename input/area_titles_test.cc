@@ -33,7 +33,7 @@ std::vector<std::string> titles(const std::vector<std::string>& slots,
 
 using Titles = std::vector<std::string>;
 
-TEST(LoadAreaTitlesTest, TitlesEveryEntryALineNames) {
+TEST(ReadAreaTitlesTest, TitlesEveryEntryALineNames) {
   const std::vector<std::string> slots = {"GAME", "AB", "UTIL", "GAME"};
   const struct {
     std::string areas;
@@ -74,7 +74,7 @@ TEST(LoadAreaTitlesTest, TitlesEveryEntryALineNames) {
   }
 }
 
-TEST(LoadAreaTitlesTest, ALineLongerThanTheBufferGoesOnAsTheNextLine) {
+TEST(ReadAreaTitlesTest, ALineLongerThanTheBufferGoesOnAsTheNextLine) {
   // The first 255 characters are one line; the rest, starting "GAME ", is
   // read as another.
   const std::string areas =

@@ -66,25 +66,22 @@ TEST_P(WorkQueueTest, DoesEachPieceOnceAndWaitsForIt) {
             GetParam().threads > 0 ? GetParam().threads : 1);
 }
 
+// Stopping does what was published and never waited for.
+TEST_P(WorkQueueTest, StopFinishesEveryPublishedPiece) {
+  Pieces pieces;
+  pieces.slow = GetParam().slow;
+  WorkQueue queue;
+  work_queue_start(&queue, GetParam().threads, do_piece, &pieces);
+  work_queue_publish(&queue, 40);
+  work_queue_stop(&queue);
+  for (size_t i = 0; i < 40; ++i) EXPECT_EQ(pieces.times_done[i].load(), 1);
+  EXPECT_EQ(pieces.times_done[40].load(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, WorkQueueTest,
                          testing::Values(QueueCase{0, false},
                                          QueueCase{1, true},
                                          QueueCase{4, false},
                                          QueueCase{32, true}));
-
-// Stopping does what was published and never waited for.
-TEST(WorkQueue, StopFinishesEveryPublishedPiece) {
-  for (const int threads : {0, 3}) {
-    Pieces pieces;
-    WorkQueue queue;
-    work_queue_start(&queue, threads, do_piece, &pieces);
-    work_queue_publish(&queue, 40);
-    work_queue_stop(&queue);
-    for (size_t i = 0; i < 40; ++i) {
-      EXPECT_EQ(pieces.times_done[i].load(), 1) << threads << " threads";
-    }
-    EXPECT_EQ(pieces.times_done[40].load(), 0);
-  }
-}
 
 }  // namespace
