@@ -70,6 +70,7 @@ TEST(CommandLineTest, WhatIsNotAConferenceNumberIsRefused) {
     {{"--check", "abc"}, 1, "fylox: 'abc' " + not_a_number, ""},
     {{"--check", "--chek"}, 1, "fylox: unknown option '--chek'", ""},
     {{"--chek", "1"}, 1, "fylox: unknown option '--chek'", ""},
+    {{"--chek"}, 1, "fylox: unknown option '--chek'; see 'fylox --help'\n", ""},
 #if defined(_WIN32)
     {{"/h"}, 1, "fylox: '/h' " + not_a_number, ""},
     {{"/all"}, 1, "fylox: '/all' " + not_a_number, ""},
@@ -346,7 +347,8 @@ TEST(CommandLineTest, TheBoardWriterSaysWhatItWants) {
 
 #if !defined(_WIN32)
 // A mode whose work is its text says so when the text cannot be written,
-// to a full disk or a closed standard output.
+// to a full disk or a closed standard output; with somewhere to write, the
+// same command succeeds, so the failure is the output's alone.
 TEST(CommandLineTest, TextThatCannotBeWrittenIsAFailureWithAWord) {
   const ListableBoard board;
   const struct {
@@ -358,8 +360,10 @@ TEST(CommandLineTest, TextThatCannotBeWrittenIsAFailureWithAWord) {
       {"--version", ">/dev/full", "disk full"},
       {"--check", ">/dev/full", "disk full"},
       {"--check 1", ">/dev/full", "disk full"},
+      {"--help", ">&-", "standard output is closed"},
       {"--version", ">&-", "standard output is closed"},
       {"--check", ">&-", "standard output is closed"},
+      {"--check 0", ">&-", "standard output is closed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments + " " + c.redirection);
@@ -371,6 +375,11 @@ TEST(CommandLineTest, TextThatCannotBeWrittenIsAFailureWithAWord) {
     EXPECT_EQ(outcome.standard_error,
               "fylox: cannot write the output: " + c.standard_error + "\n");
     EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+    const ChildOutcome written = run_detached(
+        {"/bin/sh", "-c", "exec \"$0\" " + c.arguments + " >/dev/null",
+         board.program},
+        board.dir.path);
+    EXPECT_EQ(written.exit_code, 0) << written.standard_error;
   }
 }
 #endif

@@ -1159,33 +1159,6 @@ TEST(FaultTest, AReportNameThatIsNoRegularFileIsRefused) {
   }
 }
 
-// A mistyped option says so on standard error and writes nothing.
-TEST(FaultTest, AnUnknownOptionIsNamedAndNothingIsWritten) {
-  const TempDirectory cwd;
-  const ChildOutcome outcome = run_detached({kBinary, "--chek"}, cwd.path);
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.standard_error,
-            "fylox: unknown option '--chek'; see 'fylox --help'\n");
-  EXPECT_EQ(outcome.standard_output, "");
-  EXPECT_EQ(file_names_in(cwd.path), std::vector<std::string>{});
-}
-
-// The check's only work is its text too.
-TEST(FaultTest, ACheckFailsWhenItsOutputCannotBeWritten) {
-  const FaultBoard board(300);
-  for (const char* option : {"--check", "--check 0"}) {
-    const ChildOutcome outcome = run_detached(
-        {"/bin/sh", "-c", "./fylox " + std::string(option) + " >/dev/full"},
-        board.dir.path);
-    EXPECT_EQ(outcome.exit_code, 1) << option;
-    EXPECT_EQ(run_detached({"/bin/sh", "-c", "./fylox " + std::string(option)},
-                           board.dir.path)
-                  .exit_code,
-              0)
-        << option;
-  }
-}
-
 // Nothing but the two reports is ever written: a report name that leads to
 // one of the run's inputs, by a link or a second name, is refused, and the
 // input stays as it was.
@@ -1370,19 +1343,6 @@ TEST(FaultTest, ASingleRunUnderASmallStackLimitCompletes) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
   EXPECT_NE(read_file(board.dir / "DIR0"), "old plain");
   board.expect_no_stray_file();
-}
-
-// --help and --version do nothing but print: output that cannot be written
-// is their failure, as for any tool whose output a script reads.
-TEST(FaultTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
-  for (const char* option : {"--help", "--version"}) {
-    for (const char* redirection : {">/dev/full", ">&-"}) {
-      const ChildOutcome outcome = run_detached(
-          {"/bin/sh", "-c", kBinary + " " + option + " " + redirection});
-      EXPECT_EQ(outcome.exit_code, 1) << option << " " << redirection;
-    }
-    EXPECT_EQ(run_detached({kBinary, option}).exit_code, 0);
-  }
 }
 
 // A console log into a pipe whose reader has gone (`2>&1 | head`): the
