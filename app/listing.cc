@@ -470,7 +470,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     run_files_add_set(&storage->run_files, kBoardSetNumber, board);
     run_files_sort(&storage->run_files);
   }
-  storage->window = listing_window(process_open_file_limit(),
+  storage->window = listing_window(raise_open_file_limit(),
                                    storage->set.count, board.count);
   storage->listed = listed;
   storage->board_file_count = board.count;

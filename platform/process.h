@@ -12,9 +12,9 @@
 /// makes a write fail rather than end the process.
 void process_start();
 
-/// How many files the process may hold open at once, after raising its
-/// own limit as far as the system lets it; a large number where the system
-/// sets no such limit.
-long process_open_file_limit();
+/// Raises the process's own limit of files open at once as far as the
+/// system lets it (the soft limit to the hard one), and returns the limit
+/// now: a large number where the system sets no such limit.
+long raise_open_file_limit();
 
 #endif  // FYLOX_PLATFORM_PROCESS_H_

@@ -21,7 +21,7 @@ void process_start() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-long process_open_file_limit() {
+long raise_open_file_limit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
   // The soft limit is the process's own to raise, up to the hard one.

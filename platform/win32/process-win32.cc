@@ -5,4 +5,4 @@
 void process_start() {}
 
 // Handles are limited only by memory.
-long process_open_file_limit() { return 1L << 20; }
+long raise_open_file_limit() { return 1L << 20; }
