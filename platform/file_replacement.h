@@ -63,8 +63,25 @@ struct KeptFile {
 /// is created. A file to be rewritten in place is locked at its commit,
 /// not here: one that another program keeps locked is refused there, "in
 /// use by another program", after about two seconds.
+///
+/// With `same` kKeep, an old file whose content turns out to be the new
+/// content byte for byte is left exactly as it is. The decisions above are
+/// taken all the same, so a name that would be refused is refused whatever
+/// it holds. Where an old regular file stands, it is opened for reading
+/// instead of anything being made; the content handed over is compared
+/// with it, and only at the first difference is the new file made (or the
+/// old one opened to be rewritten in place), by the same rules, the name
+/// walked again. Until then nothing is created, written, locked, flushed
+/// or renamed, and nothing can meet a full disk or a file-size limit. An
+/// old file that cannot be read is replaced as without kKeep. `kept` and
+/// its words must then stay as they are until the content is handed over.
+enum class SameContent {
+  kReplace,  // the old file is replaced whatever it holds
+  kKeep,     // an old file that already holds the content is left alone
+};
 bool replacement_open(FileReplacement* file, const char* path,
-                      const KeptFile* kept = nullptr, size_t kept_count = 0);
+                      const KeptFile* kept = nullptr, size_t kept_count = 0,
+                      SameContent same = SameContent::kReplace);
 
 /// What replacement_open would do with a path.
 enum class ReplacementOutcome {
@@ -165,6 +182,7 @@ struct ReplacementResult {
   ReplacementReason reason;
   bool replaces;          // an old file stood under the name at the open
   FileIdentity replaced;  // which, when it did
+  bool unchanged;         // it already held the content, and was left as it was
 };
 ReplacementResult replacement_result(const FileReplacement* file);
 

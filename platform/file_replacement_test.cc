@@ -983,3 +983,253 @@ TEST(FileReplacementTest, AnUnwritableDirectoryIsRefused) {
 }
 
 }  // namespace
+
+// An old file that may be left alone (SameContent::kKeep).
+
+int open_descriptor_count() {
+  return static_cast<int>(file_names_in("/proc/self/fd").size());
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Sets a file's (or directory's) access and change times an hour back,
+// the access time no later than the change, so that a read the system
+// would note, or any write, shows in them.
+void age(const std::string& path) {
+  timespec hour_ago{};
+  ::clock_gettime(CLOCK_REALTIME, &hour_ago);
+  hour_ago.tv_sec -= 3600;
+  const timespec times[] = {hour_ago, hour_ago};
+  ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A file that already holds the content is left exactly as it was, whether
+// it would be replaced or rewritten in place, and also where a link leads
+// to it: no temporary file at any time, its times and its directory's as
+// they were, and nothing left open.
+TEST(FileReplacementTest, AFileHoldingTheContentIsLeftAlone) {
+  const std::string content(40000, 'r');  // more than one piece compared
+  const struct {
+    const char* name;
+    const char* linked;  // a hard link beside it (so rewritten in place)
+    const char* shown;   // where a symbolic link DIR1 leads instead
+  } cases[] = {{"replaced", nullptr, nullptr},
+               {"in place", "copy", nullptr},
+               {"through a link", nullptr, "shown"}};
+  for (const auto& c : cases) {
+    TempDirectory temp;
+    std::string target = temp / "DIR1";
+    if (c.shown != nullptr) {
+      ::mkdir((temp / c.shown).c_str(), 0755);
+      target = temp / c.shown + "/DIR1";
+      ::symlink((std::string(c.shown) + "/DIR1").c_str(),
+                (temp / "DIR1").c_str());
+    }
+    write_file(target, content);
+    if (c.linked != nullptr) ::link(target.c_str(), (temp / c.linked).c_str());
+    const std::string directory = target.substr(0, target.rfind('/'));
+    age(target);
+    age(directory);
+    const std::vector<std::string> names = file_names_in(directory);
+    const struct stat before = stat_of(target);
+    const struct stat directory_before = stat_of(directory);
+    const int descriptors = open_descriptor_count();
+
+    FileReplacement file;
+    ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str(), nullptr, 0,
+                                 SameContent::kKeep))
+        << c.name;
+    EXPECT_EQ(file_names_in(directory), names) << c.name;
+    ASSERT_TRUE(replacement_write(&file, content.data(), content.size()));
+    FileReplacement* files[] = {&file};
+    EXPECT_EQ(replacement_commit_in_order(files, 1), 1) << c.name;
+    EXPECT_TRUE(replacement_result(&file).unchanged) << c.name;
+    EXPECT_FALSE(replacement_result(&file).in_place) << c.name;
+
+    const struct stat after = stat_of(target);
+    const struct stat directory_after = stat_of(directory);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_TRUE(same_time(after.st_mtim, before.st_mtim)) << c.name;
+    EXPECT_TRUE(same_time(after.st_ctim, before.st_ctim)) << c.name;
+    EXPECT_TRUE(same_time(after.st_atim, before.st_atim)) << c.name;
+    EXPECT_TRUE(same_time(directory_after.st_mtim, directory_before.st_mtim))
+        << c.name;
+    EXPECT_EQ(file_names_in(directory), names) << c.name;
+    EXPECT_EQ(open_descriptor_count(), descriptors) << c.name;
+  }
+}
+
+// Content that differs from the old file's by a byte, or by its length,
+// replaces it as without the option; only then is a temporary file made.
+// An old file left alone is closed when the replacement is given up.
+TEST(FileReplacementTest, AFileWhoseContentDiffersIsReplaced) {
+  const struct {
+    std::string old;
+    std::string content;
+  } cases[] = {{"report A", "report B"},
+               {"report", "report "},
+               {"report ", "report"},
+               {"", "report"},
+               {"report", ""}};
+  for (const auto& c : cases) {
+    TempDirectory temp;
+    write_file(temp / "DIR1", c.old);
+    const ino_t before = stat_of(temp / "DIR1").st_ino;
+    FileReplacement file;
+    ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str(), nullptr, 0,
+                                 SameContent::kKeep));
+    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+    ASSERT_TRUE(replacement_write(&file, c.content.data(), c.content.size()));
+    EXPECT_EQ(file_names_in(temp.path).size(), 2u) << "the temporary file";
+    ASSERT_TRUE(replacement_commit(&file));
+    EXPECT_FALSE(replacement_result(&file).unchanged);
+    EXPECT_EQ(read_file(temp / "DIR1"), c.content);
+    EXPECT_NE(stat_of(temp / "DIR1").st_ino, before);
+    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+  }
+  TempDirectory temp;
+  write_file(temp / "DIR1", "old");
+  const int descriptors = open_descriptor_count();
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str(), nullptr, 0,
+                               SameContent::kKeep));
+  replacement_abandon(&file);
+  EXPECT_EQ(open_descriptor_count(), descriptors);
+  EXPECT_EQ(read_file(temp / "DIR1"), "old");
+}
+
+// What would be refused is refused, whatever the file holds: the option
+// never lets a run pass that would fail without it.
+TEST(FileReplacementTest, ARefusedFileIsRefusedEvenHoldingTheContent) {
+  TempDirectory temp;
+  write_file(temp / "DIR1", "same");
+  ::chmod((temp / "DIR1").c_str(), 0444);
+  write_file(temp / "DIR2", "same");
+  FileIdentity input{};
+  {
+    File opened{};
+    ASSERT_TRUE(file_open_read(&opened, (temp / "DIR2").c_str()));
+    ASSERT_TRUE(file_identity(&opened, &input));
+    file_close(&opened);
+  }
+  const KeptFile kept[] = {{input, "is an input file"}};
+  FileReplacement read_only;
+  EXPECT_FALSE(replacement_open(&read_only, (temp / "DIR1").c_str(), kept, 1,
+                                SameContent::kKeep));
+  EXPECT_EQ(replacement_result(&read_only).error, EACCES);
+  FileReplacement an_input;
+  EXPECT_FALSE(replacement_open(&an_input, (temp / "DIR2").c_str(), kept, 1,
+                                SameContent::kKeep));
+  EXPECT_STREQ(replacement_result(&an_input).refusal, "is an input file");
+}
+
+// Another writer changes the file after it was opened to be compared: by
+// putting a file of its own under the name, or rewriting it where it is.
+// What the name then holds is replaced, as without the option.
+TEST(FileReplacementTest, AFileChangedMeanwhileIsReplaced) {
+  for (const bool renamed : {true, false}) {
+    TempDirectory temp;
+    write_file(temp / "DIR1", "the report");
+    FileReplacement file;
+    ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str(), nullptr, 0,
+                                 SameContent::kKeep));
+    if (renamed) {
+      write_file(temp / "other", "another run's");
+      ASSERT_EQ(::rename((temp / "other").c_str(), (temp / "DIR1").c_str()), 0);
+    } else {
+      write_file(temp / "DIR1", "the r3port");
+    }
+    ASSERT_TRUE(replacement_write(&file, "the report", 10));
+    ASSERT_TRUE(replacement_commit(&file));
+    EXPECT_FALSE(replacement_result(&file).unchanged) << renamed;
+    EXPECT_EQ(read_file(temp / "DIR1"), "the report") << renamed;
+    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+  }
+}
+
+// Content handed over in parts is compared as it comes: the new file is
+// made at the first part that differs and given the old file's bytes
+// before it, so nothing is made while the parts match, and the result is
+// the whole content wherever the difference lies.
+TEST(FileReplacementTest, ContentInPartsIsComparedAsItComes) {
+  const std::vector<std::string> parts = {"head|", "row one|", "row two|",
+                                          "foot"};
+  const struct {
+    std::string old;
+    size_t made_at;  // the part at which a temporary file appears, or none
+  } cases[] = {{"head|row one|row two|foot", 4},
+               {"head|row one|row 2|foot", 2},
+               {"head|row one|row two|foot and more", 4},
+               {"head|row one|", 2},
+               {"Head|row one|row two|foot", 0}};
+  for (const auto& c : cases) {
+    TempDirectory temp;
+    write_file(temp / "DIRALL", c.old);
+    age(temp / "DIRALL");
+    const struct stat before = stat_of(temp / "DIRALL");
+    FileReplacement file;
+    ASSERT_TRUE(replacement_open(&file, (temp / "DIRALL").c_str(), nullptr, 0,
+                                 SameContent::kKeep));
+    for (size_t i = 0; i < parts.size(); ++i) {
+      ASSERT_TRUE(
+          replacement_write_part(&file, parts[i].data(), parts[i].size()));
+      EXPECT_EQ(file_names_in(temp.path).size(), i >= c.made_at ? 2u : 1u)
+          << c.old << " after part " << i;
+    }
+    FileReplacement* files[] = {&file};
+    ASSERT_EQ(replacement_commit_in_order(files, 1), 1) << c.old;
+    EXPECT_EQ(read_file(temp / "DIRALL"), "head|row one|row two|foot");
+    const bool same =
+        c.made_at == parts.size() && c.old == "head|row one|row two|foot";
+    EXPECT_EQ(replacement_result(&file).unchanged, same) << c.old;
+    EXPECT_EQ(stat_of(temp / "DIRALL").st_ino == before.st_ino, same);
+    EXPECT_EQ(same_time(stat_of(temp / "DIRALL").st_mtim, before.st_mtim),
+              same);
+    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
+  }
+}
+
+// Parts that match a file with other links leave it alone; at a difference
+// it is refused as parts are without the option. Bytes the old file held
+// when they matched, changed by another writer before they were copied,
+// are not taken for the content: that file fails, the other's kept.
+TEST(FileReplacementTest, PartsCopiedFromAnOldFileMustStillBeItsOwn) {
+  {
+    TempDirectory temp;
+    write_file(temp / "DIRALL", "same");
+    ASSERT_EQ(::link((temp / "DIRALL").c_str(), (temp / "copy").c_str()), 0);
+    FileReplacement equal;
+    ASSERT_TRUE(replacement_open(&equal, (temp / "DIRALL").c_str(), nullptr, 0,
+                                 SameContent::kKeep));
+    ASSERT_TRUE(replacement_write_part(&equal, "same", 4));
+    ASSERT_TRUE(replacement_commit(&equal));
+    EXPECT_TRUE(replacement_result(&equal).unchanged);
+    FileReplacement differing;
+    ASSERT_TRUE(replacement_open(&differing, (temp / "DIRALL").c_str(), nullptr,
+                                 0, SameContent::kKeep));
+    ASSERT_TRUE(replacement_write_part(&differing, "sa", 2));
+    EXPECT_FALSE(replacement_write_part(&differing, "ne", 2));
+    EXPECT_FALSE(replacement_commit(&differing));
+    EXPECT_STREQ(replacement_result(&differing).refusal,
+                 kStreamedInPlaceRefusal);
+    EXPECT_EQ(read_file(temp / "copy"), "same");
+  }
+  TempDirectory temp;
+  write_file(temp / "DIRALL", "first|second|third");
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIRALL").c_str(), nullptr, 0,
+                               SameContent::kKeep));
+  ASSERT_TRUE(replacement_write_part(&file, "first|", 6));
+  const int descriptor = ::open((temp / "DIRALL").c_str(), O_WRONLY);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(::pwrite(descriptor, "F", 1, 0), 1);
+  ::close(descriptor);
+  EXPECT_FALSE(replacement_write_part(&file, "2nd", 3));
+  EXPECT_FALSE(replacement_commit(&file));
+  EXPECT_STREQ(replacement_result(&file).refusal,
+               "changed by another program while it was compared");
+  EXPECT_EQ(read_file(temp / "DIRALL"), "First|second|third");
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
+}

@@ -35,9 +35,24 @@ struct ReplacementState {
   size_t size;
   bool replaces;          // an old file stands under the name
   FileIdentity replaced;  // which, when it does
+  // Of a file opened to be left alone if it holds the content already
+  // (SameContent::kKeep): the old file, open for reading while the content
+  // is compared with it, and how much of it matched so far; then whether
+  // it held all of it.
+  bool comparing;
+  intptr_t reading;
+  uint64_t compared;
+  bool unchanged;
+  const KeptFile* kept;  // what the open that makes the new file is given
+  size_t kept_count;     // (with the path, in `temporary_path` meanwhile)
   char temporary_path[kPathCapacity];
   char target_path[kPathCapacity];
 };
+
+/// Whether the old file open for reading as `handle` holds `size` bytes
+/// at `offset` that are `data`'s; false too when it cannot be read.
+bool replacement_holds(intptr_t handle, uint64_t offset, const void* data,
+                       size_t size);
 
 /// Gives up the handler's record of the temporary file (which must be done
 /// within the step that removes or renames it).

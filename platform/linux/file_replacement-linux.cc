@@ -50,9 +50,10 @@ constexpr int kMostOpenTries = 4;
 }  // namespace
 
 bool replacement_open(FileReplacement* storage, const char* path,
-                      const KeptFile* kept, size_t kept_count) {
+                      const KeptFile* kept, size_t kept_count,
+                      SameContent same) {
   for (int attempt = 1;; ++attempt) {
-    if (open_once(storage, path, kept, kept_count)) return true;
+    if (open_once(storage, path, kept, kept_count, same)) return true;
     if (!record_of(storage)->changed || attempt == kMostOpenTries) {
       return false;
     }
@@ -144,6 +145,101 @@ bool write_to_new_file(Replacement* file, const char* at, size_t size) {
   return true;
 }
 
+// Ends the comparing of a file that may be left alone: the old file,
+// open for reading, is closed.
+void stop_comparing(Replacement* file) {
+  if (!file->comparing) return;
+  ::close(static_cast<int>(file->reading));
+  file->comparing = false;
+  file->reading = -1;
+  file->open = false;
+  close_directory(file);
+}
+
+// Whether the old file, compared so far, is `size` bytes long, and its
+// name still leads to it: another run that put its own file there
+// meanwhile has it replaced.
+bool old_file_stands(const Replacement& file, uint64_t size) {
+  struct stat info {};
+  struct stat named {};
+  return ::fstat(static_cast<int>(file.reading), &info) == 0 &&
+         static_cast<uint64_t>(info.st_size) == size &&
+         ::fstatat(file.directory, file.target_path, &named,
+                   AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+}
+
+// The old file holds the content: nothing of the replacement is done.
+bool leave_unchanged(Replacement* file) {
+  stop_comparing(file);
+  file->unchanged = true;
+  return true;
+}
+
+const char kChangedWhileCompared[] =
+    "changed by another program while it was compared";
+
+// Gives the new file the first `size` bytes of the old one, `old`: the
+// content's parts handed over before the first that differs, which are
+// known only from it. The old file must not have changed since it was
+// opened to be compared (`since`, its change time then), or those bytes
+// may be another writer's.
+bool copy_prefix(Replacement* file, int old, uint64_t size,
+                 const timespec& since) {
+  if (file->in_place) {
+    file->refusal = kStreamedInPlaceRefusal;
+    return fail(file, 0);
+  }
+  const File from{true, false, 0, old};
+  char piece[16 * 1024];
+  for (uint64_t at = 0; at < size;) {
+    const size_t wanted = size - at < sizeof piece
+                              ? static_cast<size_t>(size - at)
+                              : sizeof piece;
+    int error = 0;
+    if (file_read_at(&from, static_cast<int64_t>(at), piece, wanted, &error) !=
+        wanted) {
+      return fail(file, error != 0 ? error : kFileInputOutputError);
+    }
+    if (!write_to_new_file(file, piece, wanted)) return false;
+    at += wanted;
+  }
+  file->size = static_cast<size_t>(size);
+  struct stat now {};
+  if (::fstat(old, &now) != 0 || now.st_ctim.tv_sec != since.tv_sec ||
+      now.st_ctim.tv_nsec != since.tv_nsec) {
+    file->refusal = kChangedWhileCompared;
+    return fail(file, 0);
+  }
+  return true;
+}
+
+// The content differs from what the old file holds: the replacement is
+// opened as without SameContent::kKeep, the name walked again and the
+// decisions taken again (what the name leads to now is what is replaced),
+// and given the `prefix` bytes found equal so far. The old file is closed
+// only once that is done, so that its number stays its own meanwhile.
+// False when the open fails, which is told as the open's failure, or the
+// prefix could not be given.
+bool open_for_content(FileReplacement* storage, uint64_t prefix) {
+  Replacement* file = record_of(storage);
+  char path[kPathCapacity];
+  std::snprintf(path, sizeof path, "%s", file->temporary_path);
+  const KeptFile* kept = file->kept;
+  const size_t kept_count = file->kept_count;
+  const int old = static_cast<int>(file->reading);
+  const int directory = file->directory;
+  const timespec since = file->compared_since;
+  const bool opened = replacement_open(storage, path, kept, kept_count);
+  file = record_of(storage);
+  if (!opened) file->refused = true;
+  const bool ready =
+      opened && (prefix == 0 || copy_prefix(file, old, prefix, since));
+  ::close(old);
+  ::close(directory);
+  return ready;
+}
+
 }  // namespace
 
 const char kStreamedInPlaceRefusal[] =
@@ -154,8 +250,21 @@ bool replacement_write(FileReplacement* storage, const void* data,
   Replacement* file = record_of(storage);
   if (!file->open || file->failed) return false;
   if (file->written) return fail(file, EINVAL);  // the content comes once
+  if (interrupt_arrived()) {
+    stop_comparing(file);
+    return fail(file, EINTR);
+  }
+  // The size first: most content that changed has changed it.
+  if (file->comparing) {
+    if (old_file_stands(*file, size) &&
+        replacement_holds(file->reading, 0, data, size)) {
+      file->written = true;
+      return leave_unchanged(file);
+    }
+    if (!open_for_content(storage, 0)) return false;
+    file = record_of(storage);
+  }
   file->written = true;
-  if (interrupt_arrived()) return fail(file, EINTR);
   if (beyond_size_limit(size)) return fail(file, EFBIG);
   if (file->in_place) {
     file->content = static_cast<const char*>(data);
@@ -169,7 +278,20 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
                             size_t size) {
   Replacement* file = record_of(storage);
   if (!file->open || file->failed) return false;
-  if (interrupt_arrived()) return fail(file, EINTR);
+  if (interrupt_arrived()) {
+    stop_comparing(file);
+    return fail(file, EINTR);
+  }
+  // Compared as it comes, against the old file read in step: the new file
+  // is made at the first part that differs.
+  if (file->comparing) {
+    if (replacement_holds(file->reading, file->compared, data, size)) {
+      file->compared += size;
+      return true;
+    }
+    if (!open_for_content(storage, file->compared)) return false;
+    file = record_of(storage);
+  }
   if (file->in_place) {
     file->refusal = kStreamedInPlaceRefusal;
     return fail(file, 0);
@@ -183,6 +305,13 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
 
 bool replacement_commit(FileReplacement* storage) {
   Replacement* file = record_of(storage);
+  if (file->unchanged) return true;
+  if (file->comparing) {
+    // What was handed over matched the old file as far as it went.
+    if (old_file_stands(*file, file->compared)) return leave_unchanged(file);
+    if (!open_for_content(storage, file->compared)) return false;
+    file = record_of(storage);
+  }
   if (!file->open) return give_up(file);
   const int descriptor = file->handle;
   if (file->in_place) {
@@ -235,12 +364,16 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
   // one wait for the disk, not one each.
   for (int i = 0; i < count; ++i) {
     const Replacement* file = record_of(files[i]);
-    if (!file->open || file->failed || file->in_place) continue;
+    if (!file->open || file->failed || file->in_place || file->comparing) {
+      continue;
+    }
     ::sync_file_range(file->handle, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   for (int i = 0; i < count; ++i) {
     Replacement* file = record_of(files[i]);
-    if (!file->open || file->failed || file->in_place) continue;
+    if (!file->open || file->failed || file->in_place || file->comparing) {
+      continue;
+    }
     if (::fdatasync(file->handle) == 0) {
       file->synced = true;
     } else {
@@ -252,7 +385,9 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
 
 void replacement_abandon(FileReplacement* storage) {
   Replacement* file = record_of(storage);
-  if (file->open && file->in_place) {
+  if (file->comparing) {
+    stop_comparing(file);
+  } else if (file->open && file->in_place) {
     ::close(file->handle);
     file->open = false;
   } else if (file->open) {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,7 +26,8 @@
 ///                                     rewrite at the commit
 ///   replacement_creation-linux.cc     the open: a new file made to take
 ///                                     the old one's place, or else the
-///                                     old one opened in place
+///                                     old one opened in place, or opened
+///                                     for reading to be compared first
 
 namespace replacing {
 
@@ -41,6 +43,9 @@ struct Replacement : ReplacementState {
   // old file, and the next file made (that run's DIR<n>G, say) could get
   // the same number and be taken for it.
   int held;
+  // Of an old file compared before anything is made: its change time when
+  // it was opened, which the bytes copied from it must still be of.
+  timespec compared_since;
   InterruptStep step;
 };
 inline Replacement* record_of(FileReplacement* storage) {
@@ -136,7 +141,7 @@ bool held_by_another(int directory, const char* target_path);
 
 // replacement_creation-linux.cc
 bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,
-               size_t kept_count);
+               size_t kept_count, SameContent same);
 
 }  // namespace replacing
 

@@ -1,22 +1,66 @@
 // A new file made to take the old one's place: created beside it, given the
 // old one's owner, group, permission bits and attributes, or else the old
-// one rewritten in place.
+// one rewritten in place; or, for a file that may be left alone, the old
+// one opened for reading to be compared with the content first.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "platform/linux/file_replacement-linux.h"
 
 namespace replacing {
+namespace {
+
+// Opens the old file the walk reached for reading, so that the content is
+// compared with it before anything is made, and keeps what the open that
+// then makes the new file needs: `path` (where the temporary's name goes
+// later) and `kept`. Checked to be the file the walk reached, and read
+// without changing its access time where the file is the user's to ask
+// that. While open, the old file's number is given to no other file, as
+// `held` keeps it otherwise; its directory stays open to ask, once the
+// content is known, whether the name still leads to it. False, with
+// nothing of it open, when it cannot be read: it is then replaced as any
+// other.
+bool open_to_compare(Replacement* file, const Reached& reached,
+                     const char* path, const KeptFile* kept,
+                     size_t kept_count) {
+  if (std::strlen(path) >= sizeof file->temporary_path) return false;
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int descriptor =
+      ::openat(file->directory, file->target_path, flags | O_NOATIME);
+  if (descriptor < 0 && errno == EPERM) {
+    descriptor = ::openat(file->directory, file->target_path, flags);
+  }
+  if (descriptor < 0) return false;
+  struct stat opened {};
+  if (::fstat(descriptor, &opened) != 0 ||
+      opened.st_dev != reached.info.st_dev ||
+      opened.st_ino != reached.info.st_ino) {
+    ::close(descriptor);
+    return false;
+  }
+  file->comparing = true;
+  file->open = true;
+  file->reading = descriptor;
+  file->compared_since = opened.st_ctim;
+  file->kept = kept;
+  file->kept_count = kept_count;
+  std::snprintf(file->temporary_path, sizeof file->temporary_path, "%s", path);
+  return true;
+}
+
+}  // namespace
 
 // replacement_open, once: false with `changed` set when the old file was
 // put elsewhere meanwhile, nothing of the try left.
 bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,
-               size_t kept_count) {
+               size_t kept_count, SameContent same) {
   Replacement* file = new (storage->state) Replacement{};
   Reached reached;
   ReplacementReason reason;
@@ -24,6 +68,10 @@ bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,
       decide(file, path, kept, kept_count, &reached, &reason, nullptr);
   if (step == Step::kRefuse) return false;
   const ReachedClosed closing(&reached);
+  if (same == SameContent::kKeep && reached.exists &&
+      open_to_compare(file, reached, path, kept, kept_count)) {
+    return true;
+  }
   const int directory = static_cast<int>(file->directory);
   // A report a link leads elsewhere, or to another name, has its temporary
   // files there under that name: the look as the run starts takes only the

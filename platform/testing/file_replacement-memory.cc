@@ -16,6 +16,8 @@ namespace {
 struct Replacement {
   bool open;
   bool failed;
+  bool keep_same;  // left alone if it holds the content already
+  bool unchanged;
   const char* refusal;
   FileIdentity replaced;
   intptr_t handle;
@@ -34,7 +36,8 @@ intptr_t g_next_handle = 1;
 }  // namespace
 
 bool replacement_open(FileReplacement* storage, const char* path,
-                      const KeptFile* kept, size_t kept_count) {
+                      const KeptFile* kept, size_t kept_count,
+                      SameContent same) {
   const std::lock_guard<std::recursive_mutex> held(memory_files_mutex());
   Replacement* file = new (storage->state) Replacement{};
   // Memory files are known by their path's hash, as file_identity gives it.
@@ -48,6 +51,7 @@ bool replacement_open(FileReplacement* storage, const char* path,
   }
   std::snprintf(file->target_path, sizeof file->target_path, "%s", path);
   file->open = true;
+  file->keep_same = same == SameContent::kKeep;
   file->handle = g_next_handle++;
   g_pending[file->handle].clear();
   return true;
@@ -78,6 +82,12 @@ bool replacement_commit(FileReplacement* storage) {
   const std::string bytes = g_pending[file->handle];
   g_pending.erase(file->handle);
   if (file->failed) return false;
+  std::string old;
+  if (file->keep_same && memory_file_get(file->target_path, &old) &&
+      old == bytes) {
+    file->unchanged = true;
+    return true;
+  }
   memory_file_put(file->target_path, bytes);
   return true;
 }
@@ -96,8 +106,9 @@ void replacement_abandon(FileReplacement* storage) {
 ReplacementResult replacement_result(const FileReplacement* storage) {
   const auto* file =
       std::launder(reinterpret_cast<const Replacement*>(storage->state));
-  return {false, file->refusal, 0, false, ReplacementReason::kNone,
-          true,  file->replaced};
+  return {
+      false,          file->refusal,  0, false, ReplacementReason::kNone, true,
+      file->replaced, file->unchanged};
 }
 
 // A memory file is replaced whole unless it is a kept one.

@@ -36,6 +36,9 @@ namespace {
 // in place, that the record is, from the start.
 struct Replacement : ReplacementState {
   intptr_t handle;  // the temporary file's, when there is one
+  // Of an old file compared before anything is made: its last write time
+  // when it was opened, which the bytes copied from it must still be of.
+  uint64_t compared_since;
 };
 Replacement* record_of(FileReplacement* storage) {
   return replacement_record<Replacement>(storage);
@@ -334,11 +337,57 @@ bool decide(Replacement* file, const char* path, const KeptFile* kept,
 
 }  // namespace
 
+namespace {
+
+// Opens the old file for reading, so that the content is compared with it
+// before anything is made: shared with every other program, whatever it
+// does with the file, and checked to be the file decide() judged. False,
+// with nothing open, when it cannot be read: it is then replaced as any
+// other.
+bool open_to_compare(Replacement* file, const KeptFile* kept,
+                     size_t kept_count) {
+  File old{};
+  old.handle = reinterpret_cast<intptr_t>(
+      ::CreateFileA(file->target_path, GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  old.open = reinterpret_cast<HANDLE>(old.handle) != INVALID_HANDLE_VALUE;
+  FileIdentity identity{};
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!old.open || !file_identity(&old, &identity) ||
+      identity.device != file->replaced.device ||
+      identity.number != file->replaced.number ||
+      !::GetFileInformationByHandle(reinterpret_cast<HANDLE>(old.handle),
+                                    &information)) {
+    if (old.open) ::CloseHandle(reinterpret_cast<HANDLE>(old.handle));
+    return false;
+  }
+  file->compared_since =
+      (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime)
+       << 32) |
+      information.ftLastWriteTime.dwLowDateTime;
+  file->comparing = true;
+  file->open = true;
+  file->in_place = false;  // decided again should the content differ
+  file->reason = ReplacementReason::kNone;
+  file->reading = old.handle;
+  file->kept = kept;
+  file->kept_count = kept_count;
+  return true;
+}
+
+}  // namespace
+
 bool replacement_open(FileReplacement* storage, const char* path,
-                      const KeptFile* kept, size_t kept_count) {
+                      const KeptFile* kept, size_t kept_count,
+                      SameContent same) {
   Replacement* file = new (storage->state) Replacement{};
   ReplacementReason reason;
   if (!decide(file, path, kept, kept_count, &reason)) return false;
+  if (same == SameContent::kKeep && file->replaces &&
+      open_to_compare(file, kept, kept_count)) {
+    return true;
+  }
   // Rewritten in place from the start: no new file is made.
   if (file->in_place) {
     file->open = true;
@@ -441,6 +490,123 @@ bool write_to_new_file(Replacement* file, const char* at, size_t size) {
   return true;
 }
 
+// Ends the comparing of a file that may be left alone: the old file,
+// open for reading, is closed.
+void stop_comparing(Replacement* file) {
+  if (!file->comparing) return;
+  ::CloseHandle(reinterpret_cast<HANDLE>(file->reading));
+  file->comparing = false;
+  file->open = false;
+}
+
+// The old file's size and last write time, by its handle; false when the
+// system cannot say.
+bool old_file_state(const Replacement& file, uint64_t* size,
+                    uint64_t* written) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(file.reading),
+                                    &information)) {
+    return false;
+  }
+  *size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) |
+          information.nFileSizeLow;
+  *written = (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime)
+              << 32) |
+             information.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+// Whether the old file, compared so far, is `size` bytes long, and its
+// name still leads to it: another run that put its own file there
+// meanwhile has it replaced.
+bool old_file_stands(const Replacement& file, uint64_t size) {
+  uint64_t old_size = 0;
+  uint64_t written = 0;
+  if (!old_file_state(file, &old_size, &written) || old_size != size) {
+    return false;
+  }
+  File named{};
+  named.handle = reinterpret_cast<intptr_t>(
+      ::CreateFileA(file.target_path, FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  named.open = reinterpret_cast<HANDLE>(named.handle) != INVALID_HANDLE_VALUE;
+  FileIdentity identity{};
+  const bool same = named.open && file_identity(&named, &identity) &&
+                    identity.device == file.replaced.device &&
+                    identity.number == file.replaced.number;
+  if (named.open) ::CloseHandle(reinterpret_cast<HANDLE>(named.handle));
+  return same;
+}
+
+bool leave_unchanged(Replacement* file) {
+  stop_comparing(file);
+  file->unchanged = true;
+  return true;
+}
+
+const char kChangedWhileCompared[] =
+    "changed by another program while it was compared";
+
+// Gives the new file the first `size` bytes of the old one, `old`: the
+// content's parts handed over before the first that differs, which are
+// known only from it. The old file must not have been written since it
+// was opened to be compared (`since`, its last write time then), or those
+// bytes may be another writer's.
+bool copy_prefix(Replacement* file, const Replacement& old, uint64_t size,
+                 uint64_t since) {
+  if (file->in_place) {
+    file->refusal = kStreamedInPlaceRefusal;
+    return fail(file, 0);
+  }
+  const File from{true, false, 0, old.reading};
+  char piece[16 * 1024];
+  for (uint64_t at = 0; at < size;) {
+    const size_t wanted = size - at < sizeof piece
+                              ? static_cast<size_t>(size - at)
+                              : sizeof piece;
+    int error = 0;
+    if (file_read_at(&from, static_cast<int64_t>(at), piece, wanted, &error) !=
+        wanted) {
+      return fail(file,
+                  static_cast<DWORD>(error != 0 ? error : ERROR_READ_FAULT));
+    }
+    if (!write_to_new_file(file, piece, wanted)) return false;
+    at += wanted;
+  }
+  file->size = static_cast<size_t>(size);
+  uint64_t old_size = 0;
+  uint64_t written = 0;
+  if (!old_file_state(old, &old_size, &written) || written != since) {
+    file->refusal = kChangedWhileCompared;
+    return fail(file, 0);
+  }
+  return true;
+}
+
+// The content differs from what the old file holds: the replacement is
+// opened as without SameContent::kKeep, the decisions taken again, and
+// given the `prefix` bytes found equal so far. The old file is closed once
+// that is done. False when the open fails, which is told as the open's
+// failure, or the prefix could not be given.
+bool open_for_content(FileReplacement* storage, uint64_t prefix) {
+  Replacement* file = record_of(storage);
+  char path[kPathCapacity];
+  std::snprintf(path, sizeof path, "%s", file->target_path);
+  const KeptFile* kept = file->kept;
+  const size_t kept_count = file->kept_count;
+  Replacement old{};
+  old.reading = file->reading;
+  const uint64_t since = file->compared_since;
+  const bool opened = replacement_open(storage, path, kept, kept_count);
+  file = record_of(storage);
+  if (!opened) file->refused = true;
+  const bool ready =
+      opened && (prefix == 0 || copy_prefix(file, old, prefix, since));
+  ::CloseHandle(reinterpret_cast<HANDLE>(old.reading));
+  return ready;
+}
+
 }  // namespace
 
 bool replacement_write(FileReplacement* storage, const void* data,
@@ -448,8 +614,23 @@ bool replacement_write(FileReplacement* storage, const void* data,
   Replacement* file = record_of(storage);
   if (!file->open || file->failed) return false;
   if (file->written) return fail(file, ERROR_INVALID_PARAMETER);  // once
+  if (interrupt_arrived()) {
+    stop_comparing(file);
+    return fail(file, ERROR_OPERATION_ABORTED);
+  }
+  // The size first: most content that changed has changed it. A file
+  // another program holds is read all the same; equal, it is left alone
+  // without waiting for that program.
+  if (file->comparing) {
+    if (old_file_stands(*file, size) &&
+        replacement_holds(file->reading, 0, data, size)) {
+      file->written = true;
+      return leave_unchanged(file);
+    }
+    if (!open_for_content(storage, 0)) return false;
+    file = record_of(storage);
+  }
   file->written = true;
-  if (interrupt_arrived()) return fail(file, ERROR_OPERATION_ABORTED);
   // Kept for a rewrite in place, which a file held by another program may
   // still need at the commit.
   file->content = static_cast<const char*>(data);
@@ -465,7 +646,20 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
                             size_t size) {
   Replacement* file = record_of(storage);
   if (!file->open || file->failed) return false;
-  if (interrupt_arrived()) return fail(file, ERROR_OPERATION_ABORTED);
+  if (interrupt_arrived()) {
+    stop_comparing(file);
+    return fail(file, ERROR_OPERATION_ABORTED);
+  }
+  // Compared as it comes, against the old file read in step: the new file
+  // is made at the first part that differs.
+  if (file->comparing) {
+    if (replacement_holds(file->reading, file->compared, data, size)) {
+      file->compared += size;
+      return true;
+    }
+    if (!open_for_content(storage, file->compared)) return false;
+    file = record_of(storage);
+  }
   if (file->in_place) {
     file->refusal = kStreamedInPlaceRefusal;
     return fail(file, 0);
@@ -480,6 +674,13 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
 
 bool replacement_commit(FileReplacement* storage) {
   Replacement* file = record_of(storage);
+  if (file->unchanged) return true;
+  if (file->comparing) {
+    // What was handed over matched the old file as far as it went.
+    if (old_file_stands(*file, file->compared)) return leave_unchanged(file);
+    if (!open_for_content(storage, file->compared)) return false;
+    file = record_of(storage);
+  }
   if (!file->open) return false;
   if (file->temporary_path[0] == '\0') {  // in place from the start
     file->open = false;
@@ -538,7 +739,8 @@ bool replacement_commit(FileReplacement* storage) {
 int replacement_commit_in_order(FileReplacement* const* files, int count) {
   for (int i = 0; i < count; ++i) {
     Replacement* file = record_of(files[i]);
-    if (!file->open || file->failed || file->temporary_path[0] == '\0') {
+    if (!file->open || file->failed || file->comparing ||
+        file->temporary_path[0] == '\0') {
       continue;
     }
     if (::FlushFileBuffers(handle_of(file))) {
@@ -552,6 +754,7 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
 
 void replacement_abandon(FileReplacement* storage) {
   Replacement* file = record_of(storage);
+  stop_comparing(file);
   if (file->open && file->temporary_path[0] != '\0') discard(file);
   file->open = false;
 }

@@ -268,6 +268,65 @@ TEST(Win32PlatformTest, APlanForeseesWhatOpeningDoes) {
   ::SetFileAttributesA((temp / "read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The write time of the file at `path`, in the system's ticks.
+uint64_t written_at(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    return 0;
+  }
+  return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+         data.ftLastWriteTime.dwLowDateTime;
+}
+
+// An old file that already holds the content is left as it was
+// (SameContent::kKeep): also one a caller holds open, which is read shared
+// and never waited for, and one with another link, which is not rewritten.
+// Content that differs replaces it as without the option; a read-only
+// file is refused whatever it holds.
+TEST(Win32PlatformTest, AReportHoldingTheContentIsLeftAlone) {
+  for (const char* held : {"free", "held", "linked"}) {
+    TempDirectory temp;
+    const std::string path = temp / "DIR1";
+    write_file(path, "the report");
+    if (std::string(held) == "linked") {
+      ASSERT_TRUE(
+          ::CreateHardLinkA((temp / "shown").c_str(), path.c_str(), nullptr));
+    }
+    std::FILE* reader =
+        std::string(held) == "held" ? std::fopen(path.c_str(), "rb") : nullptr;
+    const std::vector<std::string> names = file_names_in(temp.path);
+    const uint64_t before = written_at(path);
+    FileReplacement file;
+    ASSERT_TRUE(
+        replacement_open(&file, path.c_str(), nullptr, 0, SameContent::kKeep));
+    EXPECT_EQ(file_names_in(temp.path), names) << held;
+    ASSERT_TRUE(replacement_write(&file, "the report", 10));
+    FileReplacement* files[] = {&file};
+    EXPECT_EQ(replacement_commit_in_order(files, 1), 1) << held;
+    const ReplacementResult result = replacement_result(&file);
+    EXPECT_TRUE(result.unchanged) << held;
+    EXPECT_FALSE(result.in_place) << held;
+    if (reader != nullptr) std::fclose(reader);
+    EXPECT_EQ(written_at(path), before) << held;
+    EXPECT_EQ(file_names_in(temp.path), names) << held;
+  }
+  TempDirectory temp;
+  write_file(temp / "DIR1", "old");
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str(), nullptr, 0,
+                               SameContent::kKeep));
+  ASSERT_TRUE(replacement_write(&file, "new", 3));
+  ASSERT_TRUE(replacement_commit(&file));
+  EXPECT_FALSE(replacement_result(&file).unchanged);
+  EXPECT_EQ(read_file(temp / "DIR1"), "new");
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
+  ASSERT_TRUE(
+      ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(replacement_open(&file, (temp / "DIR1").c_str(), nullptr, 0,
+                                SameContent::kKeep));
+  ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // Temporary files that a run ended by force left are removed once they are
 // more than a day old: only of the program's own mark and with no other
 // link, so that a sysop's copies of a report stay.
