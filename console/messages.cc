@@ -307,6 +307,11 @@ void show_file_written(const char* name) {
   print_with_data("\xFE File written successfully - ", name, "\n\r");  // ■
 }
 
+void show_file_unchanged(const char* name) {
+  console_set_foreground(kCyan);
+  print_with_data("\xFE File unchanged - ", name, "\n\r");  // ■
+}
+
 const char* in_place_reason(ReplacementReason reason) {
   switch (reason) {
     case ReplacementReason::kOtherLinks:
@@ -360,9 +365,17 @@ void show_board_count(const BoardCount& count) {
     console_set_foreground(kLightBlue);
     // A board of one listed conference is real, and is not "1 conferences";
     // its two reports still make the plural.
+    const char* conferences =
+        count.conferences == 1 ? "conference" : "conferences";
+    if (count.keeping) {
+      console_print(
+          "\xF0 %d reports up to date for %d %s: %d written, %d unchanged\n\r",
+          count.reports, count.conferences, conferences,
+          count.reports - count.unchanged, count.unchanged);
+      return;
+    }
     console_print("\xF0 %d reports written for %d %s\n\r", count.reports,
-                  count.conferences,
-                  count.conferences == 1 ? "conference" : "conferences");
+                  count.conferences, conferences);
     return;
   }
   console_set_foreground(kRed);

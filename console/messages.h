@@ -83,6 +83,10 @@ void show_board_totals(int64_t bytes, int64_t files, int64_t downloads,
 /// "■ File written successfully - <name>" in cyan.
 void show_file_written(const char* name);
 
+/// "■ File unchanged - <name>" in cyan: the file already held what would
+/// be written, and was left as it was.
+void show_file_unchanged(const char* name);
+
 /// "  rewritten in place: <why>", under show_file_written's line and in its
 /// colour: the report was not replaced in one step, so a reader may have
 /// seen it half written.
@@ -132,6 +136,10 @@ struct BoardCount {
   int conferences;  // listed
   int reports;      // all the listed conferences' reports
   int not_written;  // of them
+  // Whether files that held their content already were left alone, and
+  // how many of those written were.
+  bool keeping;
+  int unchanged;
   // The conferences whose reports failed, each by its first that failed or
   // by its record that changed, and the first of them by name.
   int failures;
@@ -142,7 +150,9 @@ struct BoardCount {
 };
 
 /// The board-wide run's line above its last: in light blue how many reports
-/// were written for how many conferences; otherwise in red how many of all
+/// were written for how many conferences (where files may be left alone,
+/// how many are up to date, and of them how many were written and how many
+/// left unchanged); otherwise in red how many of all
 /// were not written, naming the input that ended the run, then the first
 /// three failures, each as "<name> (<reason>)", and how many more failed.
 void show_board_count(const BoardCount& count);

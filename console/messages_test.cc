@@ -163,6 +163,48 @@ TEST_F(MessagesTest, TheBoardCountJoinsItsFailures) {
   }
 }
 
+// Where files that hold their content already are left alone, the count
+// says how many of the files up to date were written and how many left
+// unchanged; a failure is told as without that.
+TEST_F(MessagesTest, TheBoardCountOfFilesLeftAloneSaysHowMany) {
+  const struct {
+    int conferences, unchanged, not_written;
+    int colour;
+    std::string line;
+  } cases[] = {
+      {4, 3, 0, kLightBlue,
+       "\xF0 8 reports up to date for 4 conferences: 5 written, 3 "
+       "unchanged\n\r"},
+      {1, 2, 0, kLightBlue,
+       "\xF0 2 reports up to date for 1 conference: 0 written, 2 "
+       "unchanged\n\r"},
+      {3, 0, 0, kLightBlue,
+       "\xF0 6 reports up to date for 3 conferences: 6 written, 0 "
+       "unchanged\n\r"},
+      {2, 1, 1, kRed, "! 1 of 4 reports not written: DIR2G (disk full)\n\r"},
+  };
+  for (const auto& c : cases) {
+    static BoardCount count;
+    count = BoardCount{};
+    count.keeping = true;
+    count.conferences = c.conferences;
+    count.reports = 2 * c.conferences;
+    count.unchanged = c.unchanged;
+    count.not_written = c.not_written;
+    count.failures = c.not_written;
+    count.named[0] = CountedFailure{"DIR2G", "disk full"};
+    show_board_count(count);
+    const std::vector<ConsoleOp> expected = {
+        {OpKind::kForeground, c.colour, ""}, {OpKind::kText, 0, c.line}};
+    EXPECT_EQ(recorder_take(), expected);
+  }
+  show_file_unchanged("DIR12G");
+  const std::vector<ConsoleOp> line = {
+      {OpKind::kForeground, kCyan, ""},
+      {OpKind::kText, 0, "\xFE File unchanged - DIR12G\n\r"}};
+  EXPECT_EQ(recorder_take(), line);
+}
+
 // The date as a log's reader needs it: fixed widths, and the offset from
 // UTC with its sign, hours and minutes, west of UTC and half-hour zones
 // included.
