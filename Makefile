@@ -34,7 +34,7 @@ all: build
 # Building needs only a compiler and CMake; the tests need more: the JSON
 # is checked by jq and its schema, the web pages are read by a real browser
 # and checked by tidy.
-TEST_PACKAGES = libgtest-dev valgrind jq python3 python3-jsonschema logrotate chromium tidy
+TEST_PACKAGES = libgtest-dev valgrind strace jq python3 python3-jsonschema logrotate chromium tidy
 setup:
 	tools/setup.sh
 

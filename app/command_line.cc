@@ -256,7 +256,7 @@ constexpr OutputOption kOutputOptions[] = {
     {"--json", &Outputs::json, true},
     {"--utf8", &Outputs::utf8, true},
     {"--html", &Outputs::html, true},
-    {"--keep-unchanged", &Outputs::keep_unchanged, false},
+    {"--keep-unchanged", &Outputs::keep_unchanged, true},
 };
 
 const OutputOption* find_output_option(const char* text) {

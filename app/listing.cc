@@ -251,8 +251,10 @@ bool show_oldest(ListingStorage* storage, const Selection& selection,
   }
   show_totals(conference.number, conference.totals.bytes,
               conference.totals.files, conference.totals.downloads);
-  const int not_written = show_reports(
-      storage->prepared[conference.piece % storage->window], next_named(count));
+  const PreparedReports& reports =
+      storage->prepared[conference.piece % storage->window];
+  const int not_written = show_reports(reports, next_named(count));
+  count->unchanged += reports_unchanged(reports);
   ++count->conferences;
   if (not_written != 0) {
     ++count->failures;
@@ -394,6 +396,7 @@ bool write_board_files(ListingStorage* storage, bool short_counted) {
                     board->totals.downloads, board->conferences);
   put_board_files_in_place(board);
   const int not_written = show_board_files(*board, next_named(count));
+  count->unchanged += board_files_unchanged(*board);
   if (not_written == 0) return true;
   ++count->failures;
   count->not_written += not_written;
@@ -483,6 +486,8 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   rules.separator = run->files.separator;
   rules.input_count = input_identities(run->files, rules.inputs);
   rules.run_files = selection.whole_board ? &storage->run_files : nullptr;
+  rules.keep_unchanged = selection.outputs.keep_unchanged;
+  storage->count.keeping = rules.keep_unchanged;
   remove_stale_reports();
   storage->board_short = false;
   storage->board.files.count = 0;

@@ -136,6 +136,7 @@ if(NOT WIN32)
     tests/nightly_test.cc
     tests/run_log_test.cc
     tests/terminal_end_to_end_test.cc
+    tests/unchanged_files_test.cc
   )
   # A system that is slow, or lacks a call, where the tests need one: put
   # before the C library into the program they run. Never sanitized: it runs

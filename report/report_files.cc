@@ -65,7 +65,7 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
 // the other's name, first in the run's order, as a file `name` may not
 // be, with the words of its refusal put in `refusal`.
 void keep_other_sets_file(const RunFileIdentities* run_files, int32_t number,
-                          const char* name, KeptFiles* kept,
+                          const char* name, KeptFile* kept, size_t* count,
                           char (&refusal)[48]) {
   FileIdentity identity{};
   if (run_files == nullptr || !file_identity_at(name, &identity)) return;
@@ -85,7 +85,7 @@ void keep_other_sets_file(const RunFileIdentities* run_files, int32_t number,
       continue;
     }
     same_file_refusal_text(at->name, refusal, sizeof refusal);
-    kept->files[kept->count++] = KeptFile{identity, refusal};
+    kept[(*count)++] = KeptFile{identity, refusal};
     return;
   }
 }
@@ -98,13 +98,13 @@ KeptFiles inputs_kept(const ReportRules& rules) {
   return kept;
 }
 
-// Adds the file `replaced` that the set's file `name` replaces, with the
-// words of its refusal put in `refusal`, which must last as long as the
-// replacements that use them.
-void keep_set_file(KeptFiles* kept, const FileIdentity& replaced,
+// Adds the file `replaced` that the set's file `name` replaces to `files`
+// (holding `*count`), with the words of its refusal put in `refusal`,
+// which must last as long as the replacements that use them.
+void keep_set_file(KeptFile* files, size_t* count, const FileIdentity& replaced,
                    const char* name, char (&refusal)[48]) {
   same_file_refusal_text(name, refusal, sizeof refusal);
-  kept->files[kept->count++] = KeptFile{replaced, refusal};
+  files[(*count)++] = KeptFile{replaced, refusal};
 }
 
 // Names the set's files: a conference's (`number`) or the board's.
@@ -127,21 +127,28 @@ void open_set(FileSet* files, int32_t number, const ReportRules& rules,
               bool streamed) {
   files->opened = 0;
   files->placed = 0;
-  KeptFiles kept = inputs_kept(rules);
+  // Kept with the set: each file's part of it, the files before it, must
+  // last until the file has its content.
+  const KeptFiles inputs = inputs_kept(rules);
+  static_assert(sizeof files->kept == sizeof inputs.files, "room for all");
+  std::memcpy(files->kept, inputs.files, sizeof files->kept);
+  files->kept_count = inputs.count;
+  const SameContent same =
+      rules.keep_unchanged ? SameContent::kKeep : SameContent::kReplace;
   for (int i = 0; i < files->count; ++i) {
     ReportWriter* writer = &files->writers[i];
     writer_start(writer, files->kinds[i], rules.separator, streamed);
-    keep_other_sets_file(rules.run_files, number, files->names[i], &kept,
-                         files->other_set_refusal[i]);
-    if (!replacement_open(&writer->file, files->names[i], kept.files,
-                          kept.count)) {
+    keep_other_sets_file(rules.run_files, number, files->names[i], files->kept,
+                         &files->kept_count, files->other_set_refusal[i]);
+    if (!replacement_open(&writer->file, files->names[i], files->kept,
+                          files->kept_count, same)) {
       return;
     }
     ++files->opened;
     const ReplacementResult opened = replacement_result(&writer->file);
     if (opened.replaces && i + 1 < files->count) {
-      keep_set_file(&kept, opened.replaced, files->names[i],
-                    files->same_file_refusal[i]);
+      keep_set_file(files->kept, &files->kept_count, opened.replaced,
+                    files->names[i], files->same_file_refusal[i]);
     }
   }
 }
@@ -152,13 +159,13 @@ void plan_set(PlannedReports* planned, const FileSet& files, int32_t number,
   KeptFiles kept = inputs_kept(rules);
   for (int i = 0; i < files.count; ++i) {
     std::snprintf(planned->names[i], kReportNameSize, "%s", files.names[i]);
-    keep_other_sets_file(rules.run_files, number, files.names[i], &kept,
-                         planned->other_set_refusal[i]);
+    keep_other_sets_file(rules.run_files, number, files.names[i], kept.files,
+                         &kept.count, planned->other_set_refusal[i]);
     ReplacementPlan& plan = planned->plans[i];
     replacement_plan(&plan, files.names[i], kept.files, kept.count);
     if (plan.outcome != ReplacementOutcome::kRefused && plan.replaces &&
         i + 1 < files.count) {
-      keep_set_file(&kept, plan.replaced, files.names[i],
+      keep_set_file(kept.files, &kept.count, plan.replaced, files.names[i],
                     planned->same_file_refusal[i]);
     }
   }
@@ -184,6 +191,10 @@ int show_set(const FileSet& files, CountedFailure* failure) {
   for (int i = 0; i < files.count; ++i) {
     const char* name = files.names[i];
     const ReplacementResult result = replacement_result(&files.writers[i].file);
+    if (i < files.placed && result.unchanged) {
+      show_file_unchanged(name);
+      continue;
+    }
     if (i < files.placed) {
       show_file_written(name);
       // Not the one step a new file is: a reader may have seen it half
@@ -206,6 +217,14 @@ int show_set(const FileSet& files, CountedFailure* failure) {
     return files.count - i;
   }
   return 0;
+}
+
+int unchanged_in(const FileSet& files) {
+  int unchanged = 0;
+  for (int i = 0; i < files.placed; ++i) {
+    if (replacement_result(&files.writers[i].file).unchanged) ++unchanged;
+  }
+  return unchanged;
 }
 
 // The reports alone: a run without the options that add files.
@@ -297,6 +316,10 @@ int show_reports(const PreparedReports& prepared, CountedFailure* failure) {
   return show_set(prepared.files, failure);
 }
 
+int reports_unchanged(const PreparedReports& prepared) {
+  return unchanged_in(prepared.files);
+}
+
 void open_board_files(const SetKinds& set, const ReportRules& rules,
                       BoardSet* board) {
   board->totals = ConferenceTotals{};
@@ -342,6 +365,10 @@ void put_board_files_in_place(BoardSet* board) { commit_set(&board->files); }
 
 int show_board_files(const BoardSet& board, CountedFailure* failure) {
   return show_set(board.files, failure);
+}
+
+int board_files_unchanged(const BoardSet& board) {
+  return unchanged_in(board.files);
 }
 
 void abandon_board_files(BoardSet* board) { abandon_set(&board->files); }

@@ -48,13 +48,16 @@ void run_files_sort(RunFileIdentities* files);
 
 /// What the reports are written by: the separator of grouped numbers, the
 /// run's input files, which a report may never replace (nor may DIR<n>G be
-/// the file DIR<n> is, by a link of either to the other), and for the
-/// whole board every file of the run, none of which may be another's.
+/// the file DIR<n> is, by a link of either to the other), for the whole
+/// board every file of the run, none of which may be another's, and
+/// whether a file that already holds what would be written is left as it
+/// is.
 struct ReportRules {
   char separator;
   FileIdentity inputs[kInputFileCount];
   size_t input_count;
   const RunFileIdentities* run_files;  // null for one conference
+  bool keep_unchanged;
 };
 
 /// A set of files made ready ahead of taking their place: each opened,
@@ -73,6 +76,10 @@ struct FileSet {
   std::array<ReportWriter, kMostSetFiles> writers;
   char same_file_refusal[kMostSetFiles][48];  // why a later one may not be it
   char other_set_refusal[kMostSetFiles][48];  // why it may not be another's
+  // The files its files may not be, as long as the set lasts: a file that
+  // may be left alone is opened for its content only once that differs.
+  KeptFile kept[kInputFileCount + 2 * kMostSetFiles];
+  size_t kept_count;
 };
 
 /// A conference's set: DIR<n>, DIR<n>G, then the files the options add.
@@ -99,6 +106,9 @@ void prepare_reports(const ConferenceView& view, const SetKinds& set,
 void put_reports_in_place(PreparedReports* prepared);
 int show_reports(const PreparedReports& prepared,
                  CountedFailure* failure = nullptr);
+/// How many of a set's files were left as they were, holding what would
+/// have been written (ReportRules::keep_unchanged).
+int reports_unchanged(const PreparedReports& prepared);
 
 /// The name of a conference's report: DIR<n> (`which` 0) or DIR<n>G (1).
 void report_file_name(int16_t conference_number, int which, char* out,
@@ -124,6 +134,7 @@ void put_board_files_in_place(BoardSet* board);
 /// Shows each file's line, or its failure, and returns how many were not
 /// written; the one that failed goes to `failure` when one is given.
 int show_board_files(const BoardSet& board, CountedFailure* failure = nullptr);
+int board_files_unchanged(const BoardSet& board);
 void abandon_board_files(BoardSet* board);
 
 /// The conference's DIR<n> and DIR<n>G tables.

@@ -238,7 +238,6 @@ TEST(CommandLineTest, TheOptionsThatAddFilesAreRefusedInTheirRulesOrder) {
       {{"0", "1", "--summary"}, 1, "fylox: --summary needs --all" + see, ""},
       // Two numbers are still a run given too much.
       {{"0", "1", "--json"}, 1, "", as_standard_output(usage_end)},
-      // Options not built yet are unknown, as before.
       // The tables for terminals and browsers go by the same rules.
       {{"1", "--utf8", "--html", "--utf8"},
        1,
@@ -253,9 +252,22 @@ TEST(CommandLineTest, TheOptionsThatAddFilesAreRefusedInTheirRulesOrder) {
        1,
        "fylox: --summary needs --all" + see,
        ""},
-      {{"--keep-unchanged", "--all"},
+      // Leaving unchanged files alone follows the same rules.
+      {{"--keep-unchanged", "--all", "--keep-unchanged"},
        1,
-       "fylox: unknown option '--keep-unchanged'" + see,
+       "fylox: --keep-unchanged given twice" + see,
+       ""},
+      {{"--keep-unchanged"},
+       1,
+       "fylox: --keep-unchanged needs a conference number or --all" + see,
+       ""},
+      {{"--all", "--keep-unchanged=yes"},
+       1,
+       "fylox: unknown option '--keep-unchanged=yes'" + see,
+       ""},
+      {{"--keep-unchanged", "--version"},
+       1,
+       "fylox: --version takes no other argument" + see,
        ""},
   };
   for (const Case& c : cases) {
