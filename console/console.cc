@@ -119,3 +119,7 @@ void console_set_counted_interrupt_line(const char* format) {
 void console_count_for_interrupt(const int* counts, int count) {
   terminal_count_for_interrupt(counts, count);
 }
+
+void console_set_interrupt_waiting_lines(const InterruptWaitingLines& lines) {
+  terminal_set_interrupt_waiting_lines(lines);
+}

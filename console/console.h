@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "console/words.h"
+#include "platform/terminal.h"
 
 /// The colour text console every message is shown on.
 ///
@@ -93,6 +94,8 @@ void console_write_data(const char* text);
 /// `format` with one "%s" for the name of the request, in `colour`. Given
 /// once at start, as it is written from where nothing may be formatted.
 void console_set_interrupt_line(int colour, const char* format);
+/// The handler's lines while it waits for a step (platform/terminal.h).
+void console_set_interrupt_waiting_lines(const InterruptWaitingLines& lines);
 
 /// The line of a run that counts how far it got, `format` with "%d"s after
 /// its "%s" for the counts given last, up to four; given once, as above.

@@ -340,6 +340,12 @@ void show_exiting() {
 
 void prepare_interrupted_line() {
   console_set_interrupt_line(kRed, "! Interrupted by %s\n\r");
+  console_set_interrupt_waiting_lines(InterruptWaitingLines{
+      "! Interrupted by %s; waiting for the rewrite of %s to end\n\r",
+      "! Interrupted by %s; waiting for the replacement of %s to end\n\r",
+      "! Interrupted by %s; waiting for a report's replacement to end\n\r",
+      "! %s ends the wait: %s is left as it is\n\r",
+      "! %s ends the wait: the report is left as it is\n\r"});
 }
 
 void prepare_board_interrupted_line() {

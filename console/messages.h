@@ -106,7 +106,11 @@ void show_exiting();
 
 /// Prepares "! Interrupted by <request>" in red, the console's last line
 /// when the program is ended from outside (a signal, Ctrl-C): before the
-/// console opens, so that it is ready whenever that comes.
+/// console opens, so that it is ready whenever that comes. With it the
+/// lines said instead when the end waits a while for a report's step:
+/// "! Interrupted by <request>; waiting for the rewrite of DIR1 to end",
+/// and after a second request "! SIGINT ends the wait: DIR1 is left as it
+/// is".
 void prepare_interrupted_line();
 
 /// Prepares the interrupt line of the whole board, which says how far it

@@ -19,6 +19,10 @@ constexpr int kMostCounts = 4;
 
 char g_format[kFormatSize];
 char g_counted_format[kFormatSize];
+// By InterruptStepKind, then a step of no known report; then a wait given
+// up, for a known report and for none.
+char g_waiting_formats[3][kFormatSize];
+char g_given_up_formats[2][kFormatSize];
 std::atomic<int> g_colour{0};
 std::atomic<int> g_counted{0};  // whether the counted line is in use
 std::atomic<int> g_counts[2][kMostCounts];
@@ -48,7 +52,56 @@ size_t put_decimal(int value, char* out) {
   return used;
 }
 
+// `format` with `request` for its first "%s" and `name` for its second,
+// each bounded, so the line fits kInterruptTextSize.
+size_t fill_in(const char* format, const char* request, const char* name,
+               char* out) {
+  static_assert(kFormatSize + 31 + 64 <= kInterruptTextSize, "the line fits");
+  const char* parts[2] = {request, name != nullptr ? name : ""};
+  const size_t limits[2] = {31, 64};
+  size_t used = 0;
+  int next = 0;
+  for (const char* at = format; *at != '\0'; ++at) {
+    if (at[0] == '%' && at[1] == 's' && next < 2) {
+      const char* part = parts[next];
+      const size_t length = std::min(std::strlen(part), limits[next]);
+      for (size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(part[i]);
+        out[used++] = byte < 0x20 || byte == 0x7F ? '?' : part[i];
+      }
+      ++next;
+      ++at;
+    } else {
+      out[used++] = *at;
+    }
+  }
+  return used;
+}
+
 }  // namespace
+
+void terminal_set_interrupt_waiting_lines(const InterruptWaitingLines& lines) {
+  keep(g_waiting_formats[0], lines.replacement);
+  keep(g_waiting_formats[1], lines.rewrite);
+  keep(g_waiting_formats[2], lines.unnamed);
+  keep(g_given_up_formats[0], lines.given_up);
+  keep(g_given_up_formats[1], lines.given_up_unnamed);
+}
+
+size_t interrupt_waiting_text(const char* request, InterruptStepKind kind,
+                              const char* name, char* out) {
+  const char* format = name == nullptr
+                           ? g_waiting_formats[2]
+                           : g_waiting_formats[static_cast<int>(kind) & 1];
+  return fill_in(format, request, name, out);
+}
+
+size_t interrupt_given_up_text(const char* request, const char* name,
+                               char* out) {
+  return fill_in(
+      name != nullptr ? g_given_up_formats[0] : g_given_up_formats[1], request,
+      name, out);
+}
 
 void terminal_set_interrupt_line(int colour, const char* format) {
   g_colour.store(colour);

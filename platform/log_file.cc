@@ -110,6 +110,11 @@ bool log_file_failed(int* error) {
 }
 
 void log_file_on_interrupt(const char* request) {
+  char text[kInterruptTextSize];
+  log_file_on_interrupt_text(text, interrupt_line_text(request, text));
+}
+
+void log_file_on_interrupt_text(const char* text, size_t length) {
   if (!g_log.open) return;
   // A line cut short by the request is ended first, as a log on standard
   // error ends it, so the interrupt line stands on its own.
@@ -119,8 +124,6 @@ void log_file_on_interrupt(const char* request) {
     send(g_log.line, g_log.length);
     g_log.length = 0;
   }
-  char text[kInterruptTextSize];
-  const size_t length = interrupt_line_text(request, text);
   char line[kInterruptTextSize * kLogBytesPerByte];
   LogText log{};
   send(line, log_text_convert(&log, text, length, line));

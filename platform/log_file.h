@@ -58,4 +58,8 @@ bool log_file_failed(int* error);
 /// safe there.
 void log_file_on_interrupt(const char* request);
 
+/// The same with a line of the handler's own (`length` bytes of code page
+/// 437 console text, platform/interrupt_line.h).
+void log_file_on_interrupt_text(const char* text, size_t length);
+
 #endif  // FYLOX_PLATFORM_LOG_FILE_H_

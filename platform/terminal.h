@@ -78,6 +78,22 @@ void terminal_set_interrupt_line(int colour, const char* format);
 void terminal_set_counted_interrupt_line(const char* format);
 void terminal_count_for_interrupt(const int* counts, int count);
 
+/// The lines the handler says instead when it waits a while for a step
+/// under way (platform/interrupt.h), in the interrupt line's colour, each
+/// kept as given: for the rewrite and the replacement of a report, a "%s"
+/// for the request's name and then one for the report's; for a step of no
+/// known report, one "%s" for the request's name; and the line of a wait
+/// given up by a second request, a "%s" for that request's name and one
+/// for the report's, or the first alone for a step of no known report.
+struct InterruptWaitingLines {
+  const char* rewrite;
+  const char* replacement;
+  const char* unnamed;
+  const char* given_up;
+  const char* given_up_unnamed;
+};
+void terminal_set_interrupt_waiting_lines(const InterruptWaitingLines& lines);
+
 /// Tells the terminal that `text` reached its screen another way (standard
 /// output on the same terminal), so that it still knows the cursor's column.
 /// Text that went anywhere else is ignored.

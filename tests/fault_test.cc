@@ -825,6 +825,49 @@ TEST(FaultTest, EverySignalThatEndsTheProgramWaitsForARewriteInPlace) {
   }
 }
 
+// A disk that stalls holds a rewrite in place for as long as it stalls (the
+// cut to the new size slowed to 20 s here): the end waits for it, and
+// after about two seconds says which report it waits for. Where the step
+// then ends, that line was the run's last; a second signal instead gives
+// up the wait, says which report it leaves as it is, and the first signal
+// ends the program, long before the step would have ended.
+TEST(FaultTest, AnInterruptThatWaitsForAStalledRewriteSaysSoAndCanBeCut) {
+  const std::string old(20000, 'o');
+  const std::string waiting =
+      "! Interrupted by SIGTERM; waiting for the rewrite of DIR1 to end\n";
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "given up" : "waited for");
+    const Board board;
+    link_old_reports(board, old);
+    RunningChild child = start_detached(
+        with_shim({"FYLOX_SIGNAL_AT_TRUNCATE=" + std::to_string(SIGTERM),
+                   second ? "FYLOX_SLOW_US=20000000" : "FYLOX_SLOW_US=2600000"},
+                  {"./fylox", "1"}),
+        board.dir.path);
+    ASSERT_TRUE(read_console_until(child, waiting))
+        << child.outcome.standard_error;
+    if (second) ::kill(child.pid, SIGINT);
+    const ChildOutcome outcome = finish(child);
+    EXPECT_EQ(outcome.signal_number, SIGTERM);
+    const std::string ansi = read_file(board.dir / "DIR1G");
+    EXPECT_EQ(ansi, old) << "no rewrite begins after the signal";
+    if (second) {
+      EXPECT_TRUE(ends_with(outcome.standard_error,
+                            "\n" + waiting +
+                                "! SIGINT ends the wait: DIR1 is left as it "
+                                "is\n"))
+          << outcome.standard_error;
+    } else {
+      EXPECT_TRUE(ends_with(outcome.standard_error, "\n" + waiting))
+          << outcome.standard_error;
+      EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+    }
+    EXPECT_EQ(count_of(outcome.standard_error, "Interrupted"), 1u);
+    EXPECT_EQ(other_files(board.dir.path),
+              (std::vector<std::string>{"DIR1", "DIR1G", "shown"}));
+  }
+}
+
 // Two conferences' plain reports that are one file (hard links): a
 // rewrite in place through either would put one conference's table under
 // the other's name, so both are refused before anything is written, each

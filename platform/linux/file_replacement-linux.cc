@@ -335,7 +335,7 @@ bool replacement_commit(FileReplacement* storage) {
     discard(file);
     return give_up(file);
   }
-  const InterruptStepScope step;
+  const InterruptStepScope step(file->target_path);
   if (!step.begun()) {
     leave_to_handler(file);
     file->error = EINTR;

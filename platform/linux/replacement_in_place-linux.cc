@@ -216,7 +216,7 @@ bool rewrite_in_place(Replacement* file) {
     file->failed = true;
     return false;
   }
-  const InterruptStepScope step;
+  const InterruptStepScope step(file->target_path, InterruptStepKind::kRewrite);
   if (!step.begun()) return fail(file, EINTR);
   struct stat info {};
   if (::fstat(file->handle, &info) != 0) return fail(file, errno);

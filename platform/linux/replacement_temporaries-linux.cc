@@ -30,7 +30,7 @@ void leave_to_handler(Replacement* file) {
 }
 
 void discard(Replacement* file) {
-  const InterruptStepScope step;
+  const InterruptStepScope step(file->target_path);
   if (!step.begun()) {
     leave_to_handler(file);
     return;
@@ -89,7 +89,7 @@ bool is_current_directory(int directory) {
 // permission bits `mode` that the umask (or the directory's default access
 // list) leaves.
 int create_temporary(Replacement* file, mode_t mode) {
-  const InterruptStepScope step;
+  const InterruptStepScope step(file->target_path);
   if (!step.begun()) {
     errno = EINTR;
     return -1;

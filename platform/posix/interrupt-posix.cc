@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/interrupt_line.h"
 #include "platform/log_file.h"
 #include "platform/posix/termination_signals-posix.h"
 #include "platform/system_interrupt.h"
@@ -25,6 +26,71 @@ std::atomic<int> g_arrived{0};
 
 std::atomic<int> g_handled{0};
 
+int64_t milliseconds_now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A second request that came while the handler runs: the set is masked in
+// it, so the signal waits there. 0 when none has.
+int second_request() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&pending, signal_number) == 1 &&
+        is_termination_signal(signal_number)) {
+      return signal_number;
+    }
+  }
+  return 0;
+}
+
+// A line of the handler's own, in the log file first: it is written at
+// once, while a terminal nobody reads may keep the handler waiting.
+void say(const char* text, size_t length, bool last) {
+  log_file_on_interrupt_text(text, length);
+  terminal_on_interrupt_text(text, length, last);
+}
+
+// Waits for the steps under way on other threads to end. After a while it
+// says which it waits for (a disk that stalls can hold a rewrite for as
+// long as it stalls), and sets `told`; from then on a second request gives
+// up the wait, saying which report it leaves as the step leaves it: false
+// then.
+bool wait_for_steps(const char* request, bool* told) {
+  const int64_t tell_at = milliseconds_now() + kInterruptToldWaitMilliseconds;
+  char name[256];
+  bool named = false;
+  char text[kInterruptTextSize];
+  while (g_steps.load() != 0) {
+    if (!*told && milliseconds_now() >= tell_at) {
+      InterruptStepKind kind = InterruptStepKind::kReplacement;
+      named = interrupt_step_under_way(&kind, name, sizeof name);
+      const size_t length =
+          interrupt_waiting_text(request, kind, named ? name : nullptr, text);
+      // Without its words (a test's console) the interrupt line waits for
+      // the end.
+      if (length > 0) {
+        say(text, length, false);
+        *told = true;
+      }
+    }
+    const int second = *told ? second_request() : 0;
+    if (second != 0) {
+      char room[kSignalNameSize];
+      say(text,
+          interrupt_given_up_text(termination_signal_name(second, room),
+                                  named ? name : nullptr, text),
+          true);
+      return false;
+    }
+    timespec pause{0, 100 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
 void undo_and_reraise(int signal_number) {
   // The set is held while the handler runs, so a second request waits
   // for it. Should it then reach this handler (its own was not reset)
@@ -35,17 +101,22 @@ void undo_and_reraise(int signal_number) {
   g_arrived.store(1);
   // A step on another thread ends by itself: it waits for nothing this
   // thread holds. One on this thread held the signal back until it ended.
-  while (g_steps.load() != 0) {
-    timespec pause{0, 100 * 1000};
-    ::nanosleep(&pause, nullptr);
-  }
-  interrupt_remove_registered_files();
   char room[kSignalNameSize];
   const char* name = termination_signal_name(signal_number, room);
-  // The log file first: it is written at once, while a terminal nobody
-  // reads may keep the handler waiting.
-  log_file_on_interrupt(name);
-  terminal_on_interrupt(name);
+  bool told = false;
+  const bool waited = wait_for_steps(name, &told);
+  // Given up, the step is left running until the process ends: a file it
+  // has yet to rename is removed as its name is, or the rename finds it
+  // gone; either way no temporary file stays.
+  interrupt_remove_registered_files();
+  if (waited && told) {
+    terminal_on_interrupt_text("", 0, true);
+  } else if (waited) {
+    // The log file first: it is written at once, while a terminal nobody
+    // reads may keep the handler waiting.
+    log_file_on_interrupt(name);
+    terminal_on_interrupt(name);
+  }
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
 
@@ -71,11 +142,13 @@ void interrupt_handlers_install() {
   }
 }
 
-bool interrupt_step_begin(InterruptStep* step) {
+bool interrupt_step_begin(InterruptStep* step, InterruptStepKind kind,
+                          const char* name) {
   static_assert(sizeof(sigset_t) <= sizeof step->saved, "the mask fits");
   sigset_t held;
   termination_signals(&held);
   ::pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(step->saved));
+  step->described = interrupt_describe_step(kind, name);
   g_steps.fetch_add(1);
   if (g_arrived.load() == 0) return true;
   interrupt_step_end(step);
@@ -84,6 +157,7 @@ bool interrupt_step_begin(InterruptStep* step) {
 
 void interrupt_step_end(InterruptStep* step) {
   g_steps.fetch_sub(1);
+  interrupt_forget_step(step->described);
   ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(step->saved),
                     nullptr);
 }

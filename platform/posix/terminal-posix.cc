@@ -359,8 +359,6 @@ bool send_before(const char* bytes, size_t length, int64_t deadline) {
   return true;
 }
 
-}  // namespace
-
 // The most bytes the interrupt line becomes: its text, each byte as UTF-8
 // or IND, a row's start and its colour.
 constexpr size_t kInterruptLineSize =
@@ -370,9 +368,7 @@ constexpr size_t kInterruptLineSize =
 // shows it, in `out`; its length. On a screen it starts a row of its own
 // below any text (a counter stays as it stood), and in a log a line of its
 // own.
-size_t interrupt_line(const char* request, Tail tail, char* out) {
-  char text[kInterruptTextSize];
-  const size_t length = interrupt_line_text(request, text);
+size_t interrupt_line(const char* text, size_t length, Tail tail, char* out) {
   if (length == 0) return 0;
   size_t used = 0;
   const auto put = [&](const char* bytes, size_t count) {
@@ -407,10 +403,21 @@ size_t interrupt_line(const char* request, Tail tail, char* out) {
   return used;
 }
 
-// What is gathered, the interrupt line, then the reset: only
+// A line of the handler's own was sent: the next begins a row of its own.
+volatile sig_atomic_t g_handler_line_sent = 0;
+
+}  // namespace
+
+void terminal_on_interrupt(const char* request) {
+  char text[kInterruptTextSize];
+  terminal_on_interrupt_text(text, interrupt_line_text(request, text), true);
+}
+
+// What is gathered, the line, then the reset when `last`: only
 // async-signal-safe calls, and none that waits for a terminal nobody reads
 // longer than kLastBytesWait.
-void terminal_on_interrupt(const char* request) {
+void terminal_on_interrupt_text(const char* text, size_t text_length,
+                                bool last) {
   if (g_terminal.fd < 0 || g_terminal.given_up) return;
   const int saved_errno = errno;
   const int64_t deadline = now() + kLastBytesWait;
@@ -425,14 +432,19 @@ void terminal_on_interrupt(const char* request) {
   // A write cut short may have left its line unfinished: the interrupt
   // line then begins a line of its own, at worst after an empty one.
   Tail handed = g_sending != 0 ? kInRow : Tail(g_handed_tail);
-  if (held != nullptr) handed = kFreshRow;
-  const size_t length =
-      interrupt_line(request, tail_after(g_pending, pending, handed), line);
+  if (held != nullptr || g_handler_line_sent != 0) handed = kFreshRow;
+  const size_t length = interrupt_line(
+      text, text_length, tail_after(g_pending, pending, handed), line);
   // Handed over here, whatever comes of it: none of it is to be sent again.
   g_pending_length = 0;
-  if ((held == nullptr || send_before(held, held_length, deadline)) &&
+  const bool sent =
+      (held == nullptr || send_before(held, held_length, deadline)) &&
       send_before(g_pending, pending, deadline) &&
-      send_before(line, length, deadline) && g_terminal.colour) {
+      send_before(line, length, deadline);
+  if (length > 0) g_handler_line_sent = 1;
+  if (!sent) {
+    g_terminal.given_up = true;
+  } else if (last && g_terminal.colour) {
     send_before(kReset, sizeof kReset - 1, deadline);
   }
   errno = saved_errno;
@@ -441,6 +453,7 @@ void terminal_on_interrupt(const char* request) {
 void terminal_open_descriptor(int fd, TerminalMode mode) {
   terminal_flush();
   g_terminal = Terminal{};
+  g_handler_line_sent = 0;
   g_pending_length = 0;
   g_handed_tail = kNothingYet;
   g_resized = 1;

@@ -215,7 +215,8 @@ bool rewrite_in_place(Replacement* file) {
   }
   bool done = false;
   {
-    const InterruptStepScope step;
+    const InterruptStepScope step(file->target_path,
+                                  InterruptStepKind::kRewrite);
     LARGE_INTEGER old_size{};
     if (!step.begun()) {
       fail(file, ERROR_OPERATION_ABORTED);
@@ -246,7 +247,7 @@ bool rewrite_in_place(Replacement* file) {
 }
 
 void discard(Replacement* file) {
-  const InterruptStepScope step;
+  const InterruptStepScope step(file->target_path);
   if (file->open) ::CloseHandle(handle_of(file));
   file->open = false;
   // After a request to end, the handler removes it.
@@ -411,7 +412,7 @@ bool replacement_open(FileReplacement* storage, const char* path,
       file->error = ERROR_FILENAME_EXCED_RANGE;
       return false;
     }
-    const InterruptStepScope step;
+    const InterruptStepScope step(file->target_path);
     if (!step.begun()) {
       file->error = ERROR_OPERATION_ABORTED;
       return false;
@@ -699,7 +700,7 @@ bool replacement_commit(FileReplacement* storage) {
   if (!done) file->error = static_cast<int>(::GetLastError());
   for (int attempt = 0; done; ++attempt) {
     {
-      const InterruptStepScope step;
+      const InterruptStepScope step(file->target_path);
       if (!step.begun()) {  // the handler removes it
         file->error = ERROR_OPERATION_ABORTED;
         return false;
@@ -728,7 +729,7 @@ bool replacement_commit(FileReplacement* storage) {
     }
     ::Sleep(kInUseRetryMilliseconds);
   }
-  const InterruptStepScope step;
+  const InterruptStepScope step(file->target_path);
   if (step.begun()) {
     ::DeleteFileA(file->temporary_path);
     clear_unfinished(file);

@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/interrupt.h"
+#include "platform/interrupt_line.h"
 #include "platform/log_file.h"
 #include "platform/system_interrupt.h"
 
@@ -39,6 +40,45 @@ const char* request_name(DWORD event) {
 }
 
 std::atomic<int> g_handled{0};
+// The name of a second request that came while the first is handled.
+std::atomic<const char*> g_second{nullptr};
+
+// A line of the handler's own, in the log file first.
+void say(const char* text, size_t length, bool last) {
+  log_file_on_interrupt_text(text, length);
+  terminal_on_interrupt_text(text, length, last);
+}
+
+// Waits for the steps under way to end. After a while it says which it
+// waits for (a disk that stalls can hold a rewrite for as long as it
+// stalls), and sets `told`; from then on a second request gives up the
+// wait, saying which report it leaves as the step leaves it: false then.
+bool wait_for_steps(const char* request, bool* told) {
+  const ULONGLONG tell_at = ::GetTickCount64() + kInterruptToldWaitMilliseconds;
+  char name[256];
+  bool named = false;
+  char text[kInterruptTextSize];
+  while (g_steps.load() != 0) {
+    if (!*told && ::GetTickCount64() >= tell_at) {
+      InterruptStepKind kind = InterruptStepKind::kReplacement;
+      named = interrupt_step_under_way(&kind, name, sizeof name);
+      const size_t length =
+          interrupt_waiting_text(request, kind, named ? name : nullptr, text);
+      if (length > 0) {
+        say(text, length, false);
+        *told = true;
+      }
+    }
+    const char* second = *told ? g_second.load() : nullptr;
+    if (second != nullptr) {
+      say(text, interrupt_given_up_text(second, named ? name : nullptr, text),
+          true);
+      return false;
+    }
+    ::Sleep(1);
+  }
+  return true;
+}
 
 // Runs on a thread of its own that the system starts for the event; the
 // program's threads go on meanwhile, but begin no step.
@@ -47,15 +87,22 @@ BOOL WINAPI undo_on_event(DWORD event) {
   if (name == nullptr) return FALSE;
   // A second event while the first is handled, each on a thread of its
   // own, waits for the first to end the process, so that nothing is undone
-  // or said twice.
+  // or said twice; should the first have waited a while for a step, it
+  // gives up that wait.
   if (g_handled.exchange(1) != 0) {
+    g_second.store(name);
     for (;;) ::Sleep(INFINITE);
   }
   g_arrived.store(1);
-  while (g_steps.load() != 0) ::Sleep(1);
+  bool told = false;
+  const bool waited = wait_for_steps(name, &told);
   interrupt_remove_registered_files();
-  log_file_on_interrupt(name);
-  terminal_on_interrupt(name);
+  if (waited && told) {
+    terminal_on_interrupt_text("", 0, true);
+  } else if (waited) {
+    log_file_on_interrupt(name);
+    terminal_on_interrupt(name);
+  }
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
@@ -67,14 +114,19 @@ void interrupt_handlers_install() {
   ::SetConsoleCtrlHandler(undo_on_event, TRUE);
 }
 
-bool interrupt_step_begin(InterruptStep*) {
+bool interrupt_step_begin(InterruptStep* step, InterruptStepKind kind,
+                          const char* name) {
+  step->described = interrupt_describe_step(kind, name);
   g_steps.fetch_add(1);
   if (g_arrived.load() == 0) return true;
-  g_steps.fetch_sub(1);
+  interrupt_step_end(step);
   return false;
 }
 
-void interrupt_step_end(InterruptStep*) { g_steps.fetch_sub(1); }
+void interrupt_step_end(InterruptStep* step) {
+  g_steps.fetch_sub(1);
+  interrupt_forget_step(step->described);
+}
 
 bool interrupt_arrived() { return g_arrived.load() != 0; }
 

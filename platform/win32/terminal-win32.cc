@@ -208,15 +208,22 @@ constexpr DWORD kLockWait = 2000;  // milliseconds
 // Runs on the handler's thread. The lock, once taken, is kept: nothing
 // else is shown before the process ends.
 void terminal_on_interrupt(const char* request) {
+  char text[kInterruptTextSize];
+  terminal_on_interrupt_text(text, interrupt_line_text(request, text), true);
+}
+
+// The handler holds the lock from its first line on.
+static bool g_handler_locked = false;
+
+void terminal_on_interrupt_text(const char* text, size_t length, bool last) {
   const ULONGLONG deadline = ::GetTickCount64() + kLockWait;
-  bool locked = ::TryAcquireSRWLockExclusive(&g_lock) != 0;
+  bool locked = g_handler_locked || ::TryAcquireSRWLockExclusive(&g_lock) != 0;
   while (!locked && ::GetTickCount64() < deadline) {
     ::Sleep(1);
     locked = ::TryAcquireSRWLockExclusive(&g_lock) != 0;
   }
   if (!locked) return;
-  char text[kInterruptTextSize];
-  const size_t length = interrupt_line_text(request, text);
+  g_handler_locked = true;
   if (has_output() && !g_terminal.given_up && length > 0) {
     // A log of failures only has held its start line back until now,
     // unless a failure came: the interrupt line is one, and comes under it.
@@ -234,7 +241,7 @@ void terminal_on_interrupt(const char* request) {
     }
     write_text(text, length);
   }
-  if (g_changed) {
+  if (last && g_changed) {
     ::SetConsoleTextAttribute(g_terminal.output, g_terminal.original);
   }
 }

@@ -1,0 +1,65 @@
+// The steps under way, named for the handler: a report's rewrite on a disk
+// that has stalled can keep a request to end the program waiting, and the
+// handler then says which report it waits for. Steps run on several
+// threads at once and the handler reads the table in the middle of any of
+// them, so a slot is claimed by compare-and-swap and filled in before it is
+// marked as under way.
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/file.h"
+#include "platform/system_interrupt.h"
+
+namespace {
+
+struct Described {
+  InterruptStepKind kind;
+  char name[256];  // the report's last part, cut to fit
+  // 0 free, 1 claimed by a thread filling it in, 2 a step under way.
+  std::atomic<int> state;
+};
+static_assert(std::atomic<int>::is_always_lock_free, "a handler reads it");
+// More than the threads that take steps at once: the main thread, the
+// opener and the placing threads.
+constexpr int kMostDescribed = 64;
+Described g_described[kMostDescribed];
+
+}  // namespace
+
+int interrupt_describe_step(InterruptStepKind kind, const char* name) {
+  if (name == nullptr) return -1;
+  for (int slot = 0; slot < kMostDescribed; ++slot) {
+    Described& entry = g_described[slot];
+    int free = 0;
+    if (!entry.state.compare_exchange_strong(free, 1)) continue;
+    entry.kind = kind;
+    const char* last = path_last_part(name);
+    const size_t length = std::min(std::strlen(last), sizeof entry.name - 1);
+    std::memcpy(entry.name, last, length);
+    entry.name[length] = '\0';
+    entry.state.store(2);
+    return slot;
+  }
+  return -1;
+}
+
+void interrupt_forget_step(int slot) {
+  if (slot >= 0 && slot < kMostDescribed) g_described[slot].state.store(0);
+}
+
+bool interrupt_step_under_way(InterruptStepKind* kind, char* room,
+                              size_t room_size) {
+  for (const Described& entry : g_described) {
+    if (entry.state.load() != 2) continue;
+    *kind = entry.kind;
+    const size_t length = std::min(std::strlen(entry.name), room_size - 1);
+    std::memcpy(room, entry.name, length);
+    room[length] = '\0';
+    // A slot given up and taken again meanwhile was read half new: the
+    // name is then another step's, still one under way or just ended.
+    return true;
+  }
+  return false;
+}
