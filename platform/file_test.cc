@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/linux/file-linux.h"
 #include "tests/board_files.h"
+#include "tests/child_process.h"
 
 namespace {
 
@@ -62,13 +63,12 @@ TEST(ResolvePathIgnoringCaseTest, FindsEachPartWhateverItsCase) {
   };
   for (const auto& c : cases) EXPECT_EQ(resolved(c.path), c.expected);
 
-  // Relative paths start from the current directory.
-  char saved[kPathCapacity];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir((temp / "Bbs").c_str()), 0);
-  EXPECT_EQ(resolved("DATA\\CONF.DAT"), "Data/conf.dat");
-  EXPECT_EQ(resolved("../BBS/data/"), "../Bbs/Data/");
-  ASSERT_EQ(::chdir(saved), 0);
+  // Relative paths start from the current directory (a child's).
+  const ChildOutcome relative = run_function_in_directory(temp / "Bbs", [] {
+    return resolved("DATA\\CONF.DAT") + "\n" + resolved("../BBS/data/");
+  });
+  EXPECT_EQ(relative.exit_code, 0);
+  EXPECT_EQ(relative.standard_output, "Data/conf.dat\n../Bbs/Data/");
 }
 
 TEST(ResolvePathIgnoringCaseTest, FailsWhenTheResultDoesNotFit) {

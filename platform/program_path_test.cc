@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/linux/program_path-linux.h"
+#include "tests/child_process.h"
 
 namespace {
 
@@ -43,19 +44,16 @@ class ArgvZeroTest : public ::testing::Test {
     ::chmod((dir_ + "/bin/tool").c_str(), 0755);
     std::ofstream(dir_ + "/other/tool") << "not executable\n";
     ::mkdir((dir_ + "/other/dirtool").c_str(), 0755);
-    ASSERT_NE(::getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
   }
   void TearDown() override {
-    ASSERT_EQ(::chdir(saved_cwd_), 0);
     std::string command = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   std::string dir_;
-  char saved_cwd_[PATH_MAX];
 };
 
+// A relative argv[0] is taken from the current directory (a child's).
 TEST_F(ArgvZeroTest, MadeAbsolute) {
-  ASSERT_EQ(::chdir(dir_.c_str()), 0);
   const std::string other = dir_ + "/other";
   const std::string search = other + ":" + dir_ + "/bin";
   const struct {
@@ -72,11 +70,16 @@ TEST_F(ArgvZeroTest, MadeAbsolute) {
       {"", search.c_str(), ""},
   };
   for (const auto& c : cases) {
-    char out[PATH_MAX];
-    const bool found =
-        program_path_from_argv0(out, sizeof out, c.argv0, c.search_path);
-    EXPECT_EQ(found, !c.expected.empty()) << c.argv0;
-    EXPECT_EQ(std::string(out), c.expected) << c.argv0;
+    const ChildOutcome found = run_function_in_directory(dir_, [&] {
+      char out[PATH_MAX];
+      return program_path_from_argv0(out, sizeof out, c.argv0, c.search_path)
+                 ? std::string(out)
+                 : "not found, '" + std::string(out) + "'";
+    });
+    EXPECT_EQ(found.exit_code, 0) << c.argv0;
+    EXPECT_EQ(found.standard_output,
+              c.expected.empty() ? "not found, ''" : c.expected)
+        << c.argv0;
   }
 }
 

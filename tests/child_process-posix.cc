@@ -173,6 +173,30 @@ ChildOutcome run_function_on_terminal(void (*body)(int terminal_fd),
   return outcome;
 }
 
+ChildOutcome run_function_in_directory(
+    const std::string& directory, const std::function<std::string()>& body) {
+  ChildOutcome outcome;
+  int ends[2];
+  if (::pipe(ends) != 0) return outcome;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    if (::chdir(directory.c_str()) != 0) ::_exit(2);
+    const std::string result = body();
+    for (size_t at = 0; at < result.size();) {
+      const ssize_t n =
+          ::write(ends[1], result.data() + at, result.size() - at);
+      if (n <= 0) ::_exit(3);
+      at += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  collect(pid, {{ends[0], &outcome.standard_output}}, outcome);
+  return outcome;
+}
+
 RunningChild::RunningChild(RunningChild&& other) noexcept
     : pid(other.pid),
       console(other.console),

@@ -1,6 +1,7 @@
 #ifndef FYLOX_TESTS_CHILD_PROCESS_H_
 #define FYLOX_TESTS_CHILD_PROCESS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ ChildOutcome run_on_terminal(const std::vector<std::string>& argv, int columns,
 /// pseudo-terminal; the child exits with status 0 if `body` returns.
 ChildOutcome run_function_on_terminal(void (*body)(int terminal_fd),
                                       int columns = 80, int rows = 25);
+
+/// Runs `body` in a forked child whose current directory is `directory`,
+/// so that a test of what is relative to the current directory leaves this
+/// process's where it is. `standard_output` is what `body` returned;
+/// `exit_code` 0 once it returned, 2 when `directory` could not be entered.
+ChildOutcome run_function_in_directory(
+    const std::string& directory, const std::function<std::string()>& body);
 
 /// A child whose console the test reads while it runs, so that it can act
 /// at a known point: a child whose console text is left unread stops once
