@@ -439,6 +439,17 @@ void same_file_refusal_text(const char* name, char* out, size_t size) {
   std::snprintf(out, size, "is the same file as %s", name);
 }
 
+void damaged_report_reason_text(const char* name, const char* reason, char* out,
+                                size_t size) {
+  std::snprintf(out, size,
+                "%s is now damaged: neither the old report nor the new; %s",
+                name, reason);
+}
+
+void unflushed_report_reason_text(const char* reason, char* out, size_t size) {
+  std::snprintf(out, size, "%s; the new report may not be on the disk", reason);
+}
+
 void show_usage() {
   standard_output_write(
       "Invalid  number  of  arguments  entered.  Correct usage is:\n\n");

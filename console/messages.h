@@ -183,6 +183,16 @@ extern const char kInputFileRefusal[];
 /// report `name` (DIR<n>) as well.
 void same_file_refusal_text(const char* name, char* out, size_t size);
 
+/// In `out`, the reason line's words for a file rewritten in place that a
+/// failed write left neither old nor new: "<name> is now damaged: neither
+/// the old report nor the new; <reason>".
+void damaged_report_reason_text(const char* name, const char* reason,
+                                char* out, size_t size);
+
+/// In `out`, the words for a file rewritten in place whole whose flush or
+/// close failed: "<reason>; the new report may not be on the disk".
+void unflushed_report_reason_text(const char* reason, char* out, size_t size);
+
 /// The line under a failure message that says why: two blanks and
 /// `reason`, in the colour of that message.
 void report_reason(const char* reason);

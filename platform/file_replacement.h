@@ -159,6 +159,14 @@ extern const char kStreamedInPlaceRefusal[];
 /// false returned.
 bool replacement_commit(FileReplacement* file);
 
+/// The most bytes of old content a rewrite in place keeps while it
+/// overwrites them (those the new content covers), to put back should a
+/// write fail part way. A larger rewrite, or one of a file the run may
+/// write but not read, keeps none: a failure part way then leaves the file
+/// damaged, and says so. Kept on the committing thread's stack, which the
+/// threads the program starts have room for (kSystemThreadStack, 1 MiB).
+constexpr size_t kInPlaceKeptBytes = 256 * 1024;
+
 /// Commits `count` replacements in their order, as replacement_commit does
 /// each, with every new file flushed before the first takes its place (the
 /// disk takes them together, and no rename waits in the journal for the
@@ -183,6 +191,13 @@ struct ReplacementResult {
   bool replaces;          // an old file stood under the name at the open
   FileIdentity replaced;  // which, when it did
   bool unchanged;         // it already held the content, and was left as it was
+  // Of a failed rewrite in place: the old content could not be put back
+  // after a write failed part way, so the file is neither the old nor the
+  // new (damaged); or the whole new content was written and only its flush
+  // or close failed, so it may not be on the disk (unflushed). Neither:
+  // the old file is as it was.
+  bool damaged;
+  bool unflushed;
 };
 ReplacementResult replacement_result(const FileReplacement* file);
 

@@ -29,7 +29,8 @@ void replacement_clear_unfinished(ReplacementState* file) {
 
 ReplacementResult replacement_result_of(const ReplacementState& file) {
   return {file.refused, file.refusal,  file.error,    file.in_place,
-          file.reason,  file.replaces, file.replaced, file.unchanged};
+          file.reason,  file.replaces, file.replaced, file.unchanged,
+          file.damaged, file.unflushed};
 }
 
 bool replacement_holds(intptr_t handle, uint64_t offset, const void* data,

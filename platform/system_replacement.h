@@ -45,6 +45,8 @@ struct ReplacementState {
   bool unchanged;
   const KeptFile* kept;  // what the open that makes the new file is given
   size_t kept_count;     // (with the path, in `temporary_path` meanwhile)
+  bool damaged;    // rewritten in place part way, the old content not put back
+  bool unflushed;  // rewritten in place whole, its flush or close failed
   char temporary_path[kPathCapacity];
   char target_path[kPathCapacity];
 };

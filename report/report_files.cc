@@ -17,15 +17,30 @@ namespace {
 // the system's for its error. Every failure the system reports has one; the
 // input/output error stands in should a system ever report none. The line
 // and the board's closing count both take them from here.
-void failure_reason_text(const ReplacementResult& result, char* out,
-                         size_t size) {
+// A rewrite in place that failed says what it left where that is not the
+// old file: a file neither old nor new, or a new one maybe not on the disk.
+void failure_reason_text(const char* name, const ReplacementResult& result,
+                         char* out, size_t size) {
+  char reason[kFailureReasonSize];
   if (result.refusal != nullptr) {
-    std::snprintf(out, size, "%s", result.refusal);
+    std::snprintf(reason, sizeof reason, "%s", result.refusal);
   } else {
     file_error_reason(result.error != 0 ? result.error : kFileInputOutputError,
-                      out, size);
+                      reason, sizeof reason);
+  }
+  if (result.damaged) {
+    damaged_report_reason_text(name, reason, out, size);
+  } else if (result.unflushed) {
+    unflushed_report_reason_text(reason, out, size);
+  } else {
+    std::snprintf(out, size, "%s", reason);
   }
 }
+
+// A report rewritten in place keeps its old content while it overwrites
+// it, to put it back should a write fail: the largest report fits.
+static_assert(kReportBufferSize <= kInPlaceKeptBytes,
+              "a report's old content is kept whole while it is rewritten");
 
 }  // namespace
 
@@ -208,7 +223,7 @@ int show_set(const FileSet& files, CountedFailure* failure) {
       report_write_error(name);
     }
     char reason[kFailureReasonSize];
-    failure_reason_text(result, reason, sizeof reason);
+    failure_reason_text(name, result, reason, sizeof reason);
     report_reason(reason);
     if (failure != nullptr) {
       std::snprintf(failure->name, sizeof failure->name, "%s", name);

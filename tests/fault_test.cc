@@ -868,6 +868,52 @@ TEST(FaultTest, AnInterruptThatWaitsForAStalledRewriteSaysSoAndCanBeCut) {
   }
 }
 
+// A rewrite in place whose write fails part way (a short write, then an
+// input/output error) puts the old content back and says the old report
+// is kept; where putting it back fails too, it says the report is damaged;
+// and where only the flush after the whole rewrite fails, that the new
+// report may not be on the disk. Its pair is not begun in any case.
+TEST(FaultTest, ARewriteInPlaceThatFailsSaysWhatItLeaves) {
+  const std::string old(2000, 'o');
+  const struct {
+    const char* name;
+    std::string setting;
+    std::string reason;
+    bool old_kept;
+  } cases[] = {
+      {"put back", "FYLOX_PWRITE_FAULTS=100,1", "  input/output error\n", true},
+      {"damaged", "FYLOX_PWRITE_FAULTS=100,1000",
+       "  DIR1 is now damaged: neither the old report nor the new; "
+       "input/output error\n",
+       false},
+      {"unflushed", "FYLOX_FDATASYNC_ERROR=5",
+       "  input/output error; the new report may not be on the disk\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Board board;
+    link_old_reports(board, old);
+    const ChildOutcome outcome =
+        run_detached(with_shim({c.setting}, {"./fylox", "1"}), board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_TRUE(contains(outcome.standard_error,
+                         "? Error writing file - DIR1\n" + c.reason))
+        << outcome.standard_error;
+    const std::string plain = read_file(board.dir / "DIR1");
+    if (c.old_kept) {
+      EXPECT_EQ(plain, old);
+    } else if (c.setting.rfind("FYLOX_FDATASYNC", 0) == 0) {
+      EXPECT_EQ(plain, kPlainReport);
+    } else {
+      EXPECT_NE(plain, old);
+      EXPECT_NE(plain, kPlainReport);
+    }
+    EXPECT_EQ(read_file(board.dir / "DIR1G"), old);
+    EXPECT_EQ(other_files(board.dir.path),
+              (std::vector<std::string>{"DIR1", "DIR1G", "shown"}));
+  }
+}
+
 // Two conferences' plain reports that are one file (hard links): a
 // rewrite in place through either would put one conference's table under
 // the other's name, so both are refused before anything is written, each

@@ -18,6 +18,13 @@
 //                             fsetxattr fails with error e (ENOSPC: no block
 //                             left for the attribute; EPERM: one the user may
 //                             not give)
+//   FYLOX_PWRITE_FAULTS=<n>,<m>
+//                             the first pwrite of more than n bytes writes n
+//                             and the m pwrites after it fail with EIO, as a
+//                             disk or file server failing in the middle of
+//                             a rewrite in place (and of putting it back)
+//   FYLOX_FDATASYNC_ERROR=<e> fdatasync fails with error e once the data is
+//                             written (EIO: the disk failed to take it)
 //   FYLOX_SIGNAL_AT_TRUNCATE=<s>
 //                             the first ftruncate sends signal s to the
 //                             process before it waits and cuts, as a
@@ -109,6 +116,44 @@ int ftruncate(int descriptor, off_t length) {
   }
   pause_a_while();
   return real(descriptor, length);
+}
+
+ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
+  static const auto real =
+      next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  static long short_at = -1;
+  static long failing = 0;
+  static bool read = false;
+  if (!read) {
+    read = true;
+    if (const char* text = std::getenv("FYLOX_PWRITE_FAULTS")) {
+      short_at = std::atol(text);
+      if (const char* comma = std::strchr(text, ','))
+        failing = std::atol(comma + 1);
+    }
+  }
+  if (short_at >= 0 && size > static_cast<size_t>(short_at)) {
+    const long cut = short_at;
+    short_at = -1;
+    return real(descriptor, data, static_cast<size_t>(cut), offset);
+  }
+  if (short_at < 0 && failing > 0) {
+    --failing;
+    errno = EIO;
+    return -1;
+  }
+  return real(descriptor, data, size, offset);
+}
+
+int fdatasync(int descriptor) {
+  static const auto real = next<int (*)(int)>("fdatasync");
+  static const long error = setting("FYLOX_FDATASYNC_ERROR");
+  const int done = real(descriptor);
+  if (error != 0) {
+    errno = static_cast<int>(error);
+    return -1;
+  }
+  return done;
 }
 
 int posix_fallocate(int descriptor, off_t offset, off_t length) {

@@ -317,13 +317,15 @@ bool replacement_commit(FileReplacement* storage) {
   if (file->in_place) {
     // The lock goes with the descriptor.
     file->open = false;
-    const bool written = !file->failed && rewrite_in_place(file) &&
-                         (::fdatasync(descriptor) == 0 || fail(file, errno));
+    // The whole new content written, a flush or close that fails says only
+    // that it may not have reached the disk: the old is gone.
+    const bool rewritten = !file->failed && rewrite_in_place(file);
+    bool written = rewritten && ::fdatasync(descriptor) == 0;
+    if (rewritten && !written) fail(file, errno);
     if (::close(descriptor) != 0 && errno != EINTR && written) {
-      file->error = errno;
-      close_directory(file);
-      return false;
+      written = fail(file, errno);
     }
+    file->unflushed = rewritten && !written;
     close_directory(file);
     return written;
   }

@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/linux/file_replacement-linux.h"
 
 namespace replacing {
@@ -123,6 +125,35 @@ bool claim_room(Replacement* file, off_t old_size) {
   return false;
 }
 
+// Reads `size` bytes at the start of the file into `out`; false when they
+// could not all be read (a file open for writing only, a read error).
+bool read_all(int descriptor, char* out, size_t size) {
+  off_t offset = 0;
+  while (size > 0) {
+    const ssize_t n = ::pread(descriptor, out, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// After a write of the rewrite failed: the old content it overwrote put
+// back and the file cut to its old size, flushed. False when that failed
+// too, or no old content was kept.
+bool put_back(Replacement* file, const char* old, size_t kept, bool have_old,
+              off_t old_size) {
+  if (!have_old) return false;
+  if (!write_all_at(file->handle, old, kept, 0) ||
+      ::ftruncate(file->handle, old_size) != 0) {
+    return false;
+  }
+  ::fdatasync(file->handle);
+  return true;
+}
+
 }  // namespace
 
 bool held_by_another(int directory, const char* target_path) {
@@ -220,10 +251,20 @@ bool rewrite_in_place(Replacement* file) {
   if (!step.begun()) return fail(file, EINTR);
   struct stat info {};
   if (::fstat(file->handle, &info) != 0) return fail(file, errno);
-  if (!claim_room(file, info.st_size)) return false;
+  // The old content the new overwrites, read before a byte of it changes,
+  // to put back should a write fail part way (a disk error, a file server
+  // gone): the report is then the old one, not some of each. Past the
+  // new content's end the old is only cut off, once all is written.
+  const off_t old_size = info.st_size;
+  const size_t kept = std::min(file->size, static_cast<size_t>(old_size));
+  char old[kInPlaceKeptBytes];
+  const bool have_old = kept <= sizeof old && read_all(file->handle, old, kept);
+  if (!claim_room(file, old_size)) return false;
   if (!write_all_at(file->handle, file->content, file->size, 0) ||
       ::ftruncate(file->handle, static_cast<off_t>(file->size)) != 0) {
-    return fail(file, errno);
+    const int error = errno;
+    if (!put_back(file, old, kept, have_old, old_size)) file->damaged = true;
+    return fail(file, error);
   }
   return true;
 }

@@ -192,17 +192,58 @@ bool lock_in_place(HANDLE target) {
   }
 }
 
+// Writes `size` bytes of `data` from the file's start; false when they
+// could not all be written.
+bool write_from_start(HANDLE target, const char* data, size_t size) {
+  LARGE_INTEGER start{};
+  bool done = ::SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != 0;
+  for (size_t left = size; done && left > 0;) {
+    const DWORD chunk =
+        left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD put = 0;
+    done = ::WriteFile(target, data, chunk, &put, nullptr) && put > 0;
+    data += put;
+    left -= put;
+  }
+  return done;
+}
+
+// Reads `size` bytes from the file's start into `out`; false when they
+// could not all be read (a handle open for writing only, a read error).
+bool read_from_start(HANDLE target, char* out, size_t size) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(target, start, nullptr, FILE_BEGIN)) return false;
+  while (size > 0) {
+    DWORD got = 0;
+    if (!::ReadFile(target, out, static_cast<DWORD>(size), &got, nullptr) ||
+        got == 0) {
+      return false;
+    }
+    out += got;
+    size -= got;
+  }
+  return true;
+}
+
 // Writes the content over the old file's through a handle that denies
 // nothing to a program holding it: the room claimed first (the file grown
 // to the new size, which a full disk refuses with the old content whole),
 // then the content, then the old tail cut off, one step that an interrupt
-// waits for. False with `refused` set when the target cannot be opened for
-// writing at all.
+// waits for. The old content the new covers is read first, so that a
+// write that fails part way puts it back (`damaged` where that fails
+// too); a flush that fails after the whole rewrite leaves the new content,
+// maybe not on the disk (`unflushed`). False with `refused` set when the
+// target cannot be opened for writing at all.
 bool rewrite_in_place(Replacement* file) {
-  const HANDLE target =
-      ::CreateFileA(file->target_path, GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE target =
+      ::CreateFileA(file->target_path, GENERIC_READ | GENERIC_WRITE, sharing,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE &&
+      ::GetLastError() == ERROR_ACCESS_DENIED) {
+    target = ::CreateFileA(file->target_path, GENERIC_WRITE, sharing, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (target == INVALID_HANDLE_VALUE) {
     file->refused = true;
     return fail(file, ::GetLastError());
@@ -227,22 +268,26 @@ bool rewrite_in_place(Replacement* file) {
       fail(file, ::GetLastError());
       set_size(target, static_cast<uint64_t>(old_size.QuadPart));
     } else {
-      LARGE_INTEGER start{};
-      done = ::SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != 0;
-      const char* at = file->content;
-      for (size_t left = file->size; done && left > 0;) {
-        const DWORD chunk =
-            left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-        DWORD put = 0;
-        done = ::WriteFile(target, at, chunk, &put, nullptr) && put > 0;
-        at += put;
-        left -= put;
+      const uint64_t old_length = static_cast<uint64_t>(old_size.QuadPart);
+      const size_t kept = file->size < old_length
+                              ? file->size
+                              : static_cast<size_t>(old_length);
+      char old[kInPlaceKeptBytes];
+      const bool have_old =
+          kept <= sizeof old && read_from_start(target, old, kept);
+      done = write_from_start(target, file->content, file->size) &&
+             set_size(target, file->size);
+      if (!done) {
+        fail(file, ::GetLastError());
+        file->damaged = !(have_old && write_from_start(target, old, kept) &&
+                          set_size(target, old_length));
       }
-      done = done && set_size(target, file->size);
-      if (!done) fail(file, ::GetLastError());
     }
   }
-  if (done && !::FlushFileBuffers(target)) done = fail(file, ::GetLastError());
+  if (done && !::FlushFileBuffers(target)) {
+    done = fail(file, ::GetLastError());
+    file->unflushed = true;
+  }
   return ::CloseHandle(target) && done;
 }
 
