@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/program_path.h"
+#include "platform/system_log.h"
 #include "platform/testing/file_faults.h"
 #include "tests/board_files.h"
 
@@ -26,6 +27,35 @@ TEST(Win32PlatformTest, ProgramPathIsTheModulesFullPath) {
   char small[4];
   EXPECT_FALSE(program_path(small, sizeof small, "typed"));
   EXPECT_STREQ(small, "");
+}
+
+// The log: another program that holds it open for writing shares it, a
+// second run finds it locked, and a run's lines land after the other
+// program's.
+TEST(Win32PlatformTest, TheLogIsSharedWithWritersAndLockedToRuns) {
+  TempDirectory temp;
+  const std::string path = temp / "fylox.log";
+  write_file(path, "");
+  const HANDLE writer =
+      ::CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  intptr_t run = -1;
+  int error = 0;
+  ASSERT_EQ(system_log_open(path.c_str(), &run, &error), LogOpened::kOpened)
+      << error;
+  intptr_t second = -1;
+  EXPECT_EQ(system_log_open(path.c_str(), &second, &error), LogOpened::kHeld);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(writer, "other\n", 6, &written, nullptr));
+  ASSERT_TRUE(system_log_write(run, "mine\n", 5, &error));
+  system_log_close(run);
+  ::CloseHandle(writer);
+  EXPECT_EQ(read_file(path), "other\nmine\n");
+  EXPECT_EQ(system_log_open(path.c_str(), &second, &error), LogOpened::kOpened)
+      << "free once the run closed it";
+  system_log_close(second);
 }
 
 // The board keeps writing its files while the program reads them.
@@ -333,12 +363,12 @@ TEST(Win32PlatformTest, AReportHoldingTheContentIsLeftAlone) {
 TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
   TempDirectory temp;
   const char* const stale[] = {".DIR1.fylox-Ab3XyZ", ".OTHER.fylox-Ab3XyZ",
-                               ".DIR1.812.3",       ".DIR1.backup",
+                               ".DIR1.812.3",        ".DIR1.backup",
                                ".DIR1.fylox-Linked", ".DIR1.fylox-Ab3Xy!"};
   for (const char* name : stale) write_file(temp / name, "stale");
   write_file(temp / ".DIR1.fylox-Fresh1", "fresh");
-  ASSERT_TRUE(::CreateHardLinkA((temp / "kept").c_str(),
-                                (temp / ".DIR1.fylox-Linked").c_str(), nullptr));
+  ASSERT_TRUE(::CreateHardLinkA(
+      (temp / "kept").c_str(), (temp / ".DIR1.fylox-Linked").c_str(), nullptr));
   for (const char* name : stale) {
     const HANDLE handle =
         ::CreateFileA((temp / name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
@@ -359,10 +389,10 @@ TEST(Win32PlatformTest, StaleTemporaryFilesAreRemoved) {
                              return std::string(name, length) == "DIR1";
                            });
   EXPECT_EQ(file_names_in(temp.path),
-            (std::vector<std::string>{".DIR1.812.3", ".DIR1.backup",
-                                      ".DIR1.fylox-Ab3Xy!", ".DIR1.fylox-Fresh1",
-                                      ".DIR1.fylox-Linked", ".OTHER.fylox-Ab3XyZ",
-                                      "kept"}));
+            (std::vector<std::string>{
+                ".DIR1.812.3", ".DIR1.backup", ".DIR1.fylox-Ab3Xy!",
+                ".DIR1.fylox-Fresh1", ".DIR1.fylox-Linked",
+                ".OTHER.fylox-Ab3XyZ", "kept"}));
 }
 
 }  // namespace
