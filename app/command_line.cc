@@ -107,6 +107,40 @@ int start_check(const Arguments& arguments) {
 // the night is put off, not failed (EX_TEMPFAIL).
 constexpr int kSkippedStatus = 75;
 
+// The date of the start line of the run that holds the log at `path`: the
+// log read back from its end a piece at a time, to its last start line or
+// the last line of a run that ended (then the holder never said when it
+// started), as far back as 64 MiB; false when it is not found.
+bool find_holder_start(const char* path, char* date, size_t size) {
+  constexpr int kMostPieces = 1024;
+  static char piece[65536];
+  int64_t end = -1;
+  for (int i = 0; i < kMostPieces; ++i) {
+    const size_t length = log_file_read_before(path, &end, piece, sizeof piece);
+    if (length == 0) return false;
+    size_t first = 0;
+    if (end > 0) {
+      // The piece's first line may begin before it: it is read whole with
+      // the piece before. A piece within one long line says nothing.
+      const void* line_end = std::memchr(piece, '\n', length);
+      if (line_end == nullptr) continue;
+      first =
+          static_cast<size_t>(static_cast<const char*>(line_end) - piece) + 1;
+      end += static_cast<int64_t>(first);
+    }
+    switch (holder_start_date(piece + first, length - first, date, size)) {
+      case HolderStart::kFound:
+        return true;
+      case HolderStart::kEnded:
+        return false;
+      case HolderStart::kUnknown:
+        break;
+    }
+    if (end <= 0 || first == length) return false;
+  }
+  return false;
+}
+
 // Opens and locks the log --log named, before anything of the run is shown,
 // so that it holds the whole console; false, with `*status` the run's,
 // when the run goes no further. Standard error, when it is no terminal,
@@ -119,11 +153,10 @@ bool open_log(const Arguments& arguments, int* status) {
       terminal_show_failures_only();
       return true;
     case LogOpened::kHeld: {
-      // What the holder wrote last says when it started.
-      static char tail[16384];
-      const size_t length =
-          log_file_read_tail(arguments.log, tail, sizeof tail);
-      show_log_skipped(arguments.log, tail, length);
+      char started[64];
+      const bool known =
+          find_holder_start(arguments.log, started, sizeof started);
+      show_log_skipped(arguments.log, known ? started : nullptr);
       *status = kSkippedStatus;
       return false;
     }

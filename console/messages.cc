@@ -786,9 +786,10 @@ void show_log_write_failure(const char* path, int error) {
   show_log_failure("write", path, error);
 }
 
-bool holder_start_date(const char* tail, size_t length, char* out,
-                       size_t size) {
-  bool found = false;
+HolderStart holder_start_date(const char* text, size_t length, char* out,
+                              size_t size) {
+  const char* tail = text;
+  HolderStart found = HolderStart::kUnknown;
   for (size_t at = 0; at < length;) {
     const void* end = std::memchr(tail + at, '\n', length - at);
     const size_t line_end =
@@ -806,10 +807,10 @@ bool holder_start_date(const char* tail, size_t length, char* out,
       }
       std::snprintf(out, size, "%.*s", static_cast<int>(date - mark),
                     line + mark);
-      found = true;
+      found = HolderStart::kFound;
     } else {
       for (const char* last : kLastLines) {
-        if (begins(line, line_length, last)) found = false;
+        if (begins(line, line_length, last)) found = HolderStart::kEnded;
       }
     }
     at = line_end + 1;
@@ -817,14 +818,11 @@ bool holder_start_date(const char* tail, size_t length, char* out,
   return found;
 }
 
-void show_log_skipped(const char* path, const char* tail, size_t tail_length) {
+void show_log_skipped(const char* path, const char* started) {
   LocalTime now{};
   char date[48];
   format_local_time(clock_local_time(&now) ? &now : nullptr, date, sizeof date);
-  char started[64];
-  if (!holder_start_date(tail, tail_length, started, sizeof started)) {
-    std::snprintf(started, sizeof started, "earlier");
-  }
+  if (started == nullptr) started = "earlier";
   // The path as an argument is shown, every byte its glyph, so that the
   // line stays one in the log too.
   char shown[kPathCapacity * kLogBytesPerByte + 1];

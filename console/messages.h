@@ -301,17 +301,20 @@ void show_log_lock_failure(const char* path, int error);
 /// On standard error, that the log `path` could not be written whole.
 void show_log_write_failure(const char* path, int error);
 
-/// "fylox: skipped at <now>: the run that started <when> still holds
+/// "fylox: skipped at <now>: the run that started <started> still holds
 /// <path>" on standard error and at the end of the log `path`, for a run
-/// that found another holding the log: <when> is the date of the last start
-/// line among the log's last `tail_length` bytes `tail` whose run has not
-/// ended, or "earlier" when there is none.
-void show_log_skipped(const char* path, const char* tail, size_t tail_length);
+/// that found another holding the log; "earlier" for a null `started`.
+void show_log_skipped(const char* path, const char* started);
 
-/// The date of the last start line among the `length` bytes of a log's
-/// tail `tail` that no run's last line follows, in `out`; false when there
-/// is none.
-bool holder_start_date(const char* tail, size_t length, char* out, size_t size);
+/// What the `length` bytes `text` of a log, whole lines but perhaps the
+/// last, say of the run that holds it: that the last of its start lines
+/// and the runs' last lines ("≡ Fylox completed", "■ Exiting", the
+/// interrupt line) is a start line, whose date goes to `out`; or a last
+/// line, so the holder never said when it started; or neither, and an
+/// earlier part of the log may say.
+enum class HolderStart { kFound, kEnded, kUnknown };
+HolderStart holder_start_date(const char* text, size_t length, char* out,
+                              size_t size);
 
 /// "fylox: unknown option '<option>'; see 'fylox --help'" on standard error,
 /// the option shown as the start line shows an argument (each byte its

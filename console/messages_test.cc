@@ -262,28 +262,32 @@ TEST(HolderStartDateTest, IsTheLastStartLineOfARunNotEnded) {
   const std::string later = "── 2026-12-26 03:15:02 -0030 ── fylox 3\n";
   const struct {
     std::string tail;
-    const char* date;  // null: none
+    HolderStart found;
+    const char* date;
   } cases[] = {
       {started + "% Processing all conferences - 2 of 2 listed\n",
-       "2026-12-25 03:15:02 +0100"},
-      {started + "≡ Fylox completed\n" + later, "2026-12-26 03:15:02 -0030"},
-      {started + "≡ Fylox completed\n", nullptr},
-      {started + "■ Exiting\n", nullptr},
-      {started + "! Interrupted by SIGTERM\n", nullptr},
-      // A skipped run's line ends no run; a cut first line is no start.
+       HolderStart::kFound, "2026-12-25 03:15:02 +0100"},
+      {started + "≡ Fylox completed\n" + later, HolderStart::kFound,
+       "2026-12-26 03:15:02 -0030"},
+      {started + "≡ Fylox completed\n", HolderStart::kEnded, ""},
+      {started + "■ Exiting\n", HolderStart::kEnded, ""},
+      {started + "! Interrupted by SIGTERM\n", HolderStart::kEnded, ""},
+      // A skipped run's line ends no run; a line that is neither says
+      // nothing, and an earlier part of the log may.
       {started + "fylox: skipped at 2026-12-26: the run ...\n",
-       "2026-12-25 03:15:02 +0100"},
-      {"026-12-24 ── fylox\n", nullptr},
-      {"", nullptr},
+       HolderStart::kFound, "2026-12-25 03:15:02 +0100"},
+      {"% Processing conference 3 - x\n", HolderStart::kUnknown, ""},
+      {"", HolderStart::kUnknown, ""},
       // The tail may end inside the holder's start line.
-      {"── (no date) ── fy", "(no date)"},
+      {"── (no date) ── fy", HolderStart::kFound, "(no date)"},
   };
   for (const auto& c : cases) {
     char date[64] = "";
-    const bool found =
-        holder_start_date(c.tail.data(), c.tail.size(), date, sizeof date);
-    EXPECT_EQ(found, c.date != nullptr) << c.tail;
-    if (c.date != nullptr) {
+    EXPECT_EQ(
+        holder_start_date(c.tail.data(), c.tail.size(), date, sizeof date),
+        c.found)
+        << c.tail;
+    if (c.found == HolderStart::kFound) {
       EXPECT_STREQ(date, c.date) << c.tail;
     }
   }

@@ -74,8 +74,9 @@ LogOpened log_file_open(const char* path, int* error) {
 
 bool log_file_is_open() { return g_log.open; }
 
-size_t log_file_read_tail(const char* path, char* out, size_t size) {
-  return system_log_read_tail(path, out, size);
+size_t log_file_read_before(const char* path, int64_t* end, char* out,
+                            size_t size) {
+  return system_log_read_before(path, end, out, size);
 }
 
 bool log_file_append_line(const char* path, const char* text) {

@@ -2,6 +2,7 @@
 #define FYLOX_PLATFORM_LOG_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 
 /// The run's log file: the whole console kept in the form of a log
 /// (platform/text/log_text.h) whether or not standard error is a terminal,
@@ -33,9 +34,12 @@ LogOpened log_file_open(const char* path, int* error);
 /// Whether the console goes to a log file.
 bool log_file_is_open();
 
-/// The last `size` bytes at most of the log at `path` (another run's, as
-/// it holds the lock), in `out`; how many. 0 when it cannot be read.
-size_t log_file_read_tail(const char* path, char* out, size_t size);
+/// The `size` bytes at most of the log at `path` (another run's, as it
+/// holds the lock) that end at `*end`, or at its end when `*end` is
+/// negative, in `out`; how many, with `*end` moved to where they begin.
+/// 0 at the file's start or when it cannot be read.
+size_t log_file_read_before(const char* path, int64_t* end, char* out,
+                            size_t size);
 
 /// Appends `text`, a line of UTF-8 ending in LF, to the log at `path` as
 /// one write, whoever holds its lock; false when it could not.

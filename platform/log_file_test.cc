@@ -44,9 +44,18 @@ TEST(SystemLogTest, ASecondOpenFindsTheLogHeldAndAFreedOneTakesIt) {
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "freed at its close";
   ::close(other);
   EXPECT_EQ(read_file(path), "other\nmine\n");
-  char tail[8];
-  EXPECT_EQ(std::string(tail, log_file_read_tail(path.c_str(), tail, 5)),
-            "mine\n");
+  // Read back from the end, a piece at a time.
+  char piece[8];
+  int64_t end = -1;
+  EXPECT_EQ(
+      std::string(piece, log_file_read_before(path.c_str(), &end, piece, 5)),
+      "mine\n");
+  EXPECT_EQ(end, 6);
+  EXPECT_EQ(
+      std::string(piece, log_file_read_before(path.c_str(), &end, piece, 8)),
+      "other\n");
+  EXPECT_EQ(end, 0);
+  EXPECT_EQ(log_file_read_before(path.c_str(), &end, piece, 8), 0u);
 }
 
 TEST(SystemLogTest, ALogThatCannotBeOpenedSaysWhy) {
@@ -59,8 +68,11 @@ TEST(SystemLogTest, ALogThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(system_log_open((dir / "gone/fylox.log").c_str(), &handle, &error),
             LogOpened::kOpenFailed);
   EXPECT_EQ(error, ENOENT);
-  char tail[8];
-  EXPECT_EQ(log_file_read_tail((dir / "none").c_str(), tail, sizeof tail), 0u);
+  char piece[8];
+  int64_t end = -1;
+  EXPECT_EQ(
+      log_file_read_before((dir / "none").c_str(), &end, piece, sizeof piece),
+      0u);
 }
 
 // A rotation between the open and the lock, as logrotate's rename and

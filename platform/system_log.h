@@ -27,7 +27,8 @@ bool system_log_write(intptr_t handle, const char* bytes, size_t length,
 intptr_t system_log_open_unlocked(const char* path);
 void system_log_close(intptr_t handle);
 
-/// The last `size` bytes at most of the file at `path`, in `out`; how many.
-size_t system_log_read_tail(const char* path, char* out, size_t size);
+/// log_file_read_before's read.
+size_t system_log_read_before(const char* path, int64_t* end, char* out,
+                              size_t size);
 
 #endif  // FYLOX_PLATFORM_SYSTEM_LOG_H_

@@ -294,6 +294,17 @@ TEST(NightlyTest, ANightWhileAnotherRunHoldsTheLogIsSkipped) {
       {"── 2026-12-24 03:15:01 +0100 ── fylox --all\n≡ Fylox completed\n" +
            holder_start + "% Processing all conferences - 1 of 1 listed\n",
        "2026-12-25 03:15:02 +0100"},
+      // A long night: its start line far above the log's end.
+      {holder_start +
+           [] {
+             std::string lines;
+             for (int n = 0; n < 5000; ++n) {
+               lines += "% Processing conference " + std::to_string(n) +
+                        " - Conference " + std::to_string(n) + "\n";
+             }
+             return lines;
+           }(),
+       "2026-12-25 03:15:02 +0100"},
       // The last run ended: what holds the log never said when it started.
       {holder_start + "■ Exiting\n", "earlier"},
       {"", "earlier"},

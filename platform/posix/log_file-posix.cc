@@ -79,15 +79,20 @@ intptr_t system_log_open_unlocked(const char* path) {
 
 void system_log_close(intptr_t handle) { ::close(static_cast<int>(handle)); }
 
-size_t system_log_read_tail(const char* path, char* out, size_t size) {
+size_t system_log_read_before(const char* path, int64_t* end, char* out,
+                              size_t size) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat status {};
   size_t used = 0;
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    const off_t start = status.st_size > static_cast<off_t>(size)
-                            ? status.st_size - static_cast<off_t>(size)
-                            : 0;
+    const off_t last = *end < 0 || *end > status.st_size
+                           ? status.st_size
+                           : static_cast<off_t>(*end);
+    const off_t start =
+        last > static_cast<off_t>(size) ? last - static_cast<off_t>(size) : 0;
+    size = static_cast<size_t>(last - start);
+    *end = start;
     while (used < size) {
       const ssize_t n = ::pread(fd, out + used, size - used,
                                 start + static_cast<off_t>(used));

@@ -99,7 +99,8 @@ void system_log_close(intptr_t handle) {
   ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-size_t system_log_read_tail(const char* path, char* out, size_t size) {
+size_t system_log_read_before(const char* path, int64_t* end, char* out,
+                              size_t size) {
   const HANDLE file =
       ::CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -107,10 +108,15 @@ size_t system_log_read_tail(const char* path, char* out, size_t size) {
   LARGE_INTEGER file_size{};
   size_t used = 0;
   if (::GetFileSizeEx(file, &file_size)) {
+    const LONGLONG last = *end < 0 || *end > file_size.QuadPart
+                              ? file_size.QuadPart
+                              : static_cast<LONGLONG>(*end);
     LARGE_INTEGER start{};
-    start.QuadPart = file_size.QuadPart > static_cast<LONGLONG>(size)
-                         ? file_size.QuadPart - static_cast<LONGLONG>(size)
+    start.QuadPart = last > static_cast<LONGLONG>(size)
+                         ? last - static_cast<LONGLONG>(size)
                          : 0;
+    size = static_cast<size_t>(last - start.QuadPart);
+    *end = start.QuadPart;
     if (::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
       while (used < size) {
         DWORD n = 0;
