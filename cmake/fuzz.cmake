@@ -16,6 +16,7 @@ add_library(fylox_core_fuzz STATIC
   platform/linux/program_path-linux.cc
   platform/testing/standard_output-memory.cc
   platform/posix/terminal-posix.cc
+  platform/posix/termination_signals-posix.cc
   tools/board_records.cc
 )
 target_include_directories(fylox_core_fuzz PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
