@@ -4,12 +4,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/limits.h>
-#include <pthread.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/linux/file_replacement-linux.h"
 
@@ -21,15 +21,7 @@ namespace {
 // a lock, as reports may be opened on two threads at once.
 char g_old_value[XATTR_SIZE_MAX];
 char g_new_value[XATTR_SIZE_MAX];
-pthread_mutex_t g_values_lock = PTHREAD_MUTEX_INITIALIZER;
-
-class ValuesLocked {
- public:
-  ValuesLocked() { ::pthread_mutex_lock(&g_values_lock); }
-  ~ValuesLocked() { ::pthread_mutex_unlock(&g_values_lock); }
-  ValuesLocked(const ValuesLocked&) = delete;
-  ValuesLocked& operator=(const ValuesLocked&) = delete;
-};
+std::mutex g_values_lock;
 
 // The old file's extended attributes, read through a descriptor that opens
 // its content: `name` in `directory`, checked to be the file the walk
@@ -124,7 +116,7 @@ bool copy_attributes(const Reached& reached, int directory, const char* name,
     if (errno != ENOTSUP) return false;
     listed = 0;
   }
-  const ValuesLocked locked;
+  const std::lock_guard<std::mutex> locked(g_values_lock);
   for (ssize_t at = 0; at < listed;
        at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
     const char* attribute = names + at;
