@@ -62,9 +62,27 @@ void gather(LogText* form, const char* text, size_t length) {
 
 }  // namespace
 
+// How often a log renamed away between the open and the lock is opened
+// again before the run gives up: each time another rotation came between
+// the two calls.
+constexpr int kMostOpens = 8;
+
+LogOpened log_open_locked(const char* path, intptr_t* handle, int* error) {
+  for (int attempt = 0; attempt < kMostOpens; ++attempt) {
+    const LogOpened opened = system_log_open_once(path, handle, error);
+    if (opened != LogOpened::kOpened) return opened;
+    if (system_log_leads_to(path, *handle)) return opened;
+    // Renamed away meanwhile: the lock is on the old file.
+    system_log_close(*handle);
+    *handle = -1;
+  }
+  *error = kSystemLogRenamedAway;
+  return LogOpened::kLockFailed;
+}
+
 LogOpened log_file_open(const char* path, int* error) {
   intptr_t handle = -1;
-  const LogOpened opened = system_log_open(path, &handle, error);
+  const LogOpened opened = log_open_locked(path, &handle, error);
   if (opened == LogOpened::kOpened) {
     g_log.handle = handle;
     g_log.open = true;

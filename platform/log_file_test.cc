@@ -25,13 +25,13 @@ TEST(SystemLogTest, ASecondOpenFindsTheLogHeldAndAFreedOneTakesIt) {
   const mode_t umask_before = ::umask(027);
   intptr_t first = -1;
   int error = 0;
-  ASSERT_EQ(system_log_open(path.c_str(), &first, &error), LogOpened::kOpened);
+  ASSERT_EQ(log_open_locked(path.c_str(), &first, &error), LogOpened::kOpened);
   ::umask(umask_before);
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u) << "rw-rw-rw- less the umask";
   intptr_t second = -1;
-  EXPECT_EQ(system_log_open(path.c_str(), &second, &error), LogOpened::kHeld);
+  EXPECT_EQ(log_open_locked(path.c_str(), &second, &error), LogOpened::kHeld);
   EXPECT_EQ(error, EWOULDBLOCK);
   // The lock is flock's, which `flock FILE true` waits for.
   const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -62,10 +62,10 @@ TEST(SystemLogTest, ALogThatCannotBeOpenedSaysWhy) {
   const TempDirectory dir;
   intptr_t handle = -1;
   int error = 0;
-  EXPECT_EQ(system_log_open(dir.path.c_str(), &handle, &error),
+  EXPECT_EQ(log_open_locked(dir.path.c_str(), &handle, &error),
             LogOpened::kOpenFailed);
   EXPECT_EQ(error, EISDIR);
-  EXPECT_EQ(system_log_open((dir / "gone/fylox.log").c_str(), &handle, &error),
+  EXPECT_EQ(log_open_locked((dir / "gone/fylox.log").c_str(), &handle, &error),
             LogOpened::kOpenFailed);
   EXPECT_EQ(error, ENOENT);
   char piece[8];
@@ -102,7 +102,7 @@ TEST(SystemLogTest, ALogRotatedBeforeItsLockIsOpenedAgain) {
   file_moment_plan(rotate);
   intptr_t handle = -1;
   int error = 0;
-  EXPECT_EQ(system_log_open(path.c_str(), &handle, &error), LogOpened::kOpened);
+  EXPECT_EQ(log_open_locked(path.c_str(), &handle, &error), LogOpened::kOpened);
   // The lock, and what is written, are the new file's.
   EXPECT_TRUE(locked_by_another(path));
   EXPECT_FALSE(locked_by_another(path + ".1"));
@@ -113,7 +113,7 @@ TEST(SystemLogTest, ALogRotatedBeforeItsLockIsOpenedAgain) {
   // Rotated at every open, it gives up rather than lock a file the name
   // no longer leads to.
   g_rotations = 1000;
-  EXPECT_EQ(system_log_open(path.c_str(), &handle, &error),
+  EXPECT_EQ(log_open_locked(path.c_str(), &handle, &error),
             LogOpened::kLockFailed);
   file_moment_plan(nullptr);
 }

@@ -12,9 +12,19 @@
 
 /// Opens `path` for appending, creating it with rw-rw-rw- less the umask,
 /// locks it without waiting, and checks that the name still leads to the
-/// locked file, opening it again if it does not; the open and locked
-/// handle in `*handle`.
-LogOpened system_log_open(const char* path, intptr_t* handle, int* error);
+/// locked file, opening it again if it does not (a rotation came between
+/// the open and the lock), a few times at most; the open and locked handle
+/// in `*handle`. Written once (log_file.cc) over the two calls below.
+LogOpened log_open_locked(const char* path, intptr_t* handle, int* error);
+
+/// Opens `path` for appending, as log_open_locked says, and locks it
+/// without waiting, once.
+LogOpened system_log_open_once(const char* path, intptr_t* handle, int* error);
+/// Whether `path` leads to the file open as `handle`.
+bool system_log_leads_to(const char* path, intptr_t handle);
+/// The error of a log whose name kept leading to another file than the
+/// one locked.
+extern const int kSystemLogRenamedAway;
 
 /// Writes `length` bytes at the file's end in one call, going on only
 /// where the system took part of it; false with `*error` when it failed.

@@ -16,46 +16,36 @@ namespace {
 
 constexpr int kAppend = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
 
-// How often a log renamed away between the open and the lock is opened
-// again before the run gives up: each time another rotation came between
-// the two calls.
-constexpr int kMostOpens = 8;
-
-// Whether `path` leads to the file `fd` is open on.
-bool leads_to(const char* path, int fd) {
-  struct stat named {};
-  struct stat opened {};
-  return ::stat(path, &named) == 0 && ::fstat(fd, &opened) == 0 &&
-         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
-
 }  // namespace
 
-LogOpened system_log_open(const char* path, intptr_t* handle, int* error) {
-  for (int attempt = 0; attempt < kMostOpens; ++attempt) {
-    const int fd = ::open(path, kAppend, 0666);
-    if (fd < 0) {
-      *error = errno;
-      return LogOpened::kOpenFailed;
-    }
-    FYLOX_LOG_OPENED_UNLOCKED(path);
-    int locked = 0;
-    do {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      *error = errno;
-      ::close(fd);
-      return *error == EWOULDBLOCK ? LogOpened::kHeld : LogOpened::kLockFailed;
-    }
-    if (leads_to(path, fd)) {
-      *handle = fd;
-      return LogOpened::kOpened;
-    }
-    ::close(fd);  // renamed away meanwhile: the lock is on the old file
+const int kSystemLogRenamedAway = ESTALE;
+
+LogOpened system_log_open_once(const char* path, intptr_t* handle, int* error) {
+  const int fd = ::open(path, kAppend, 0666);
+  if (fd < 0) {
+    *error = errno;
+    return LogOpened::kOpenFailed;
   }
-  *error = ESTALE;
-  return LogOpened::kLockFailed;
+  FYLOX_LOG_OPENED_UNLOCKED(path);
+  int locked = 0;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    *error = errno;
+    ::close(fd);
+    return *error == EWOULDBLOCK ? LogOpened::kHeld : LogOpened::kLockFailed;
+  }
+  *handle = fd;
+  return LogOpened::kOpened;
+}
+
+bool system_log_leads_to(const char* path, intptr_t handle) {
+  struct stat named {};
+  struct stat opened {};
+  return ::stat(path, &named) == 0 &&
+         ::fstat(static_cast<int>(handle), &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 bool system_log_write(intptr_t handle, const char* bytes, size_t length,

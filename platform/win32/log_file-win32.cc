@@ -10,10 +10,6 @@
 
 namespace {
 
-// How often a log renamed away between the open and the lock is opened
-// again before the run gives up.
-constexpr int kMostOpens = 8;
-
 // The byte locked: past any end a log reaches.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
@@ -26,8 +22,10 @@ HANDLE open_for_appending(const char* path) {
                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Whether `path` leads to the file `handle` is open on.
-bool leads_to(const char* path, HANDLE handle) {
+}  // namespace
+
+bool system_log_leads_to(const char* path, intptr_t opened) {
+  const auto handle = reinterpret_cast<HANDLE>(opened);
   const HANDLE named =
       ::CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -43,35 +41,28 @@ bool leads_to(const char* path, HANDLE handle) {
   return same;
 }
 
-}  // namespace
+const int kSystemLogRenamedAway = ERROR_SHARING_VIOLATION;
 
-LogOpened system_log_open(const char* path, intptr_t* handle, int* error) {
-  for (int attempt = 0; attempt < kMostOpens; ++attempt) {
-    const HANDLE file = open_for_appending(path);
-    if (file == INVALID_HANDLE_VALUE) {
-      *error = static_cast<int>(::GetLastError());
-      return LogOpened::kOpenFailed;
-    }
-    FYLOX_LOG_OPENED_UNLOCKED(path);
-    OVERLAPPED at{};
-    at.OffsetHigh = kLockOffsetHigh;
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                      0, 1, 0, &at)) {
-      const DWORD failure = ::GetLastError();
-      ::CloseHandle(file);
-      *error = static_cast<int>(failure);
-      return failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING
-                 ? LogOpened::kHeld
-                 : LogOpened::kLockFailed;
-    }
-    if (leads_to(path, file)) {
-      *handle = reinterpret_cast<intptr_t>(file);
-      return LogOpened::kOpened;
-    }
-    ::CloseHandle(file);  // renamed away meanwhile: the lock is on the old one
+LogOpened system_log_open_once(const char* path, intptr_t* handle, int* error) {
+  const HANDLE file = open_for_appending(path);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = static_cast<int>(::GetLastError());
+    return LogOpened::kOpenFailed;
   }
-  *error = ERROR_SHARING_VIOLATION;
-  return LogOpened::kLockFailed;
+  FYLOX_LOG_OPENED_UNLOCKED(path);
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                    0, 1, 0, &at)) {
+    const DWORD failure = ::GetLastError();
+    ::CloseHandle(file);
+    *error = static_cast<int>(failure);
+    return failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING
+               ? LogOpened::kHeld
+               : LogOpened::kLockFailed;
+  }
+  *handle = reinterpret_cast<intptr_t>(file);
+  return LogOpened::kOpened;
 }
 
 bool system_log_write(intptr_t handle, const char* bytes, size_t length,
