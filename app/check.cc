@@ -692,6 +692,7 @@ ReportRules report_rules(const RunFiles& files) {
   ReportRules rules{};
   rules.separator = files.separator;
   rules.input_count = input_identities(files, rules.inputs);
+  keep_own_streams(&rules);
   return rules;
 }
 

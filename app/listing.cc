@@ -485,6 +485,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   ReportRules rules{};
   rules.separator = run->files.separator;
   rules.input_count = input_identities(run->files, rules.inputs);
+  keep_own_streams(&rules);
   rules.run_files = selection.whole_board ? &storage->run_files : nullptr;
   rules.keep_unchanged = selection.outputs.keep_unchanged;
   storage->count.keeping = rules.keep_unchanged;

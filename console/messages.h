@@ -179,6 +179,11 @@ void report_close_error(const char* name);
 /// run's inputs.
 extern const char kInputFileRefusal[];
 
+/// The reasons a report may not be written over a file: it is the run's
+/// own standard output, or its standard error (`>>/var/log/fylox.log`).
+extern const char kStandardOutputRefusal[];
+extern const char kStandardErrorRefusal[];
+
 /// In `out`, the reason DIR<n>G may not be written over a file: it is the
 /// report `name` (DIR<n>) as well.
 void same_file_refusal_text(const char* name, char* out, size_t size);

@@ -93,6 +93,11 @@ bool file_identity(const File* file, FileIdentity* identity);
 /// cannot say.
 bool file_identity_at(const char* path, FileIdentity* identity);
 
+/// The identity of standard output (`stream` 1) or standard error (2)
+/// where it is a regular file (`>>log`): the run writes it as it goes, so
+/// no report may be it. False for a terminal, a pipe, a device or none.
+bool file_identity_of_standard_stream(int stream, FileIdentity* identity);
+
 /// Why an operation failed, from the system's error number, in words that
 /// are the same on every system for the failures a sysop meets ("no such
 /// file", "permission denied", "disk full", ...) and the system's own

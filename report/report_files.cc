@@ -64,7 +64,7 @@ namespace {
 struct KeptFiles {
   static constexpr size_t kMostInputs =
       sizeof(ReportRules::inputs) / sizeof(ReportRules::inputs[0]);
-  KeptFile files[kMostInputs + 2 * kMostSetFiles];
+  KeptFile files[kMostInputs + 2 + 2 * kMostSetFiles];
   size_t count;
 };
 
@@ -109,6 +109,9 @@ KeptFiles inputs_kept(const ReportRules& rules) {
   KeptFiles kept{};
   for (size_t i = 0; i < rules.input_count && i < KeptFiles::kMostInputs; ++i) {
     kept.files[kept.count++] = KeptFile{rules.inputs[i], kInputFileRefusal};
+  }
+  for (size_t i = 0; i < rules.own_stream_count && i < 2; ++i) {
+    kept.files[kept.count++] = rules.own_streams[i];
   }
   return kept;
 }
@@ -246,6 +249,24 @@ int unchanged_in(const FileSet& files) {
 SetKinds reports_only() { return conference_set(Outputs{}, false); }
 
 }  // namespace
+
+void keep_own_streams(ReportRules* rules) {
+  rules->own_stream_count = 0;
+  const struct {
+    int stream;
+    const char* refusal;
+  } streams[] = {{1, kStandardOutputRefusal}, {2, kStandardErrorRefusal}};
+  for (const auto& stream : streams) {
+    FileIdentity identity{};
+    // Both to one file (`>>log 2>&1`): it is named as standard output.
+    if (file_identity_of_standard_stream(stream.stream, &identity) &&
+        (rules->own_stream_count == 0 ||
+         !same_identity(rules->own_streams[0].identity, identity))) {
+      rules->own_streams[rules->own_stream_count++] =
+          KeptFile{identity, stream.refusal};
+    }
+  }
+}
 
 void run_files_reset(RunFileIdentities* files) { files->count = 0; }
 

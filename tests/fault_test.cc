@@ -1282,6 +1282,47 @@ TEST(FaultTest, AReportThatIsAnInputIsRefusedAndTheInputKept) {
   }
 }
 
+// The run's own standard output or error, where it is a file (the nightly
+// line's `>>/var/log/fylox.log 2>&1`), is as much the run's as its inputs:
+// a report that leads to it (DIR0 -> /dev/stdout) is refused, in the run
+// and in the check, and the log keeps what it held.
+TEST(FaultTest, AReportThatIsTheRunsOwnOutputIsRefused) {
+  const struct {
+    const char* report;
+    const char* redirection;
+    const char* mode;
+    const char* refusal;
+  } cases[] = {
+      {"DIR0", " >>night.log 2>&1", "0", "is the run's own standard output"},
+      {"DIR0G", " 2>>night.log", "0", "is the run's own standard error"},
+      {"DIR0", " >>night.log", "--check 0", "is the run's own standard output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + c.redirection);
+    const FaultBoard board(300);
+    const std::string report = board.dir / c.report;
+    ::unlink(report.c_str());
+    ASSERT_EQ(
+        ::symlink(std::string(c.redirection).find(" 2>") == 0 ? "/dev/stderr"
+                                                              : "/dev/stdout",
+                  report.c_str()),
+        0);
+    write_file(board.dir / "night.log", "the night before\n");
+    const ChildOutcome outcome =
+        run_detached({"/bin/sh", "-c",
+                      std::string("exec ./fylox ") + c.mode + c.redirection},
+                     board.dir.path);
+    EXPECT_EQ(outcome.exit_code, 1);
+    const std::string log = read_file(board.dir / "night.log");
+    EXPECT_EQ(log.rfind("the night before\n", 0), 0u) << log;
+    EXPECT_TRUE(contains(log + outcome.standard_error, c.refusal))
+        << log << outcome.standard_error;
+    struct stat info {};
+    EXPECT_EQ(::lstat(report.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+  }
+}
+
 // Under a file-size limit a report too large for it is a write failure
 // like any other: reported, the old report kept, no temporary file left.
 // Whether replaced or rewritten in place (a report with a second hard

@@ -266,6 +266,17 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
   return true;
 }
 
+bool file_identity_of_standard_stream(int stream, FileIdentity* identity) {
+  struct stat info {};
+  if ((stream != STDOUT_FILENO && stream != STDERR_FILENO) ||
+      ::fstat(stream, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  *identity = FileIdentity{static_cast<uint64_t>(info.st_dev),
+                           static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
+
 const int kFileInputOutputError = EIO;
 const int kFileNotRegular = -2;  // below every errno
 const int kFileIsDirectory = EISDIR;

@@ -134,6 +134,9 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
   return false;
 }
 
+// Held in memory, the streams are no files.
+bool file_identity_of_standard_stream(int, FileIdentity*) { return false; }
+
 const int kFileInputOutputError = 5;
 const int kFileNotRegular = -2;
 const int kFileIsDirectory = 21;

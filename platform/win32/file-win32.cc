@@ -123,6 +123,25 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
   return true;
 }
 
+bool file_identity_of_standard_stream(int stream, FileIdentity* identity) {
+  if (stream != 1 && stream != 2) return false;
+  const HANDLE handle =
+      ::GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+      ::GetFileType(handle) != FILE_TYPE_DISK) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  *identity = FileIdentity{
+      info.dwVolumeSerialNumber,
+      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return true;
+}
+
 const int kFileInputOutputError = ERROR_IO_DEVICE;
 // No system error has these numbers.
 const int kFileNotRegular = -2;
