@@ -1,5 +1,6 @@
 #include "input/area_titles.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "stats/area_table.h"
@@ -28,11 +29,38 @@ AreaLine split_area_line(const char* line, size_t length) {
   return split;
 }
 
+namespace {
+
+// One of 64 bits for an area code's four bytes: a line whose code's bit
+// no entry of the table has names none of its codes. The board reads the
+// whole areas file for each conference it lists, most lines of other
+// conferences' codes, which this passes over without splitting them.
+uint64_t code_bit(const char* code) {
+  uint32_t key = 0;
+  std::memcpy(&key, code, sizeof key);
+  return uint64_t{1} << ((key * 0x9E3779B1u) >> 26);
+}
+
+}  // namespace
+
 int read_area_titles(RunFiles* files, AreaTable* table) {
+  static_assert(kAreaCodeLength == sizeof(uint32_t), "a code is a key");
+  uint64_t codes = 0;
+  for (size_t i = 0; i < table->count; ++i) {
+    codes |= code_bit(table->entries[i].code);
+  }
   DosText* areas = &files->areas;
   dos_text_rewind(areas);
   char line[kAreasLineSize];
   while (dos_text_read_line(areas, line, sizeof line)) {
+    // The code as split_area_line takes it: a line shorter than a code
+    // (its text ends at a NUL) is blank-filled.
+    char code[kAreaCodeLength];
+    std::memset(code, ' ', sizeof code);
+    for (size_t i = 0; i < kAreaCodeLength && line[i] != '\0'; ++i) {
+      code[i] = line[i];
+    }
+    if ((codes & code_bit(code)) == 0) continue;
     const AreaLine split = split_area_line(line, std::strlen(line));
     area_table_set_titles(table, split.code, split.title, split.title_length);
   }
