@@ -66,13 +66,15 @@ void finish_count(BoardCount* count, int listed, int set_files) {
 
 // How far the whole board got, in the closing count's terms, for the line
 // a run ended from outside ends with: the files of the conferences shown
-// so far, of all the listed conferences' and the board's own.
+// so far, of all the listed conferences' and the board's own. Files left
+// unchanged were not written, and are not counted as written.
 void count_for_interrupt(const ListingStorage& storage) {
   const BoardCount& count = storage.count;
   const int files = storage.set.count;
-  count_board_for_interrupt(count.conferences, storage.listed,
-                            files * count.conferences - count.not_written,
-                            files * storage.listed + storage.board_file_count);
+  count_board_for_interrupt(
+      count.conferences, storage.listed,
+      files * count.conferences - count.not_written - count.unchanged,
+      files * storage.listed + storage.board_file_count);
 }
 
 ConferenceRead read_into_run(Run* run, int n) {
@@ -473,8 +475,8 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     run_files_add_set(&storage->run_files, kBoardSetNumber, board);
     run_files_sort(&storage->run_files);
   }
-  storage->window = listing_window(raise_open_file_limit(),
-                                   storage->set.count, board.count);
+  storage->window =
+      listing_window(raise_open_file_limit(), storage->set.count, board.count);
   storage->listed = listed;
   storage->board_file_count = board.count;
   if (selection.whole_board) {

@@ -396,7 +396,9 @@ void lay_out_swept_board(const TempDirectory& dir,
 // included, for one conference and for the board-wide run (whose reports
 // are opened while it scans and put in place by several threads while later
 // ones are written): every report is then the old one or a complete new
-// one, and no temporary file is left, wherever the signal lands.
+// one, and no temporary file is left, wherever the signal lands. The same
+// with --keep-unchanged, half the old reports already what a run writes:
+// those are left as they were, the same file, whenever the signal comes.
 TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
   std::vector<std::string> report_names;
   for (int n = 0; n < kSweptConferences; ++n) {
@@ -407,12 +409,17 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
     const char* mode;
     int longest_delay_us;
     int delay_step_us;
-  } cases[] = {{"0", 12000, 300}, {"--all", 15000, 250}};
+    bool keep;  // --keep-unchanged, over reports half of them up to date
+  } cases[] = {{"0", 12000, 300, false},
+               {"--all", 15000, 250, false},
+               {"--all", 15000, 250, true}};
   // A scheduled job is ended by SIGTERM, or by SIGHUP when its session
   // goes; each moment gets one of the two in turn.
   const int kSignals[] = {SIGTERM, SIGHUP};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(std::string(c.mode) + (c.keep ? " --keep-unchanged" : ""));
+    std::vector<std::string> run = {"", c.mode};
+    if (c.keep) run.push_back("--keep-unchanged");
     // What a whole run writes, and what it leaves as it was.
     const TempDirectory reference;
     lay_out_swept_board(reference);
@@ -435,12 +442,19 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
     int moment = 0;
     for (int delay_us = 0; delay_us < c.longest_delay_us;
          delay_us += c.delay_step_us, ++moment) {
-      for (const std::string& name : report_names) {
-        write_file(board / name, "old " + name);
+      std::vector<ino_t> up_to_date(report_names.size());
+      for (size_t i = 0; i < report_names.size(); ++i) {
+        const std::string& name = report_names[i];
+        const bool same = c.keep && i % 4 < 2;
+        write_file(board / name,
+                   same ? read_file(reference / name) : "old " + name);
+        struct stat info {};
+        ::stat((board / name).c_str(), &info);
+        if (same) up_to_date[i] = info.st_ino;
       }
       const int signal_number = kSignals[moment % 2];
-      RunningChild child =
-          start_detached({board / "fylox", c.mode}, board.path);
+      run[0] = board / "fylox";
+      RunningChild child = start_detached(run, board.path);
       ::usleep(static_cast<useconds_t>(delay_us));
       ::kill(child.pid, signal_number);
       const ChildOutcome outcome = finish(child);
@@ -452,7 +466,8 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
         EXPECT_EQ(outcome.exit_code, 0);
         expect_log_whole(outcome.standard_error);
       }
-      for (const std::string& name : report_names) {
+      for (size_t i = 0; i < report_names.size(); ++i) {
+        const std::string& name = report_names[i];
         const std::string now = read_file(board / name);
         const std::string whole = read_file(reference / name);
         if (killed) {
@@ -460,6 +475,12 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
               << name << " after " << delay_us << " us";
         } else {
           EXPECT_EQ(now, whole) << name;
+        }
+        struct stat info {};
+        ::stat((board / name).c_str(), &info);
+        if (up_to_date[i] != 0) {
+          EXPECT_EQ(info.st_ino, up_to_date[i])
+              << name << " after " << delay_us << " us";
         }
       }
       EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
@@ -472,46 +493,64 @@ TEST(FaultTest, ATerminationAtAnyMomentLeavesEachReportWholeOrOld) {
 // The same for the board's files, which are written into their temporary
 // files while the conferences are listed and put in place after the last:
 // a signal at any moment leaves each of them, and each report, old or
-// whole, and no temporary file of any.
+// whole, and no temporary file of any. So too with --keep-unchanged, each
+// old file what a run writes but for its last byte, so that the new one is
+// made only at the end, from the old one's bytes before it.
 TEST(FaultTest, ATerminationAtAnyMomentLeavesEachBoardFileWholeOrOld) {
   std::vector<std::string> names = {"DIRALL", "DIRALLG", "DIRALL.json"};
   for (int n = 0; n < kSweptConferences; ++n) {
     names.push_back("DIR" + std::to_string(n));
     names.push_back("DIR" + std::to_string(n) + "G");
   }
-  const std::vector<std::string> arguments = {"--all", "--summary", "--json"};
   const TempDirectory reference;
   lay_out_swept_board(reference);
-  std::vector<std::string> argv = arguments;
-  argv.insert(argv.begin(), reference / "fylox");
-  ASSERT_EQ(run_detached(argv, reference.path).exit_code, 0);
-  const TempDirectory board;
-  lay_out_swept_board(board);
-  argv[0] = board / "fylox";
-  std::vector<std::string> expected_names = names;
-  for (const char* name :
-       {"CONF.DAT", "FILES.DAT", "FYLOX.ARE", "FYLOX.CFG", "fylox"}) {
-    expected_names.push_back(name);
-  }
-  std::sort(expected_names.begin(), expected_names.end());
-  int interrupted = 0;
-  for (int delay_us = 0; delay_us < 16000; delay_us += 400) {
-    for (const std::string& name : names) write_file(board / name, "old");
-    RunningChild child = start_detached(argv, board.path);
-    ::usleep(static_cast<useconds_t>(delay_us));
-    ::kill(child.pid, SIGTERM);
-    const ChildOutcome outcome = finish(child);
-    const bool killed = outcome.signal_number == SIGTERM;
-    if (killed) ++interrupted;
-    for (const std::string& name : names) {
-      const std::string now = read_file(board / name);
-      EXPECT_TRUE(now == read_file(reference / name) ||
-                  (killed && now == "old"))
-          << name << " after " << delay_us << " us";
+  ASSERT_EQ(run_detached({reference / "fylox", "--all", "--summary", "--json"},
+                         reference.path)
+                .exit_code,
+            0);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "--keep-unchanged" : "");
+    std::vector<std::string> argv = {"--all", "--summary", "--json"};
+    if (keep) argv.push_back("--keep-unchanged");
+    const TempDirectory board;
+    lay_out_swept_board(board);
+    argv.insert(argv.begin(), board / "fylox");
+    std::vector<std::string> expected_names = names;
+    for (const char* name :
+         {"CONF.DAT", "FILES.DAT", "FYLOX.ARE", "FYLOX.CFG", "fylox"}) {
+      expected_names.push_back(name);
     }
-    EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
+    std::sort(expected_names.begin(), expected_names.end());
+    std::vector<std::string> olds;
+    for (const std::string& name : names) {
+      std::string old = "old";
+      if (keep) {
+        old = read_file(reference / name);
+        old.back() = static_cast<char>(old.back() ^ 1);
+      }
+      olds.push_back(old);
+    }
+    int interrupted = 0;
+    for (int delay_us = 0; delay_us < 16000; delay_us += 400) {
+      for (size_t i = 0; i < names.size(); ++i) {
+        write_file(board / names[i], olds[i]);
+      }
+      RunningChild child = start_detached(argv, board.path);
+      ::usleep(static_cast<useconds_t>(delay_us));
+      ::kill(child.pid, SIGTERM);
+      const ChildOutcome outcome = finish(child);
+      const bool killed = outcome.signal_number == SIGTERM;
+      if (killed) ++interrupted;
+      for (size_t i = 0; i < names.size(); ++i) {
+        const std::string now = read_file(board / names[i]);
+        EXPECT_TRUE(now == read_file(reference / names[i]) ||
+                    (killed && now == olds[i]))
+            << names[i] << " after " << delay_us << " us";
+      }
+      EXPECT_EQ(file_names_in(board.path), expected_names) << delay_us << " us";
+    }
+    EXPECT_GT(interrupted, 0);
   }
-  EXPECT_GT(interrupted, 0);
 }
 
 std::vector<std::string> report_names(int count) {
@@ -722,6 +761,44 @@ TEST(FaultTest, AFullDiskKeepsTheOldReports) {
       board.dir.path);
   expect_failed_report(board, outcome,
                        "? Error writing file - DIR1\n  file too large\n");
+}
+
+// With --keep-unchanged a full disk meets only the files that change: one
+// that already holds its report needs no room, and is left alone; one
+// that changes fails as without the option, its old content kept.
+TEST(FaultTest, AFullDiskMeetsOnlyTheReportsThatChange) {
+  const std::string line =
+      "trap '' XFSZ; ulimit -f 1; exec ./fylox 1 --keep-unchanged";
+  {
+    const Board board;
+    write_file(board.dir / "DIR1", "old plain");
+    write_file(board.dir / "DIR1G", "old ansi");
+    expect_failed_report(board,
+                         run_detached({"/bin/sh", "-c", line}, board.dir.path),
+                         "? Error writing file - DIR1\n  file too large\n");
+  }
+  const Board board;
+  write_file(board.dir / "DIR1", kPlainReport);
+  write_file(board.dir / "DIR1G", kAnsiReport);
+  const ChildOutcome same =
+      run_detached({"/bin/sh", "-c", line}, board.dir.path);
+  EXPECT_EQ(same.exit_code, 0) << same.standard_error;
+  EXPECT_TRUE(contains(same.standard_error,
+                       "\xE2\x96\xA0 File unchanged - DIR1\n"
+                       "\xE2\x96\xA0 File unchanged - DIR1G\n"))
+      << same.standard_error;
+  write_file(board.dir / "DIR1G", "old ansi");
+  const ChildOutcome changed =
+      run_detached({"/bin/sh", "-c", line}, board.dir.path);
+  EXPECT_EQ(changed.exit_code, 1);
+  EXPECT_TRUE(contains(changed.standard_error,
+                       "\xE2\x96\xA0 File unchanged - DIR1\n"
+                       "? Error writing file - DIR1G\n  file too large\n"))
+      << changed.standard_error;
+  EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
+  EXPECT_EQ(read_file(board.dir / "DIR1G"), "old ansi");
+  EXPECT_EQ(other_files(board.dir.path),
+            (std::vector<std::string>{"DIR1", "DIR1G"}));
 }
 
 // The program with the test shim loaded (tests/system_shim.cc), `settings`
