@@ -11,7 +11,8 @@
 # floor of only reading the file there, a cold cache); the board-wide run
 # on 50 conferences against a loop of single runs and one single run; the
 # board-wide run of 1,000 conferences and a small filebase against one
-# single run there; and the micro-benchmark of the scan's inner step.
+# single run there, and again over its own unchanged reports; and the
+# micro-benchmark of the scan's inner step.
 #
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -181,11 +182,16 @@ cp "$build/fylox" "$many/fylox"
 for ((i = 0; i < 5; i++)); do
   "$run_once" --log "$log" --dir "$many" -- ./fylox --all >>"$log.many"
   "$run_once" --log "$log" --dir "$many" -- ./fylox 1 >>"$log.manyone"
+  # The same run again, leaving alone every report it would not change:
+  # after the run before it, none.
+  "$run_once" --log "$log" --dir "$many" -- ./fylox --all --keep-unchanged >>"$log.manykeep"
 done
 echo "1,000 conferences, 4,000 records, medians of 5 runs"
 report "fylox --all (2,000 reports)" "$log.many"
 report "fylox 1 (2 reports)" "$log.manyone"
 ratio "fylox --all / fylox 1" "$log.many" "$log.manyone"
+report "fylox --all --keep-unchanged, same" "$log.manykeep"
+ratio "  --keep-unchanged / --all" "$log.manykeep" "$log.many"
 
 if [ -x "$build/fylox_attribution_bench" ]; then
   "$build/fylox_attribution_bench" --benchmark_min_time=0.5
