@@ -31,23 +31,32 @@ AreaLine split_area_line(const char* line, size_t length) {
 
 namespace {
 
-// One of 64 bits for an area code's four bytes: a line whose code's bit
+// One of 256 bits for an area code's four bytes: a line whose code's bit
 // no entry of the table has names none of its codes. The board reads the
 // whole areas file for each conference it lists, most lines of other
 // conferences' codes, which this passes over without splitting them.
-uint64_t code_bit(const char* code) {
+struct CodeBits {
+  uint64_t words[4];
+};
+
+unsigned code_bit(const char* code) {
   uint32_t key = 0;
   std::memcpy(&key, code, sizeof key);
-  return uint64_t{1} << ((key * 0x9E3779B1u) >> 26);
+  return (key * 0x9E3779B1u) >> 24;
+}
+
+bool has_bit(const CodeBits& bits, unsigned bit) {
+  return (bits.words[bit >> 6] >> (bit & 63) & 1) != 0;
 }
 
 }  // namespace
 
 int read_area_titles(RunFiles* files, AreaTable* table) {
   static_assert(kAreaCodeLength == sizeof(uint32_t), "a code is a key");
-  uint64_t codes = 0;
+  CodeBits codes{};
   for (size_t i = 0; i < table->count; ++i) {
-    codes |= code_bit(table->entries[i].code);
+    const unsigned bit = code_bit(table->entries[i].code);
+    codes.words[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
   DosText* areas = &files->areas;
   dos_text_rewind(areas);
@@ -60,7 +69,7 @@ int read_area_titles(RunFiles* files, AreaTable* table) {
     for (size_t i = 0; i < kAreaCodeLength && line[i] != '\0'; ++i) {
       code[i] = line[i];
     }
-    if ((codes & code_bit(code)) == 0) continue;
+    if (!has_bit(codes, code_bit(code))) continue;
     const AreaLine split = split_area_line(line, std::strlen(line));
     area_table_set_titles(table, split.code, split.title, split.title_length);
   }

@@ -1,5 +1,8 @@
 #include "input/dos_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char kCarriageReturn = '\r';
@@ -36,12 +39,22 @@ size_t dos_text_read_line(DosText* text, char* line, size_t size) {
     const size_t room = size - 1 - length;
     const size_t count =
         text->end - text->start < room ? text->end - text->start : room;
+    // Eight bytes at a time while none is below Ctrl-Z's code, as the
+    // three that end plain bytes are and text is not, then byte by byte.
     size_t plain = 0;
+    constexpr uint64_t kBelow = 0x1B1B1B1B1B1B1B1Bull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    while (plain + sizeof(uint64_t) <= count) {
+      uint64_t word = 0;
+      std::memcpy(&word, from + plain, sizeof word);
+      if (((word - kBelow) & ~word & kHigh) != 0) break;
+      plain += sizeof word;
+    }
     while (plain < count && from[plain] != kCarriageReturn &&
            from[plain] != '\n' && from[plain] != kEndOfFile) {
-      line[length + plain] = from[plain];
       ++plain;
     }
+    std::memcpy(line + length, from, plain);
     length += plain;
     text->start += plain;
     if (plain == count) continue;
