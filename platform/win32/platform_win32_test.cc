@@ -43,17 +43,17 @@ TEST(Win32PlatformTest, TheLogIsSharedWithWritersAndLockedToRuns) {
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   intptr_t run = -1;
   int error = 0;
-  ASSERT_EQ(system_log_open(path.c_str(), &run, &error), LogOpened::kOpened)
+  ASSERT_EQ(log_open_locked(path.c_str(), &run, &error), LogOpened::kOpened)
       << error;
   intptr_t second = -1;
-  EXPECT_EQ(system_log_open(path.c_str(), &second, &error), LogOpened::kHeld);
+  EXPECT_EQ(log_open_locked(path.c_str(), &second, &error), LogOpened::kHeld);
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(writer, "other\n", 6, &written, nullptr));
   ASSERT_TRUE(system_log_write(run, "mine\n", 5, &error));
   system_log_close(run);
   ::CloseHandle(writer);
   EXPECT_EQ(read_file(path), "other\nmine\n");
-  EXPECT_EQ(system_log_open(path.c_str(), &second, &error), LogOpened::kOpened)
+  EXPECT_EQ(log_open_locked(path.c_str(), &second, &error), LogOpened::kOpened)
       << "free once the run closed it";
   system_log_close(second);
 }
