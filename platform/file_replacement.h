@@ -141,9 +141,12 @@ bool replacement_write(FileReplacement* file, const void* data, size_t size);
 /// to the new file at once, after the parts before it, and the caller may
 /// reuse `data` when the call returns. The size so far is checked against
 /// the file-size limit before each part. A file to be rewritten in place
-/// takes its content only whole, at the commit, so it fails here (the old
-/// file kept) with the refusal kStreamedInPlaceRefusal. False, and the
-/// replacement failed, as for replacement_write. Not mixed with
+/// takes its content whole at the commit: on Linux the parts wait in an
+/// unnamed file (in the file's directory, or the system's for temporary
+/// files) that the commit reads back; on Windows it fails here (the old
+/// file kept) with the refusal kStreamedInPlaceRefusal, and so does a new
+/// file another program holds past the retries at the commit. False, and
+/// the replacement failed, as for replacement_write. Not mixed with
 /// replacement_write on one file.
 bool replacement_write_part(FileReplacement* file, const void* data,
                             size_t size);

@@ -1209,12 +1209,15 @@ TEST(FileReplacementTest, PartsCopiedFromAnOldFileMustStillBeItsOwn) {
     FileReplacement differing;
     ASSERT_TRUE(replacement_open(&differing, (temp / "DIRALL").c_str(), nullptr,
                                  0, SameContent::kKeep));
+    // A file of other links is rewritten in place: its parts, the equal
+    // prefix copied from the old file among them, wait for the commit.
     ASSERT_TRUE(replacement_write_part(&differing, "sa", 2));
-    EXPECT_FALSE(replacement_write_part(&differing, "ne", 2));
-    EXPECT_FALSE(replacement_commit(&differing));
-    EXPECT_STREQ(replacement_result(&differing).refusal,
-                 kStreamedInPlaceRefusal);
-    EXPECT_EQ(read_file(temp / "copy"), "same");
+    EXPECT_TRUE(replacement_write_part(&differing, "ne", 2));
+    EXPECT_TRUE(replacement_commit(&differing));
+    EXPECT_TRUE(replacement_result(&differing).in_place);
+    EXPECT_EQ(read_file(temp / "copy"), "sane");
+    EXPECT_EQ(file_names_in(temp.path),
+              (std::vector<std::string>{"DIRALL", "copy"}));
   }
   TempDirectory temp;
   write_file(temp / "DIRALL", "first|second|third");

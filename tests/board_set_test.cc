@@ -306,6 +306,32 @@ TEST(BoardSetTest, AFailedFileEndsItsSetAndOthersGoOn) {
       << alone.standard_error;
 }
 
+#if !defined(_WIN32)
+// A board file with another name (the web server's copy, a hard link) is
+// rewritten in place, as a report is, and said so; its content, which
+// comes in parts, is whole.
+TEST(BoardSetTest, ABoardFileWithOtherLinksIsRewrittenInPlace) {
+  const SetBoard board;
+  const TempDirectory display;
+  write_file(display / "DIRALL.json", "old json");
+  std::filesystem::create_hard_link(display / "DIRALL.json",
+                                    display / "board.json");
+  const ChildOutcome outcome =
+      run_detached({board.program, "--all", "--json"}, display.path);
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_EQ(read_file(display / "DIRALL.json"), kBoardJson);
+  EXPECT_EQ(read_file(display / "board.json"), kBoardJson);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       std::string(kWritten) +
+                           "DIRALL.json\n  rewritten in place: it has other "
+                           "links\n"))
+      << outcome.standard_error;
+  EXPECT_EQ(file_names_in(display.path),
+            (std::vector<std::string>{"DIR0", "DIR0G", "DIR2", "DIR2G", "DIR3",
+                                      "DIR3G", "DIRALL.json", "board.json"}));
+}
+#endif
+
 // A board with no conference to list writes no board file, and keeps the
 // old ones.
 TEST(BoardSetTest, NoConferenceListedWritesNoBoardFile) {

@@ -14,6 +14,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,12 +131,13 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
 
 namespace {
 
-// Writes `size` bytes of `at` to the new file, after what it holds.
-bool write_to_new_file(Replacement* file, const char* at, size_t size) {
+// Writes `size` bytes of `at` to `descriptor`, after what it holds: the new
+// file, or the spool of one rewritten in place.
+bool write_all(Replacement* file, int descriptor, const char* at, size_t size) {
   while (size > 0) {
     const int planned =
         FYLOX_NAMED_FILE_FAULT(file->target_path, FileOperation::kWrite);
-    const ssize_t n = planned != 0 ? -1 : ::write(file->handle, at, size);
+    const ssize_t n = planned != 0 ? -1 : ::write(descriptor, at, size);
     if (planned != 0) errno = planned;
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(file, n < 0 ? errno : ENOSPC);
@@ -143,6 +145,59 @@ bool write_to_new_file(Replacement* file, const char* at, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+bool write_to_new_file(Replacement* file, const char* at, size_t size) {
+  return write_all(file, file->handle, at, size);
+}
+
+// Content handed over in parts for a file rewritten in place waits in an
+// unnamed file until the commit, which maps it as the content to write:
+// the rewrite takes its content whole, and the board's files are too long
+// to hold. It is made in the file's own directory where that may be
+// written, on the same disk; otherwise in the system's directory for
+// temporary files. Unnamed, nothing of it outlives the program.
+int open_spool(const Replacement& file) {
+  const int spool =
+      ::openat(file.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (spool >= 0) return spool;
+  const char* directory = ::getenv("TMPDIR");
+  if (directory == nullptr || directory[0] == '\0') directory = "/tmp";
+  return ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// A part of the content after those before it: to the new file, or to the
+// spool of a file rewritten in place, made at its first part.
+bool append_part(Replacement* file, const char* at, size_t size) {
+  if (!file->in_place) return write_to_new_file(file, at, size);
+  if (file->spool < 0) {
+    file->spool = open_spool(*file);
+    if (file->spool < 0) return fail(file, errno);
+  }
+  return write_all(file, file->spool, at, size);
+}
+
+// The spool's content as the content to write, mapped; false when it
+// cannot be.
+bool map_spool(Replacement* file) {
+  if (file->spool < 0) return true;
+  if (file->size == 0) {
+    file->content = "";
+    return true;
+  }
+  void* mapped =
+      ::mmap(nullptr, file->size, PROT_READ, MAP_SHARED, file->spool, 0);
+  if (mapped == MAP_FAILED) return fail(file, errno);
+  file->content = static_cast<const char*>(mapped);
+  file->mapped = true;
+  return true;
+}
+
+void close_spool(Replacement* file) {
+  if (file->mapped) ::munmap(const_cast<char*>(file->content), file->size);
+  file->mapped = false;
+  if (file->spool >= 0) ::close(file->spool);
+  file->spool = -1;
 }
 
 // Ends the comparing of a file that may be left alone: the old file,
@@ -186,10 +241,6 @@ const char kChangedWhileCompared[] =
 // may be another writer's.
 bool copy_prefix(Replacement* file, int old, uint64_t size,
                  const timespec& since) {
-  if (file->in_place) {
-    file->refusal = kStreamedInPlaceRefusal;
-    return fail(file, 0);
-  }
   const File from{true, false, 0, old};
   char piece[16 * 1024];
   for (uint64_t at = 0; at < size;) {
@@ -201,7 +252,7 @@ bool copy_prefix(Replacement* file, int old, uint64_t size,
         wanted) {
       return fail(file, error != 0 ? error : kFileInputOutputError);
     }
-    if (!write_to_new_file(file, piece, wanted)) return false;
+    if (!append_part(file, piece, wanted)) return false;
     at += wanted;
   }
   file->size = static_cast<size_t>(size);
@@ -292,15 +343,10 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
     if (!open_for_content(storage, file->compared)) return false;
     file = record_of(storage);
   }
-  if (file->in_place) {
-    file->refusal = kStreamedInPlaceRefusal;
-    return fail(file, 0);
-  }
-  // The new file's size so far, kept where a rewrite in place keeps its
-  // content's.
+  // The size so far, of the new file or of the spool.
   file->size += size;
   if (beyond_size_limit(file->size)) return fail(file, EFBIG);
-  return write_to_new_file(file, static_cast<const char*>(data), size);
+  return append_part(file, static_cast<const char*>(data), size);
 }
 
 bool replacement_commit(FileReplacement* storage) {
@@ -319,7 +365,9 @@ bool replacement_commit(FileReplacement* storage) {
     file->open = false;
     // The whole new content written, a flush or close that fails says only
     // that it may not have reached the disk: the old is gone.
-    const bool rewritten = !file->failed && rewrite_in_place(file);
+    const bool rewritten =
+        !file->failed && map_spool(file) && rewrite_in_place(file);
+    close_spool(file);
     bool written = rewritten && ::fdatasync(descriptor) == 0;
     if (rewritten && !written) fail(file, errno);
     if (::close(descriptor) != 0 && errno != EINTR && written) {
@@ -387,6 +435,7 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
 
 void replacement_abandon(FileReplacement* storage) {
   Replacement* file = record_of(storage);
+  close_spool(file);
   if (file->comparing) {
     stop_comparing(file);
   } else if (file->open && file->in_place) {

@@ -46,6 +46,10 @@ struct Replacement : ReplacementState {
   // Of an old file compared before anything is made: its change time when
   // it was opened, which the bytes copied from it must still be of.
   timespec compared_since;
+  // Of a file rewritten in place whose content comes in parts: the unnamed
+  // file that holds them until the commit, and whether it is mapped there.
+  int spool;
+  bool mapped;
   InterruptStep step;
 };
 inline Replacement* record_of(FileReplacement* storage) {

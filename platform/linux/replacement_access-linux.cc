@@ -51,6 +51,7 @@ Step decide(Replacement* file, const char* path, const KeptFile* kept,
   file->directory = -1;
   file->held = -1;
   file->unfinished = -1;
+  file->spool = -1;
   if (!walk(file, path, reached, where)) {
     *reason = file->refusal != nullptr ? ReplacementReason::kLinkNotFollowed
                                        : ReplacementReason::kFileError;
