@@ -418,9 +418,14 @@ size_t listing_window(long open_file_limit, int set_files, int board_files) {
   const long per_conference = kPerFile * (set_files < 1 ? 1 : set_files);
   const long room =
       (open_file_limit - kReserve - kPerFile * board_files) / per_conference;
-  if (room < 1) return 1;
-  return room < static_cast<long>(kBoardWindow) ? static_cast<size_t>(room)
-                                                : kBoardWindow;
+  // However many files a set holds, no more than the reports of a whole
+  // window are on their way: each holds its replacement's record, a few
+  // pages, and the disk takes them together as well at that many.
+  constexpr long kFilesInFlight = 2 * static_cast<long>(kBoardWindow);
+  const long most = kFilesInFlight / (set_files < 2 ? 2 : set_files);
+  const long window = room < most ? room : most;
+  if (window < 1) return 1;
+  return static_cast<size_t>(window);
 }
 
 int list_conferences(ListingStorage* storage, const char* program_path,

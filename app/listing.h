@@ -122,7 +122,8 @@ int list_conferences(ListingStorage* storage, const char* program_path,
 
 /// How many conferences' sets of `set_files` files may be on their way at
 /// once when the process may hold `open_file_limit` files open, beside the
-/// board's set of `board_files`.
+/// board's set of `board_files`: at most kBoardWindow, and at most as many
+/// files as kBoardWindow conferences' two reports.
 size_t listing_window(long open_file_limit, int set_files = 2,
                       int board_files = 0);
 

@@ -321,10 +321,31 @@ void plan_board_set(const SetKinds& set, const ReportRules& rules,
   plan_set(planned, files, kBoardSetNumber, rules);
 }
 
+namespace {
+
+// The conference's text and page, which the options add, go to their new
+// files in parts through one buffer as they are drawn, so that the window of
+// conferences on their way holds no more of them than a page of each; the
+// reports stay whole, one write each, as they always were. A file rewritten
+// in place takes its content only whole, at its commit, so it is built in
+// its writer's buffer as a report is. Conferences are filled on one thread
+// at a time, which the one buffer relies on.
+void stream_added_file(ReportWriter* writer) {
+  static std::array<char, kStreamedPartSize> buffer;
+  const bool added =
+      writer->kind == FileKind::kText || writer->kind == FileKind::kHtml;
+  if (added && !replacement_result(&writer->file).in_place) {
+    writer_stream_through(writer, buffer.data(), buffer.size());
+  }
+}
+
+}  // namespace
+
 void fill_reports(const ConferenceView& view, PreparedReports* prepared) {
   FileSet& files = prepared->files;
   for (int i = 0; i < files.opened; ++i) {
     ReportWriter* writer = &files.writers[i];
+    stream_added_file(writer);
     file_kind_row(files.kinds[i]).render.conference(writer, view);
     // A new file takes it now; one rewritten in place keeps its old content
     // until it is put in place, after the file before it.

@@ -40,6 +40,11 @@ void writer_start(ReportWriter* writer, FileKind kind, char separator,
                  streamed ? hand_over_part : hand_over_whole, writer};
 }
 
+void writer_stream_through(ReportWriter* writer, char* buffer, size_t size) {
+  writer->streamed = true;
+  writer->sink = ReportSink{buffer, size, 0, hand_over_part, writer};
+}
+
 void writer_flush(ReportWriter* writer) { sink_finish(&writer->sink); }
 
 void put_byte(ReportWriter* writer, char c) { sink_put(&writer->sink, c); }

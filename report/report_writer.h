@@ -64,6 +64,13 @@ struct ConferenceView {
 void writer_start(ReportWriter* writer, FileKind kind, char separator,
                   bool streamed);
 
+/// Makes `writer`, opened and not yet written, hand its file its content in
+/// parts through `buffer` (`size` bytes, the caller's) instead of its own:
+/// a file whose content need not wait for its commit (not rewritten in
+/// place) is then written as it is drawn, and the writer's own buffer is
+/// never touched.
+void writer_stream_through(ReportWriter* writer, char* buffer, size_t size);
+
 /// Hands what the buffer holds to the file: the whole content of a file
 /// that is not streamed, or its next part.
 void writer_flush(ReportWriter* writer);

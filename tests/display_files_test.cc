@@ -221,6 +221,28 @@ TEST(DisplayFilesTest, TheBoardRunWritesWhatEachConferencesOwnRunWrites) {
   }
 }
 
+// A text and a page with another link are rewritten in place, whole: built
+// in the writer's buffer as a report is, where a new file is written as it
+// is drawn.
+TEST(DisplayFilesTest, ATextAndAPageRewrittenInPlaceAreWhole) {
+  const Board board;
+  for (const char* name : {"DIR1.txt", "DIR1.html"}) {
+    write_file(board.dir / name, std::string(300000, 'x'));
+    std::filesystem::create_hard_link(
+        board.dir / name, board.dir / ("linked-" + std::string(name)));
+  }
+  const ChildOutcome outcome =
+      run_detached({board.program, "1", "--utf8", "--html"}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
+  EXPECT_EQ(read_file(board.dir / "linked-DIR1.txt"), kTestBoardText);
+  EXPECT_EQ(read_file(board.dir / "linked-DIR1.html"), kTestBoardPage);
+  EXPECT_EQ(read_file(board.dir / "DIR1.html"), kTestBoardPage);
+  EXPECT_TRUE(contains(outcome.standard_error,
+                       "■ File written successfully - DIR1.html\n"
+                       "  rewritten in place: "))
+      << outcome.standard_error;
+}
+
 // The first file of a conference's set that fails ends the set: the files
 // after it keep their old content, and the run fails.
 TEST(DisplayFilesTest, AFailedTextEndsItsConferencesFiles) {
