@@ -143,7 +143,7 @@ BENCH_BUILD ?= build-bench
 bench:
 	tools/setup.sh libbenchmark-dev
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fylox fylox-board fylox_run_once fylox_read_floor fylox_attribution_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fylox fylox-board fylox_run_once fylox_read_floor fylox_durable_floor fylox_attribution_bench
 	bench/run.sh $(BENCH_BUILD)
 
 # The pictures of the README, from runs of the sample board: the ANSI

@@ -11,8 +11,9 @@
 # floor of only reading the file there, a cold cache); the board-wide run
 # on 50 conferences against a loop of single runs and one single run; the
 # board-wide run of 1,000 conferences and a small filebase against one
-# single run there, and again over its own unchanged reports; and the
-# micro-benchmark of the scan's inner step.
+# single run there, and again over its own unchanged reports; --all
+# --utf8 --html there against --all and the disk's floor of the files it
+# adds; and the micro-benchmark of the scan's inner step.
 #
 #   bench/run.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -192,6 +193,30 @@ report "fylox 1 (2 reports)" "$log.manyone"
 ratio "fylox --all / fylox 1" "$log.many" "$log.manyone"
 report "fylox --all --keep-unchanged, same" "$log.manykeep"
 ratio "  --keep-unchanged / --all" "$log.manykeep" "$log.many"
+
+# The text and the page of each conference: --all --utf8 --html against
+# --all, run by run, beside the disk's own cost of the 2,000 more durable
+# replacements (tools/durable_floor.c, as many at once as the run flushes,
+# files of their mean size). The budget: within 1.1 times --all plus that.
+for ((i = 0; i < 5; i++)); do
+  "$run_once" --log "$log" --dir "$many" -- ./fylox --all --utf8 --html >>"$log.display"
+  "$run_once" --log "$log" --dir "$many" -- ./fylox --all >>"$log.plainall"
+done
+extra=$(cat "$many"/DIR*.txt "$many"/DIR*.html | wc -c)
+files=$(ls "$many" | grep -c '^DIR[0-9]*\.\(txt\|html\)$')
+floor_dir=$(mktemp -d)
+for ((i = 0; i < 5; i++)); do
+  "$build/fylox_durable_floor" "$floor_dir" "$files" $((extra / files)) 32 >>"$log.floor"
+done
+rmdir "$floor_dir"
+echo "1,000 conferences: the text and the page of each, medians of 5 runs"
+report "fylox --all --utf8 --html" "$log.display"
+report "fylox --all" "$log.plainall"
+printf '%-34s wall %8.4f s\n' "durable floor of $files more files" "$(median <"$log.floor")"
+printf 'paired --utf8 --html / --all       wall %8.3f\n' "$(paired "$log.display" "$log.plainall")"
+awk -v a="$(column "$log.display" 1)" -v b="$(column "$log.plainall" 1)" \
+    -v f="$(median <"$log.floor")" \
+    'BEGIN { printf "budget 1.1 x (--all + floor)       wall %8.4f s   used %5.1f%%\n", 1.1 * (b + f), 100 * a / (1.1 * (b + f)) }'
 
 if [ -x "$build/fylox_attribution_bench" ]; then
   "$build/fylox_attribution_bench" --benchmark_min_time=0.5

@@ -46,7 +46,8 @@ add_executable(fylox-board tools/board_writer.cc)
 target_link_libraries(fylox-board PRIVATE fylox_board_records)
 
 # Benchmarks (`make bench`, POSIX): a runner that times whole runs of a
-# command, the floor of reading a filebase on threads, and a micro-benchmark of the scan's inner step when Google
+# command, the floor of reading a filebase on threads, the floor of durable
+# replacements, and a micro-benchmark of the scan's inner step when Google
 # Benchmark is there.
 if(NOT WIN32)
   add_executable(fylox_run_once bench/run_once.cc)
@@ -54,6 +55,10 @@ if(NOT WIN32)
   add_executable(fylox_read_floor bench/read_floor.cc)
   find_package(Threads REQUIRED)
   target_link_libraries(fylox_read_floor PRIVATE Threads::Threads)
+  # The disk's cost of durable replacements without the program.
+  enable_language(C)
+  add_executable(fylox_durable_floor tools/durable_floor.c)
+  target_link_libraries(fylox_durable_floor PRIVATE Threads::Threads)
   find_package(benchmark QUIET)
   if(benchmark_FOUND)
     add_executable(fylox_attribution_bench bench/attribution_bench.cc)
