@@ -16,6 +16,7 @@
 #include "input/input_findings.h"
 #include "input/record_layout.h"
 #include "platform/file_replacement.h"
+#include "platform/process.h"
 #include "platform/standard_output.h"
 #include "platform/text/ascii.h"
 #include "platform/text/cp437.h"
@@ -62,6 +63,9 @@ void gather(void* /*to*/, const char* text, size_t length) {
 }
 
 constexpr Words kOut = {gather, nullptr};
+
+// Room to build a file in for its size, as a run builds it.
+ReportWriter g_room;
 
 // The board's notes about areas-file lines, each said once for all the
 // conferences it concerns: while a conference's lines are gone through,
@@ -788,6 +792,90 @@ int warn_about_report_plans(const PlannedReports& planned) {
   return warnings;
 }
 
+// What the system's limits leave for the files a run would write: the
+// file-size limit (`ulimit -f`) against each file, and what the file system
+// of the current directory has left against the new files of one set,
+// which a run holds all at once before they take their places. Sizes come
+// from the files as a run would build them; the board's, built before the
+// filebase is counted, are the least they can be.
+struct LimitsSeen {
+  int64_t size_limit;  // -1 for none
+  FreeSpace free;
+  int too_large;  // files past the size limit
+  char first_too_large[kReportNameSize];
+  int64_t too_large_size;
+  int64_t most_bytes;  // the new files of one set, in the file system's blocks
+  int most_files;
+};
+
+LimitsSeen limits_now() {
+  LimitsSeen seen{};
+  seen.size_limit = process_file_size_limit();
+  seen.free = file_system_free_space(".");
+  return seen;
+}
+
+int64_t in_blocks(int64_t size, int64_t block) {
+  if (block <= 1) return size;
+  // Even an empty file's first block is counted: the file system gives
+  // one to a file that is written at all.
+  const int64_t blocks = size <= 0 ? 1 : (size + block - 1) / block;
+  return blocks * block;
+}
+
+void add_set_limits(const PlannedReports& planned,
+                    const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen) {
+  int64_t bytes = 0;
+  int files = 0;
+  for (int i = 0; i < planned.count; ++i) {
+    const ReplacementPlan& plan = planned.plans[i];
+    if (plan.outcome == ReplacementOutcome::kRefused) continue;
+    if (seen->size_limit >= 0 && sizes[i] > seen->size_limit) {
+      if (seen->too_large++ == 0) {
+        std::snprintf(seen->first_too_large, sizeof seen->first_too_large, "%s",
+                      planned.names[i]);
+        seen->too_large_size = sizes[i];
+      }
+    }
+    // A file rewritten in place takes only what it grows by, unknown here.
+    if (plan.outcome == ReplacementOutcome::kReplaced) {
+      bytes += in_blocks(sizes[i], seen->free.block);
+      ++files;
+    }
+  }
+  if (bytes > seen->most_bytes) seen->most_bytes = bytes;
+  if (files > seen->most_files) seen->most_files = files;
+}
+
+// Each limit a run would meet, as the failure of its first file there;
+// `run` names the run ("a run", "--all"). How many warnings.
+int warn_about_limits(const LimitsSeen& seen, const char* run) {
+  int warnings = 0;
+  if (seen.too_large > 0) {
+    ++warnings;
+    say("warning: ");
+    say_reports_named(seen.first_too_large, seen.too_large);
+    say(" could not be written, so %s fails: file too large (%" PRId64
+        " bytes, past the file-size limit of %" PRId64 ", ulimit -f)\n",
+        run, seen.too_large_size, seen.size_limit);
+  }
+  if (seen.free.known && seen.most_bytes > seen.free.bytes) {
+    ++warnings;
+    say("warning: the new files would not fit, so %s fails: disk full (they "
+        "take %" PRId64
+        " bytes at the least, and the current directory's "
+        "file system has %" PRId64 " left)\n",
+        run, seen.most_bytes, seen.free.bytes);
+  } else if (seen.free.files_known && seen.most_files > seen.free.files) {
+    ++warnings;
+    say("warning: the new files would not fit, so %s fails: disk full (%d "
+        "new files, and the current directory's file system has room for "
+        "%" PRId64 " more)\n",
+        run, seen.most_files, seen.free.files);
+  }
+  return warnings;
+}
+
 // The report side of the whole board, summed up: how many reports would
 // be created, replaced, rewritten in place or refused. Each refusal is a
 // warning of its own, but those of a directory that may not be written
@@ -1142,11 +1230,26 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
     BoardReports reports{};
     const SetKinds set = conference_set(outputs, true);
     PlannedReports planned;
+    LimitsSeen seen = limits_now();
     for (int64_t n = 0; n < shown; ++n) {
       if (!read_board_conference(run, n)) return 1;
       if (!conference_is_listed(run->areas)) continue;
       plan_conference_set(static_cast<int16_t>(n), set, rules, &planned);
       add_report_plans(planned, "--all", &reports);
+      // Its files' least sizes: titled as a run titles them, with no file
+      // counted yet.
+      const int error = read_area_titles(&run->files, &run->areas);
+      if (error != 0) {
+        report_areas_read_error(run->files, error);
+        return 1;
+      }
+      int64_t sizes[kMostSetFiles] = {};
+      measure_conference_set(
+          ConferenceView{static_cast<int16_t>(n),
+                         conference_name(run->conference), &run->areas,
+                         sum_totals(run->areas)},
+          set, rules.separator, &g_room, sizes);
+      add_set_limits(planned, sizes, &seen);
     }
     // Then the board's own files, after the last conference as --all
     // writes them.
@@ -1154,6 +1257,7 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
     add_report_plans(planned, "a run", &reports);
     say_board_reports(reports);
     warnings += reports.warnings + (reports.unwritable_directory.count > 0);
+    warnings += warn_about_limits(seen, "--all");
   }
 
   // Untitled codes are counted as the lines below list them: each code
@@ -1240,7 +1344,19 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   int warnings = warn_about_inputs(run->files, faults);
   int notes = input_note_count(faults);
   warnings += warn_if_refused(conference_number, table);
-  if (is_listed) warnings += warn_about_report_plans(planned);
+  if (is_listed) {
+    warnings += warn_about_report_plans(planned);
+    // The files as the run would build them, from the counts above.
+    const SetKinds set = conference_set(outputs, false);
+    int64_t sizes[kMostSetFiles] = {};
+    measure_conference_set(
+        ConferenceView{conference_number, conference_name(run->conference),
+                       &table, sum_totals(table)},
+        set, run->files.separator, &g_room, sizes);
+    LimitsSeen seen = limits_now();
+    add_set_limits(planned, sizes, &seen);
+    warnings += warn_about_limits(seen, "a run");
+  }
   notes += warn_about_slots(*run, -1);
   notes += warn_about_area_lines(run, -1, &last_title);
   notes += warn_about_titles(table, -1, last_title);

@@ -98,6 +98,17 @@ bool file_identity_at(const char* path, FileIdentity* identity);
 /// no report may be it. False for a terminal, a pipe, a device or none.
 bool file_identity_of_standard_stream(int stream, FileIdentity* identity);
 
+/// What the file system that holds `directory` has left for the running
+/// user: bytes, and files (inodes) where it counts them.
+struct FreeSpace {
+  bool known;
+  int64_t bytes;
+  int64_t block;  // the unit a file takes its room in
+  bool files_known;
+  int64_t files;
+};
+FreeSpace file_system_free_space(const char* directory);
+
 /// Why an operation failed, from the system's error number, in words that
 /// are the same on every system for the failures a sysop meets ("no such
 /// file", "permission denied", "disk full", ...) and the system's own

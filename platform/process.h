@@ -1,6 +1,8 @@
 #ifndef FYLOX_PLATFORM_PROCESS_H_
 #define FYLOX_PLATFORM_PROCESS_H_
 
+#include <cstdint>
+
 /// What the process needs in place before it shows or opens anything.
 ///
 /// Started from a script with a standard stream closed (`>&-`), the first
@@ -16,5 +18,9 @@ void process_start();
 /// system lets it (the soft limit to the hard one), and returns the limit
 /// now: a large number where the system sets no such limit.
 long raise_open_file_limit();
+
+/// The largest file the process may write, in bytes (`ulimit -f`); -1
+/// where there is no such limit.
+int64_t process_file_size_limit();
 
 #endif  // FYLOX_PLATFORM_PROCESS_H_

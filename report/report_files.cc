@@ -353,6 +353,18 @@ void fill_reports(const ConferenceView& view, PreparedReports* prepared) {
   }
 }
 
+void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
+                            char separator, ReportWriter* room,
+                            int64_t (&sizes)[kMostSetFiles]) {
+  for (int i = 0; i < kinds.count; ++i) {
+    writer_start(room, kinds.kinds[i], separator, false);
+    file_kind_row(kinds.kinds[i]).render.conference(room, view);
+    // Still in the buffer, which holds any conference's file whole: never
+    // handed to a file.
+    sizes[i] = static_cast<int64_t>(room->sink.used);
+  }
+}
+
 void prepare_reports(const ConferenceView& view, const SetKinds& set,
                      const ReportRules& rules, PreparedReports* prepared) {
   open_reports(view.number, set, rules, prepared);

@@ -178,6 +178,13 @@ void plan_conference_set(int16_t conference_number, const SetKinds& set,
 void plan_board_set(const SetKinds& set, const ReportRules& rules,
                     PlannedReports* planned);
 
+/// How many bytes each file of conference `view`'s set `kinds` holds, as
+/// fill_reports would write it with `separator`, built in `room` one after
+/// the other; no file is opened or touched.
+void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
+                            char separator, ReportWriter* room,
+                            int64_t (&sizes)[kMostSetFiles]);
+
 /// Writes DIR<n> and then DIR<n>G for `table` and its `totals`, each
 /// replacing any earlier file of its name only once it is complete, and
 /// reports each on the console. A file that may not be written or fails to

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -385,6 +386,62 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
           c.reports)
           << ran.standard_error;
       EXPECT_EQ(std::filesystem::exists(board.dir / "DIR1"), c.reports);
+    }
+  }
+}
+
+// The limits a run meets, which the check sees first: a file-size limit
+// below a report's size, and a display file system without room for the
+// new files. Both forms of the check fail as the run does.
+TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
+  for (const bool whole_board : {false, true}) {
+    SCOPED_TRACE(whole_board ? "--all" : "1");
+    const std::string check = whole_board ? "--check" : "--check 1";
+    const std::string run = whole_board ? "--all" : "1";
+    {
+      const CleanBoard board;
+      // Both statuses, the check's output, then the run's console.
+      const ChildOutcome outcome = run_detached(
+          {"/bin/sh", "-c",
+           "trap '' XFSZ; ulimit -f 1; \"$0\" " + check + "; c=$?; \"$0\" " +
+               run + " 2>&1; echo \"statuses $c $?\"",
+           board.program},
+          board.dir.path);
+      EXPECT_TRUE(contains(outcome.standard_output, "statuses 1 1\n"))
+          << outcome.standard_output;
+      EXPECT_TRUE(contains(outcome.standard_output,
+                           "could not be written, so " +
+                               std::string(whole_board ? "--all" : "a run") +
+                               " fails: file too large ("))
+          << outcome.standard_output;
+      EXPECT_TRUE(contains(outcome.standard_output, "  file too large\n"));
+    }
+    {
+      const CleanBoard board;
+      const TempDirectory display;
+      if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs " +
+                                           display.path + " 2>/dev/null")
+                                              .c_str()) != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+      }
+      // Fill what is left; tmpfs counts whole pages.
+      write_file(display / "filler", std::string(4 * 4096, 'f'));
+      const ChildOutcome checked = run_detached(
+          whole_board ? std::vector<std::string>{board.program, "--check"}
+                      : std::vector<std::string>{board.program, "--check", "1"},
+          display.path);
+      const ChildOutcome ran = run_detached(
+          {board.program, whole_board ? "--all" : "1"}, display.path);
+      std::system(("umount " + display.path).c_str());
+      EXPECT_EQ(checked.exit_code, 1);
+      EXPECT_TRUE(contains(checked.standard_output,
+                           "warning: the new files would not fit, so " +
+                               std::string(whole_board ? "--all" : "a run") +
+                               " fails: disk full ("))
+          << checked.standard_output;
+      EXPECT_EQ(ran.exit_code, 1);
+      EXPECT_TRUE(contains(ran.standard_error, "  disk full\n"))
+          << ran.standard_error;
     }
   }
 }

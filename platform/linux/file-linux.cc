@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -275,6 +276,24 @@ bool file_identity_of_standard_stream(int stream, FileIdentity* identity) {
   *identity = FileIdentity{static_cast<uint64_t>(info.st_dev),
                            static_cast<uint64_t>(info.st_ino)};
   return true;
+}
+
+FreeSpace file_system_free_space(const char* directory) {
+  struct statvfs info {};
+  if (::statvfs(directory, &info) != 0) return FreeSpace{};
+  // The superuser may take the blocks and files kept back from others.
+  const bool privileged = ::geteuid() == 0;
+  const auto blocks = privileged ? info.f_bfree : info.f_bavail;
+  const auto files = privileged ? info.f_ffree : info.f_favail;
+  FreeSpace free{};
+  free.known = true;
+  free.bytes =
+      static_cast<int64_t>(blocks) * static_cast<int64_t>(info.f_frsize);
+  free.block = static_cast<int64_t>(info.f_bsize > 0 ? info.f_bsize : 1);
+  // A file system that does not count its files says it has none.
+  free.files_known = info.f_files != 0;
+  free.files = static_cast<int64_t>(files);
+  return free;
 }
 
 const int kFileInputOutputError = EIO;

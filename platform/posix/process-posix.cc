@@ -35,3 +35,14 @@ long raise_open_file_limit() {
              ? kMost
              : static_cast<long>(limit.rlim_cur);
 }
+
+int64_t process_file_size_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
+    return -1;
+  }
+  return limit.rlim_cur > static_cast<rlim_t>(INT64_MAX)
+             ? -1
+             : static_cast<int64_t>(limit.rlim_cur);
+}

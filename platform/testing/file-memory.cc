@@ -137,6 +137,8 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
 // Held in memory, the streams are no files.
 bool file_identity_of_standard_stream(int, FileIdentity*) { return false; }
 
+FreeSpace file_system_free_space(const char*) { return FreeSpace{}; }
+
 const int kFileInputOutputError = 5;
 const int kFileNotRegular = -2;
 const int kFileIsDirectory = 21;

@@ -142,6 +142,19 @@ bool file_identity_of_standard_stream(int stream, FileIdentity* identity) {
   return true;
 }
 
+FreeSpace file_system_free_space(const char* directory) {
+  ULARGE_INTEGER available;
+  FreeSpace free{};
+  if (!::GetDiskFreeSpaceExA(directory, &available, nullptr, nullptr)) {
+    return free;
+  }
+  free.known = true;
+  free.bytes = static_cast<int64_t>(available.QuadPart);
+  free.block = 4096;  // NTFS's cluster, as it is formatted by default
+  // NTFS counts no files apart.
+  return free;
+}
+
 const int kFileInputOutputError = ERROR_IO_DEVICE;
 // No system error has these numbers.
 const int kFileNotRegular = -2;
