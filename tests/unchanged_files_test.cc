@@ -202,12 +202,11 @@ TEST(UnchangedFilesTest, ASecondIdenticalRunLeavesEveryFileAsItWas) {
 
   const std::map<std::string, Stamp> before = aged_stamps(shown);
   const std::string trace = display / "strace.log";
-  std::vector<std::string> traced = {"/usr/bin/strace",
-                                     "-f",
-                                     "-qq",
-                                     "-o",
-                                     trace,
-                                     "-e",
+  std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-qq",
+                                     // LeakSanitizer cannot run under ptrace
+                                     // and fails a traced sanitizer build.
+                                     "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
+                                     trace, "-e",
                                      "trace=%file,%desc,sync_file_range"};
   traced.insert(traced.end(), run.begin(), run.end());
   if (::access("/usr/bin/strace", X_OK) != 0) {
