@@ -437,13 +437,30 @@ TEST(NightlyTest, ARotationDuringAFailingNightStillMailsTheFailure) {
 }
 
 // Two nights started together: one lists the board, the other finds the
-// log held and is skipped.
+// log held and is skipped. The program on the job's PATH waits at a gate
+// until both jobs have reached it, so that a slow start of the second
+// cannot let the first end before it.
 TEST(NightlyTest, TwoNightsStartedTogetherListOnce) {
   NightlyBoard board;
+  const std::string gate = board.root / "gate";
+  const std::string wrapper = board.root / "bin/fylox";
+  ASSERT_EQ(::unlink(wrapper.c_str()), 0);
+  write_file(wrapper, "#!/bin/sh\nwhile [ ! -e '" + gate +
+                          "' ]; do sleep 0.01; done\nexec '" + kBinary +
+                          "' \"$@\"\n");
+  ASSERT_EQ(::chmod(wrapper.c_str(), 0755), 0);
   RunningChild first = board.start_night();
   RunningChild second = board.start_night();
   ASSERT_GT(first.pid, 0);
   ASSERT_GT(second.pid, 0);
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((process_in_session("fylox", first.pid) < 0 ||
+          process_in_session("fylox", second.pid) < 0) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  write_file(gate, "");
   ChildOutcome outcomes[] = {finish(first), finish(second)};
   if (outcomes[0].exit_code == 75) std::swap(outcomes[0], outcomes[1]);
   EXPECT_EQ(outcomes[0].exit_code, 0);
