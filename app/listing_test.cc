@@ -583,4 +583,27 @@ TEST(ListingTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
   expect_kept(changed.shown);
 }
 
+// How many conferences' sets are on their way at once: three descriptors
+// a file, the board's set taken off first, at least one conference, and
+// never more files than a window of reports.
+TEST(ListingTest, TheWindowCountsEveryFileOfTheSetsOnTheirWay) {
+  const struct {
+    long limit;
+    int set_files;
+    int board_files;
+    size_t window;
+  } cases[] = {
+      {1024, 2, 0, kBoardWindow},  // the default soft limit raised: all 64
+      {100, 2, 0, 14},             // (100 - 16) / 6
+      {100, 2, 3, 12},             // (100 - 16 - 9) / 6
+      {100, 5, 5, 4},              // (100 - 16 - 15) / 15
+      {30, 5, 5, 1},               // none fits: one at a time
+      {1 << 20, 5, 5, 2 * kBoardWindow / 5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(listing_window(c.limit, c.set_files, c.board_files), c.window)
+        << c.limit << " " << c.set_files << " " << c.board_files;
+  }
+}
+
 }  // namespace
