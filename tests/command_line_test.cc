@@ -70,7 +70,7 @@ TEST(CommandLineTest, WhatIsNotAConferenceNumberIsRefused) {
     {{"--check", "abc"}, 1, "fylox: 'abc' " + not_a_number, ""},
     {{"--check", "--chek"}, 1, "fylox: unknown option '--chek'", ""},
     {{"--chek", "1"}, 1, "fylox: unknown option '--chek'", ""},
-    {{"--chek"}, 1, "fylox: unknown option '--chek'; see 'fylox --help'\n", ""},
+    {{"--chek"}, 1, "fylox: unknown option '--chek'; see 'fylox --help'", ""},
 #if defined(_WIN32)
     {{"/h"}, 1, "fylox: '/h' " + not_a_number, ""},
     {{"/all"}, 1, "fylox: '/all' " + not_a_number, ""},
@@ -90,18 +90,24 @@ TEST(CommandLineTest, AnArgumentIsShownWithItsControlBytesAsGlyphs) {
   const ListableBoard board;
   const std::string forged = "1\n? Error reading file\x1b[31m";
   const std::string shown = "1\xE2\x97\x99? Error reading file\xE2\x86\x90[31m";
+  // Standard error in text mode ends a line in CR LF on Windows.
+#if defined(_WIN32)
+  const std::string end = "\r\n";
+#else
+  const std::string end = "\n";
+#endif
   const struct {
     std::vector<std::string> arguments;
     std::string error;
   } cases[] = {
       {{forged},
-       "fylox: '" + shown +
-           "' is not a conference number; see 'fylox --help'\n"},
+       "fylox: '" + shown + "' is not a conference number; see 'fylox --help'" +
+           end},
       {{"--check", forged},
-       "fylox: '" + shown +
-           "' is not a conference number; see 'fylox --help'\n"},
+       "fylox: '" + shown + "' is not a conference number; see 'fylox --help'" +
+           end},
       {{"--" + forged},
-       "fylox: unknown option '--" + shown + "'; see 'fylox --help'\n"},
+       "fylox: unknown option '--" + shown + "'; see 'fylox --help'" + end},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = c.arguments;
