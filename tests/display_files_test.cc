@@ -261,4 +261,27 @@ TEST(DisplayFilesTest, AFailedTextEndsItsConferencesFiles) {
   EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
 }
 
+// The check plans them in the run's order, and counts them for the board.
+TEST(DisplayFilesTest, TheCheckPlansThemAsARunWouldWriteThem) {
+  const Board board;
+  write_file(board.dir / "DIR1.html", "old page");
+  const ChildOutcome one = run_detached(
+      {board.program, "--check", "1", "--html", "--utf8"}, board.dir.path);
+  EXPECT_TRUE(contains(one.standard_output,
+                       as_standard_output("  DIR1G   created\n"
+                                          "  DIR1.txt created\n"
+                                          "  DIR1.html replaced\n\n")))
+      << one.standard_output;
+  const ChildOutcome whole =
+      run_detached({board.program, "--check", "--summary", "--utf8", "--html"},
+                   board.dir.path);
+  // Two listed conferences of four files each, and the board's four.
+  EXPECT_TRUE(contains(whole.standard_output,
+                       "11 created, 1 replaced, 0 rewritten in place, "
+                       "0 refused"))
+      << whole.standard_output;
+  EXPECT_EQ(read_file(board.dir / "DIR1.html"), "old page");
+  EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{"DIR1.html"});
+}
+
 }  // namespace
