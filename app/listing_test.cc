@@ -607,3 +607,64 @@ TEST(ListingTest, TheWindowCountsEveryFileOfTheSetsOnTheirWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board listed again over its own files, leaving alone those that
+// would not change, in passes of a few codes each (so that the opener
+// opens a pass's first reports while each scan runs) and with the scan
+// in shares: every file is left as it was, and after one conference's
+// counts change, only its files and the board's are written.
+TEST(ListingTest, FilesThatWouldNotChangeAreLeftAlone) {
+  TempDirectory temp;
+  BoardFiles board;
+  constexpr int kConferences = 24;
+  for (int n = 0; n < kConferences; ++n) {
+    const std::string own = "C" + std::to_string(n);
+    board.conference_data +=
+        conference_record("Conference " + std::to_string(n), {own, "ALL"});
+    board.areas += own + std::string(5 - own.size(), ' ') + "Own " + own + "\n";
+    board.filebase += filebase_records(n + 1, own);
+  }
+  board.filebase += filebase_records(7, "ALL");
+  const std::string program = lay_out_board(temp.path, board);
+  Outputs outputs{};
+  outputs.summary = true;
+  outputs.json = true;
+  outputs.keep_unchanged = true;
+  const auto count_of = [](const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  in_directory(temp.path, [&] {
+    const Selection all{true, 0, outputs};
+    ASSERT_EQ(list_with_limits(program, all, 6, 3).status, 0);
+    const Outcome same = list_with_limits(program, all, 6, 3);
+    EXPECT_EQ(same.status, 0) << same.shown;
+    EXPECT_EQ(count_of(same.shown, "File unchanged"), 2u * kConferences + 3);
+    EXPECT_EQ(count_of(same.shown, "File written"), 0u) << same.shown;
+    EXPECT_EQ(count_of(same.shown,
+                       "reports up to date for 24 conferences: 0 "
+                       "written, 51 unchanged"),
+              1u);
+
+    write_file(temp / "FILES.DAT",
+               read_file(temp / "FILES.DAT") + filebase_records(2, "C17"));
+    const Outcome changed = list_with_limits(program, all, 6, 3);
+    EXPECT_EQ(changed.status, 0) << changed.shown;
+    EXPECT_EQ(count_of(changed.shown, "File written successfully - DIR17\n"),
+              1u);
+    EXPECT_EQ(count_of(changed.shown, "File written successfully - DIR17G"),
+              1u);
+    EXPECT_EQ(count_of(changed.shown, "File written successfully - DIRALL"),
+              3u);
+    EXPECT_EQ(count_of(changed.shown, "File written"), 5u) << changed.shown;
+  });
+  EXPECT_EQ(file_names_in(temp.path).size(), 4u + 2 * kConferences + 3);
+}
+
+}  // namespace
