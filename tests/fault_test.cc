@@ -919,7 +919,9 @@ TEST(FaultTest, AnInterruptThatWaitsForAStalledRewriteSaysSoAndCanBeCut) {
     RunningChild child = start_detached(
         with_shim({"FYLOX_SIGNAL_AT_TRUNCATE=" + std::to_string(SIGTERM),
                    second ? "FYLOX_SLOW_US=20000000" : "FYLOX_SLOW_US=2600000"},
-                  {"./fylox", "1"}),
+                  second ? std::vector<std::string>{"./fylox", "--log",
+                                                    "run.log", "1"}
+                         : std::vector<std::string>{"./fylox", "1"}),
         board.dir.path);
     ASSERT_TRUE(read_console_until(child, waiting))
         << child.outcome.standard_error;
@@ -929,19 +931,22 @@ TEST(FaultTest, AnInterruptThatWaitsForAStalledRewriteSaysSoAndCanBeCut) {
     const std::string ansi = read_file(board.dir / "DIR1G");
     EXPECT_EQ(ansi, old) << "no rewrite begins after the signal";
     if (second) {
-      EXPECT_TRUE(ends_with(outcome.standard_error,
-                            "\n" + waiting +
-                                "! SIGINT ends the wait: DIR1 is left as it "
-                                "is\n"))
+      const std::string given_up =
+          "\n" + waiting + "! SIGINT ends the wait: DIR1 is left as it is\n";
+      EXPECT_TRUE(ends_with(outcome.standard_error, given_up))
           << outcome.standard_error;
+      // The log file says the same.
+      const std::string log = read_file(board.dir / "run.log");
+      EXPECT_TRUE(ends_with(log, given_up)) << log;
     } else {
       EXPECT_TRUE(ends_with(outcome.standard_error, "\n" + waiting))
           << outcome.standard_error;
       EXPECT_EQ(read_file(board.dir / "DIR1"), kPlainReport);
     }
     EXPECT_EQ(count_of(outcome.standard_error, "Interrupted"), 1u);
-    EXPECT_EQ(other_files(board.dir.path),
-              (std::vector<std::string>{"DIR1", "DIR1G", "shown"}));
+    std::vector<std::string> left = {"DIR1", "DIR1G", "shown"};
+    if (second) left.insert(left.begin() + 2, "run.log");
+    EXPECT_EQ(other_files(board.dir.path), left);
   }
 }
 
