@@ -65,32 +65,6 @@ void in_directory(const std::string& directory, Body body) {
 // A read that fails is no end of file: whichever input it hits, a run of
 // one conference names the file and the system's reason, ends with its
 // closing line and status 1, and writes no report, so the old ones stay.
-// The window of conferences on their way: within the open-file limit at
-// three files open per file of a set, beside the board's set, and never more
-// files at once than a whole window of reports.
-TEST(ListingTest, TheWindowKeepsTheFilesInFlightWithinTheirLimits) {
-  struct Case {
-    long open_file_limit;
-    int set_files;
-    int board_files;
-    size_t window;
-  };
-  const Case cases[] = {
-      {1024, 2, 0, 64},     // the reports alone: the whole window
-      {1024, 4, 4, 32},     // text and page: as many files, half as many sets
-      {1024, 5, 0, 25},     // a single run's five
-      {100, 2, 0, 14},      // (100 - 16) / 6
-      {100, 4, 4, 6},       // (100 - 16 - 12) / 12
-      {20, 4, 4, 1},        // no room: one at a time all the same
-      {1 << 20, 3, 0, 42},  // room galore: the files in flight decide
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(listing_window(c.open_file_limit, c.set_files, c.board_files),
-              c.window)
-        << c.open_file_limit << " " << c.set_files;
-  }
-}
-
 TEST(ListingTest, AFailedReadOfAnyInputEndsTheRunWithoutReports) {
   TempDirectory temp;
   BoardFiles board;
@@ -599,6 +573,9 @@ TEST(ListingTest, TheWindowCountsEveryFileOfTheSetsOnTheirWay) {
       {100, 5, 5, 4},              // (100 - 16 - 15) / 15
       {30, 5, 5, 1},               // none fits: one at a time
       {1 << 20, 5, 5, 2 * kBoardWindow / 5},
+      {1024, 4, 4, kBoardWindow / 2},  // text and page: half as many sets
+      {100, 4, 4, 6},                  // (100 - 16 - 12) / 12
+      {1 << 20, 3, 0, 2 * kBoardWindow / 3},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(listing_window(c.limit, c.set_files, c.board_files), c.window)
