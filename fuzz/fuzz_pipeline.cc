@@ -83,7 +83,7 @@ ListingStorage* fresh_storage() {
 
 // The reports of conferences 0 to `count` - 1 that the board-wide run
 // writes, against those of each conference's own run.
-void check_board_run(int count) {
+void check_board_run(int count, bool warned) {
   ListingStorage* storage = fresh_storage();
   // Few codes at a time now and then, so that the passes are driven too.
   ListingLimits limits = kListingLimits;
@@ -91,7 +91,7 @@ void check_board_run(int count) {
   const int status =
       list_conferences(storage, "/b/fylox.EXE", Selection{true, 0}, limits);
   // Files in memory are always written, so the run fails exactly when it
-  // lists nothing.
+  // lists nothing, or when it warns of its areas file after writing.
   std::vector<std::string> board_reports;
   bool any = false;
   for (int n = 0; n < count; ++n) {
@@ -101,11 +101,15 @@ void check_board_run(int count) {
       board_reports.push_back(report);
     }
   }
-  FUZZ_CHECK(status == (any ? 0 : 1));
+  FUZZ_CHECK(status == (any && !warned ? 0 : 1));
   for (int n = 0; n < count; ++n) {
+    ListingStorage* own = fresh_storage();
+    const int own_status = list_conferences(
+        own, "/b/fylox.EXE", Selection{false, static_cast<int16_t>(n)});
+    // A warned run writes its reports and fails all the same; one that
+    // refuses the conference lists fewer than two areas.
     const bool written =
-        list_conferences(fresh_storage(), "/b/fylox.EXE",
-                         Selection{false, static_cast<int16_t>(n)}) == 0;
+        own_status == 0 || (warned && own->run.areas.count >= 2);
     for (int g = 0; g < 2; ++g) {
       std::string report = "-";
       if (written) {
@@ -153,14 +157,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int conferences =
       static_cast<int>((conference_data.size() + kConferenceRecordSize - 1) /
                        kConferenceRecordSize);
-  check_board_run(conferences);
+  // A filebase without a whole record is refused before any report; an
+  // areas file that starts with a byte-order mark is warned of, and the
+  // run fails after writing its reports.
+  const bool empty = filebase.size() < kFilebaseRecordSize;
+  const bool warned = !empty && areas.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  check_board_run(conferences, warned);
 
   // The run's own stages, in the run's own order.
   ListingStorage* storage = fresh_storage();
   Run* run = &storage->run;
-  if (list_conferences(storage, "/b/fylox.EXE", Selection{false, number}) !=
-      0) {
-    // The one failure a board in memory can give: too few areas.
+  const int status =
+      list_conferences(storage, "/b/fylox.EXE", Selection{false, number});
+  if (empty) {
+    FUZZ_CHECK(status == 1);
+    return 0;
+  }
+  if (status != 0 && (!warned || run->areas.count < 2)) {
+    // The one refusal a board in memory can give besides: too few areas.
     FUZZ_CHECK(run->areas.count < 2);
     return 0;
   }
