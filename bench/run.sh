@@ -9,7 +9,8 @@
 # /bin/true; the peak resident memory on 10,000 and 1,000,000 records; the
 # scan on several threads (10,000,000 records, two processors beside the
 # floor of only reading the file there, a cold cache); the board-wide run
-# on 50 conferences against a loop of single runs and one single run; the
+# on 50 conferences against a loop of single runs and one single run, and
+# with --summary --json against --all and the disk's floor of its files; the
 # board-wide run of 1,000 conferences and a small filebase against one
 # single run there, and again over its own unchanged reports; --all
 # --utf8 --html there against --all and the disk's floor of the files it
@@ -170,6 +171,28 @@ done
 echo "50 conferences, 1,000,000 records, page-cached, medians of 5 runs"
 ratio "loop of 50 runs / fylox --all" "$log.loop" "$log.all"
 ratio "fylox --all / fylox 1" "$log.all2" "$log.one"
+
+# The board's own files: --all --summary --json against --all, run by run,
+# on the same board, beside the disk's cost of the three more durable
+# replacements (flushed together, of their mean size). The budget: within
+# 1.05 times --all, plus that.
+for ((i = 0; i < 5; i++)); do
+  "$run_once" --log "$log" --dir "$board" -- ./fylox --all --summary --json >>"$log.boardset"
+  "$run_once" --log "$log" --dir "$board" -- ./fylox --all >>"$log.all3"
+done
+board_bytes=$(cat "$board"/DIRALL "$board"/DIRALLG "$board"/DIRALL.json | wc -c)
+floor_dir=$(mktemp -d)
+for ((i = 0; i < 5; i++)); do
+  "$build/fylox_durable_floor" "$floor_dir" 3 $((board_bytes / 3)) 3 >>"$log.boardfloor"
+done
+rmdir "$floor_dir"
+report "fylox --all --summary --json" "$log.boardset"
+report "fylox --all" "$log.all3"
+printf '%-34s wall %8.4f s   %d bytes\n' "durable floor of the 3 board files" "$(median <"$log.boardfloor")" "$board_bytes"
+printf 'paired --summary --json / --all    wall %8.3f\n' "$(paired "$log.boardset" "$log.all3")"
+awk -v a="$(column "$log.boardset" 1)" -v b="$(column "$log.all3" 1)" \
+    -v f="$(median <"$log.boardfloor")" \
+    'BEGIN { printf "budget 1.05 x --all + floor        wall %8.4f s   used %5.1f%%\n", 1.05 * b + f, 100 * a / (1.05 * b + f) }'
 
 # What --all costs on a board of many conferences and a small filebase:
 # the one scan is short, and the run is the two reports of each of 1,000
