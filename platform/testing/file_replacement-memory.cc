@@ -106,9 +106,16 @@ void replacement_abandon(FileReplacement* storage) {
 ReplacementResult replacement_result(const FileReplacement* storage) {
   const auto* file =
       std::launder(reinterpret_cast<const Replacement*>(storage->state));
-  return {
-      false,          file->refusal,  0, false, ReplacementReason::kNone, true,
-      file->replaced, file->unchanged};
+  return {false,
+          file->refusal,
+          0,
+          false,
+          ReplacementReason::kNone,
+          true,
+          file->replaced,
+          file->unchanged,
+          false,
+          false};  // never damaged
 }
 
 // A memory file is replaced whole unless it is a kept one.
