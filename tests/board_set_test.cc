@@ -268,6 +268,31 @@ TEST(BoardSetTest, OneConferencesJsonFollowsItsReports) {
 #endif
 }
 
+// A conference a run refuses (too few areas, no record) is refused before
+// any file, its JSON included.
+TEST(BoardSetTest, ARefusedConferenceWritesNoJson) {
+  const SetBoard board;
+  const struct {
+    const char* number;
+    const char* words;
+  } cases[] = {
+      {"1", "! Too few areas!"},
+      {"-3", "! Conference -3 has no record"},
+      {"9", "! Conference 9 has no record"},
+  };
+  for (const auto& c : cases) {
+    const TempDirectory display;
+    const ChildOutcome outcome =
+        run_detached({board.program, c.number, "--json"}, display.path);
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_TRUE(
+        contains(outcome.standard_output + outcome.standard_error, c.words))
+        << outcome.standard_output << outcome.standard_error;
+    EXPECT_EQ(file_names_in(display.path), std::vector<std::string>{});
+  }
+}
+
 // The first file of a set that fails ends its set, the files after it
 // kept as they were; the board's set is written even when a conference's
 // failed, and the count names each.
