@@ -79,6 +79,15 @@ TEST(CommandLineTest, WhatIsNotAConferenceNumberIsRefused) {
 #endif
     // A number in range that the board lacks is its own message.
     {{"32767"}, 1, "! Conference 32767 has no record", ""},
+    // A --log refused, or given with a text that is no number, makes no
+    // log: nothing is written where the run stands.
+    {{"--check", "--log", "x.log"}, 1, "fylox: --check takes no --log", ""},
+    {{"--version", "--log=x.log"}, 1, "--version takes no other argument", ""},
+    {{"all", "--log", "x.log"}, 1, "fylox: 'all' " + not_a_number, ""},
+    {{"--log", "x.log", "--log", "y.log", "1"},
+     1,
+     "fylox: --log given twice",
+     ""},
   };
   for (const Case& c : cases) expect_case(board, c);
 }

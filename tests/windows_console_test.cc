@@ -230,8 +230,11 @@ TEST(WindowsConsoleTest, UnderWineCtrlCEndsTheConsoleWithItsLine) {
       board.path, kWineQuietSeconds);
   ASSERT_EQ(warm.exit_code, 0) << warm.standard_error;
 
+  // With a log file too: the handler ends it with the same line.
   RunningChild child = start_on_terminal(
-      on_xterm(false, {windows.wine, board / "fylox.exe", "0"}), board.path);
+      on_xterm(false,
+               {windows.wine, board / "fylox.exe", "0", "--log", "fylox.log"}),
+      board.path);
   ASSERT_TRUE(read_console_until(child, "processed..."));
   ASSERT_EQ(::write(child.console, "\x03", 1), 1);
   const ChildOutcome outcome = finish(child);
@@ -253,6 +256,13 @@ TEST(WindowsConsoleTest, UnderWineCtrlCEndsTheConsoleWithItsLine) {
       << screen_text(screen);
   EXPECT_EQ(read_file(board / "DIR0"), "old plain");
   EXPECT_EQ(read_file(board / "DIR0G"), "old ansi");
+  const std::string log = read_file(board / "fylox.log");
+  EXPECT_EQ(log.rfind("── ", 0), 0u) << log;
+  EXPECT_TRUE(contains(log, " ── fylox 0 --log fylox.log\n")) << log;
+  const std::string last = "\n! Interrupted by SIGINT\n";
+  EXPECT_TRUE(log.size() >= last.size() &&
+              log.compare(log.size() - last.size(), last.size(), last) == 0)
+      << log;
 }
 
 }  // namespace
