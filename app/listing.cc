@@ -94,12 +94,10 @@ bool named_before_scan(const Selection& selection) {
 // The selection's records read before anything is counted: for one
 // conference, whether it can be listed at all, said with the run's own
 // lines; for the board, how many of its conferences are listed and how
-// many codes they hold. False when the listing ends here, with
-// `*status` its status.
+// many codes they hold. False when the listing ends here, which fails it.
 bool survey(Run* run, const Selection& selection, const SetKinds& set,
             RunFileIdentities* run_files, int* listed, int* count,
-            size_t* codes, int* status) {
-  *status = 1;
+            size_t* codes) {
   if (!selection.whole_board) {
     const ConferenceRead read = read_into_run(run, selection.conference);
     if (read.error != 0) {
@@ -464,7 +462,6 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   int listed = 0;
   int count = 0;
   size_t codes = 0;  // of the listed conferences, each counted where listed
-  int status = 1;
   storage->set = conference_set(selection.outputs, selection.whole_board);
   const SetKinds board =
       selection.whole_board ? board_set(selection.outputs) : SetKinds{};
@@ -472,9 +469,9 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   // so that no two of them are one file, whatever their sets.
   run_files_reset(&storage->run_files);
   if (!survey(run, selection, storage->set, &storage->run_files, &listed,
-              &count, &codes, &status)) {
+              &count, &codes)) {
     close_inputs_shown(&run->files);
-    return status;
+    return 1;
   }
   if (selection.whole_board) {
     run_files_add_set(&storage->run_files, kBoardSetNumber, board);

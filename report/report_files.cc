@@ -443,12 +443,3 @@ int board_files_unchanged(const BoardSet& board) {
 void abandon_board_files(BoardSet* board) { abandon_set(&board->files); }
 
 void remove_stale_reports() { replacement_remove_stale(".", is_output_name); }
-
-int write_reports(int16_t conference_number, const AreaTable& table,
-                  const ConferenceTotals& totals, const ReportRules& rules) {
-  static PreparedReports prepared;  // too large for a stack
-  prepare_reports(ConferenceView{conference_number, "", &table, totals},
-                  reports_only(), rules, &prepared);
-  put_reports_in_place(&prepared);
-  return show_reports(prepared) == 0 ? 0 : 1;
-}

@@ -101,14 +101,14 @@ struct PreparedReports {
 /// once.
 constexpr size_t kBoardWindow = 64;
 
-/// The three steps of write_reports, apart, so that the board-wide run can
-/// build each conference's reports while other threads have the disk take
-/// those built before, many at once, which it does several times faster
-/// than one after the other. Preparing and putting in place show nothing,
-/// and the second may run on any thread; showing shows each report's line,
-/// or its failure, exactly as write_reports does, and returns how many of
-/// the set's files were not written: 0, or the one that failed and those
-/// after it, which it stops. The one that failed, and the words of its reason
+/// Writing a conference's reports in three steps, so that the board-wide
+/// run can build each conference's reports while other threads have the
+/// disk take those built before, many at once, which it does several times
+/// faster than one after the other. Preparing and putting in place show
+/// nothing, and the second may run on any thread; showing shows each
+/// report's line, or its failure, and returns how many of the set's files
+/// were not written: 0, or the one that failed and those after it, which it
+/// stops. The one that failed, and the words of its reason
 /// line, go to `failure` when one is given.
 void prepare_reports(const ConferenceView& view, const SetKinds& set,
                      const ReportRules& rules, PreparedReports* prepared);
@@ -184,14 +184,6 @@ void plan_board_set(const SetKinds& set, const ReportRules& rules,
 void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
                             char separator, ReportWriter* room,
                             int64_t (&sizes)[kMostSetFiles]);
-
-/// Writes DIR<n> and then DIR<n>G for `table` and its `totals`, each
-/// replacing any earlier file of its name only once it is complete, and
-/// reports each on the console. A file that may not be written or fails to
-/// be written is reported, with the reason where one is known, and gives 1;
-/// a DIR<n> already written then stays. 0 when both were written.
-int write_reports(int16_t conference_number, const AreaTable& table,
-                  const ConferenceTotals& totals, const ReportRules& rules);
 
 /// Removes the temporary files that report replacements ended by force left
 /// in the current directory more than a day ago (see

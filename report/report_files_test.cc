@@ -20,7 +20,8 @@
 
 namespace {
 
-// Runs write_reports in a fresh directory as the current one.
+// Writes a conference's reports in a fresh directory as the current one,
+// as a run of it alone does: prepared, put in place, shown.
 struct Written {
   int status;
   std::vector<ConsoleOp> console;
@@ -37,7 +38,11 @@ Written write_in(const TempDirectory& temp, int16_t conference,
   Written written;
   ReportRules rules{};
   rules.separator = separator;
-  written.status = write_reports(conference, areas, sum_totals(areas), rules);
+  static PreparedReports prepared;  // too large for a stack
+  prepare_reports(ConferenceView{conference, "", &areas, sum_totals(areas)},
+                  conference_set(Outputs{}, false), rules, &prepared);
+  put_reports_in_place(&prepared);
+  written.status = show_reports(prepared) == 0 ? 0 : 1;
   written.console = recorder_take();
   console_attach(nullptr);
   EXPECT_EQ(::chdir(saved), 0);
