@@ -2,6 +2,7 @@
 #define FYLOX_PLATFORM_SYSTEM_REPLACEMENT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "platform/file_replacement.h"
@@ -55,6 +56,57 @@ struct ReplacementState {
 /// at `offset` that are `data`'s; false too when it cannot be read.
 bool replacement_holds(intptr_t handle, uint64_t offset, const void* data,
                        size_t size);
+
+/// Handing over the content, written once (platform/replacement_writes.cc):
+/// replacement_write and replacement_write_part, and these for each
+/// system's part in an old file left alone.
+
+/// The old file holds the content: nothing of the replacement is done.
+bool replacement_leave_unchanged(FileReplacement* storage);
+/// Gives the new file the first `size` bytes of the old one, open for
+/// reading as `old`, as parts (system_append_part): the content's parts
+/// handed over before the first that differs, which are known only from
+/// it.
+bool replacement_copy_prefix(FileReplacement* storage, intptr_t old,
+                             uint64_t size);
+/// Why a prefix copied from the old file is refused when that file was
+/// written meanwhile: those bytes may be another writer's.
+extern const char kChangedWhileCompared[];
+
+/// Each system's calls under them. Its record, as the state every system
+/// keeps:
+ReplacementState* system_replacement_state(FileReplacement* storage);
+/// Ends the comparing: the old file, open for reading, is closed.
+void system_stop_comparing(ReplacementState* file);
+/// Whether the old file, compared so far, is `size` bytes long, and its
+/// name still leads to it: another run that put its own file there
+/// meanwhile has it replaced.
+bool system_old_file_stands(const ReplacementState& file, uint64_t size);
+/// The content differs from what the old file holds: the replacement is
+/// opened as without SameContent::kKeep, the decisions taken again, and
+/// given the `prefix` bytes found equal so far; false when the open fails,
+/// told as the open's failure, or the prefix could not be given.
+bool system_open_for_content(FileReplacement* storage, uint64_t prefix);
+/// Writes `size` bytes to the new file, after what it holds; false, the
+/// replacement failed, when they could not all be written.
+bool system_write_new(ReplacementState* file, const char* data, size_t size);
+/// A part of content handed over in parts, after those before it: to the
+/// new file, or where the system rewrites such content in place, kept for
+/// the commit (Linux); Windows refuses it there with
+/// kStreamedInPlaceRefusal.
+bool system_append_part(ReplacementState* file, const char* data,
+                        size_t size);
+/// Whether `size` bytes are more than the process may write to a file
+/// (on POSIX a write past the limit would end the program by a signal, or
+/// cut the content short, so none is begun).
+bool system_beyond_size_limit(uint64_t size);
+/// The system's numbers for a content handed over twice, a request to end
+/// the program, a file too large for the limit, and a read that failed
+/// without a number of its own.
+extern const int kSystemInvalidCall;
+extern const int kSystemInterrupted;
+extern const int kSystemFileTooLarge;
+extern const int kSystemReadFault;
 
 /// Gives up the handler's record of the temporary file (which must be done
 /// within the step that removes or renames it).

@@ -31,17 +31,19 @@
 
 using namespace replacing;
 
-namespace {
+const int kSystemInvalidCall = EINVAL;
+const int kSystemInterrupted = EINTR;
+const int kSystemFileTooLarge = EFBIG;
+const int kSystemReadFault = kFileInputOutputError;
 
-// Whether `size` bytes are more than the process may write to a file: a
-// write past the limit would end the program by a signal, or cut the
-// content short, so none is begun.
-bool beyond_size_limit(size_t size) {
+bool system_beyond_size_limit(uint64_t size) {
   rlimit limit{};
   return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
          limit.rlim_cur != RLIM_INFINITY &&
-         static_cast<uint64_t>(size) > static_cast<uint64_t>(limit.rlim_cur);
+         size > static_cast<uint64_t>(limit.rlim_cur);
 }
+
+namespace {
 
 // How many times an open begins again when the old file was replaced
 // while it looked at it: by another run putting its own new report there,
@@ -147,9 +149,14 @@ bool write_all(Replacement* file, int descriptor, const char* at, size_t size) {
   return true;
 }
 
-bool write_to_new_file(Replacement* file, const char* at, size_t size) {
+}  // namespace
+
+bool system_write_new(ReplacementState* state, const char* at, size_t size) {
+  Replacement* file = static_cast<Replacement*>(state);
   return write_all(file, file->handle, at, size);
 }
+
+namespace {
 
 // Content handed over in parts for a file rewritten in place waits in an
 // unnamed file until the commit, which maps it as the content to write:
@@ -166,16 +173,21 @@ int open_spool(const Replacement& file) {
   return ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
+}  // namespace
+
 // A part of the content after those before it: to the new file, or to the
 // spool of a file rewritten in place, made at its first part.
-bool append_part(Replacement* file, const char* at, size_t size) {
-  if (!file->in_place) return write_to_new_file(file, at, size);
+bool system_append_part(ReplacementState* state, const char* at, size_t size) {
+  Replacement* file = static_cast<Replacement*>(state);
+  if (!file->in_place) return system_write_new(file, at, size);
   if (file->spool < 0) {
     file->spool = open_spool(*file);
     if (file->spool < 0) return fail(file, errno);
   }
   return write_all(file, file->spool, at, size);
 }
+
+namespace {
 
 // The spool's content as the content to write, mapped; false when it
 // cannot be.
@@ -200,9 +212,12 @@ void close_spool(Replacement* file) {
   file->spool = -1;
 }
 
+}  // namespace
+
 // Ends the comparing of a file that may be left alone: the old file,
 // open for reading, is closed.
-void stop_comparing(Replacement* file) {
+void system_stop_comparing(ReplacementState* state) {
+  Replacement* file = static_cast<Replacement*>(state);
   if (!file->comparing) return;
   ::close(static_cast<int>(file->reading));
   file->comparing = false;
@@ -214,7 +229,8 @@ void stop_comparing(Replacement* file) {
 // Whether the old file, compared so far, is `size` bytes long, and its
 // name still leads to it: another run that put its own file there
 // meanwhile has it replaced.
-bool old_file_stands(const Replacement& file, uint64_t size) {
+bool system_old_file_stands(const ReplacementState& state, uint64_t size) {
+  const auto& file = static_cast<const Replacement&>(state);
   struct stat info {};
   struct stat named {};
   return ::fstat(static_cast<int>(file.reading), &info) == 0 &&
@@ -224,46 +240,26 @@ bool old_file_stands(const Replacement& file, uint64_t size) {
          named.st_dev == info.st_dev && named.st_ino == info.st_ino;
 }
 
-// The old file holds the content: nothing of the replacement is done.
-bool leave_unchanged(Replacement* file) {
-  stop_comparing(file);
-  file->unchanged = true;
-  return true;
-}
+namespace {
 
-const char kChangedWhileCompared[] =
-    "changed by another program while it was compared";
-
-// Gives the new file the first `size` bytes of the old one, `old`: the
-// content's parts handed over before the first that differs, which are
-// known only from it. The old file must not have changed since it was
-// opened to be compared (`since`, its change time then), or those bytes
-// may be another writer's.
-bool copy_prefix(Replacement* file, int old, uint64_t size,
+// Gives the new file the first `size` bytes of the old one, `old`
+// (replacement_copy_prefix). The old file must not have changed since it
+// was opened to be compared (`since`, its change time then), or those
+// bytes may be another writer's.
+bool copy_prefix(FileReplacement* storage, int old, uint64_t size,
                  const timespec& since) {
-  const File from{true, false, 0, old};
-  char piece[16 * 1024];
-  for (uint64_t at = 0; at < size;) {
-    const size_t wanted = size - at < sizeof piece
-                              ? static_cast<size_t>(size - at)
-                              : sizeof piece;
-    int error = 0;
-    if (file_read_at(&from, static_cast<int64_t>(at), piece, wanted, &error) !=
-        wanted) {
-      return fail(file, error != 0 ? error : kFileInputOutputError);
-    }
-    if (!append_part(file, piece, wanted)) return false;
-    at += wanted;
-  }
-  file->size = static_cast<size_t>(size);
+  if (!replacement_copy_prefix(storage, old, size)) return false;
   struct stat now {};
   if (::fstat(old, &now) != 0 || now.st_ctim.tv_sec != since.tv_sec ||
       now.st_ctim.tv_nsec != since.tv_nsec) {
+    Replacement* file = record_of(storage);
     file->refusal = kChangedWhileCompared;
     return fail(file, 0);
   }
   return true;
 }
+
+}  // namespace
 
 // The content differs from what the old file holds: the replacement is
 // opened as without SameContent::kKeep, the name walked again and the
@@ -272,7 +268,7 @@ bool copy_prefix(Replacement* file, int old, uint64_t size,
 // only once that is done, so that its number stays its own meanwhile.
 // False when the open fails, which is told as the open's failure, or the
 // prefix could not be given.
-bool open_for_content(FileReplacement* storage, uint64_t prefix) {
+bool system_open_for_content(FileReplacement* storage, uint64_t prefix) {
   Replacement* file = record_of(storage);
   char path[kPathCapacity];
   std::snprintf(path, sizeof path, "%s", file->temporary_path);
@@ -285,68 +281,14 @@ bool open_for_content(FileReplacement* storage, uint64_t prefix) {
   file = record_of(storage);
   if (!opened) file->refused = true;
   const bool ready =
-      opened && (prefix == 0 || copy_prefix(file, old, prefix, since));
+      opened && (prefix == 0 || copy_prefix(storage, old, prefix, since));
   ::close(old);
   ::close(directory);
   return ready;
 }
 
-}  // namespace
-
-const char kStreamedInPlaceRefusal[] =
-    "written in parts, so not rewritten in place";
-
-bool replacement_write(FileReplacement* storage, const void* data,
-                       size_t size) {
-  Replacement* file = record_of(storage);
-  if (!file->open || file->failed) return false;
-  if (file->written) return fail(file, EINVAL);  // the content comes once
-  if (interrupt_arrived()) {
-    stop_comparing(file);
-    return fail(file, EINTR);
-  }
-  // The size first: most content that changed has changed it.
-  if (file->comparing) {
-    if (old_file_stands(*file, size) &&
-        replacement_holds(file->reading, 0, data, size)) {
-      file->written = true;
-      return leave_unchanged(file);
-    }
-    if (!open_for_content(storage, 0)) return false;
-    file = record_of(storage);
-  }
-  file->written = true;
-  if (beyond_size_limit(size)) return fail(file, EFBIG);
-  if (file->in_place) {
-    file->content = static_cast<const char*>(data);
-    file->size = size;
-    return true;
-  }
-  return write_to_new_file(file, static_cast<const char*>(data), size);
-}
-
-bool replacement_write_part(FileReplacement* storage, const void* data,
-                            size_t size) {
-  Replacement* file = record_of(storage);
-  if (!file->open || file->failed) return false;
-  if (interrupt_arrived()) {
-    stop_comparing(file);
-    return fail(file, EINTR);
-  }
-  // Compared as it comes, against the old file read in step: the new file
-  // is made at the first part that differs.
-  if (file->comparing) {
-    if (replacement_holds(file->reading, file->compared, data, size)) {
-      file->compared += size;
-      return true;
-    }
-    if (!open_for_content(storage, file->compared)) return false;
-    file = record_of(storage);
-  }
-  // The size so far, of the new file or of the spool.
-  file->size += size;
-  if (beyond_size_limit(file->size)) return fail(file, EFBIG);
-  return append_part(file, static_cast<const char*>(data), size);
+ReplacementState* system_replacement_state(FileReplacement* storage) {
+  return record_of(storage);
 }
 
 bool replacement_commit(FileReplacement* storage) {
@@ -354,8 +296,9 @@ bool replacement_commit(FileReplacement* storage) {
   if (file->unchanged) return true;
   if (file->comparing) {
     // What was handed over matched the old file as far as it went.
-    if (old_file_stands(*file, file->compared)) return leave_unchanged(file);
-    if (!open_for_content(storage, file->compared)) return false;
+    if (system_old_file_stands(*file, file->compared))
+      return replacement_leave_unchanged(storage);
+    if (!system_open_for_content(storage, file->compared)) return false;
     file = record_of(storage);
   }
   if (!file->open) return give_up(file);
@@ -437,7 +380,7 @@ void replacement_abandon(FileReplacement* storage) {
   Replacement* file = record_of(storage);
   close_spool(file);
   if (file->comparing) {
-    stop_comparing(file);
+    system_stop_comparing(file);
   } else if (file->open && file->in_place) {
     ::close(file->handle);
     file->open = false;

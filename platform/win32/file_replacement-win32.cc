@@ -514,10 +514,9 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
                                   : ReplacementOutcome::kReplaced;
 }
 
-namespace {
-
 // Writes `size` bytes of `at` to the new file, after what it holds.
-bool write_to_new_file(Replacement* file, const char* at, size_t size) {
+bool system_write_new(ReplacementState* state, const char* at, size_t size) {
+  Replacement* file = static_cast<Replacement*>(state);
   while (size > 0) {
     DWORD n = 0;
     const DWORD chunk =
@@ -536,14 +535,30 @@ bool write_to_new_file(Replacement* file, const char* at, size_t size) {
   return true;
 }
 
+// No content is kept of content in parts, and a file rewritten in place
+// takes none: a new file another program holds past the retries fails at
+// the commit instead of being rewritten in place.
+bool system_append_part(ReplacementState* file, const char* at, size_t size) {
+  if (file->in_place) {
+    file->refusal = kStreamedInPlaceRefusal;
+    return fail(static_cast<Replacement*>(file), 0);
+  }
+  file->written = true;
+  file->content = nullptr;
+  return system_write_new(file, at, size);
+}
+
 // Ends the comparing of a file that may be left alone: the old file,
 // open for reading, is closed.
-void stop_comparing(Replacement* file) {
+void system_stop_comparing(ReplacementState* state) {
+  Replacement* file = static_cast<Replacement*>(state);
   if (!file->comparing) return;
   ::CloseHandle(reinterpret_cast<HANDLE>(file->reading));
   file->comparing = false;
   file->open = false;
 }
+
+namespace {
 
 // The old file's size and last write time, by its handle; false when the
 // system cannot say.
@@ -562,10 +577,13 @@ bool old_file_state(const Replacement& file, uint64_t* size,
   return true;
 }
 
+}  // namespace
+
 // Whether the old file, compared so far, is `size` bytes long, and its
 // name still leads to it: another run that put its own file there
 // meanwhile has it replaced.
-bool old_file_stands(const Replacement& file, uint64_t size) {
+bool system_old_file_stands(const ReplacementState& state, uint64_t size) {
+  const auto& file = static_cast<const Replacement&>(state);
   uint64_t old_size = 0;
   uint64_t written = 0;
   if (!old_file_state(file, &old_size, &written) || old_size != size) {
@@ -585,57 +603,33 @@ bool old_file_stands(const Replacement& file, uint64_t size) {
   return same;
 }
 
-bool leave_unchanged(Replacement* file) {
-  stop_comparing(file);
-  file->unchanged = true;
-  return true;
-}
+namespace {
 
-const char kChangedWhileCompared[] =
-    "changed by another program while it was compared";
-
-// Gives the new file the first `size` bytes of the old one, `old`: the
-// content's parts handed over before the first that differs, which are
-// known only from it. The old file must not have been written since it
-// was opened to be compared (`since`, its last write time then), or those
-// bytes may be another writer's.
-bool copy_prefix(Replacement* file, const Replacement& old, uint64_t size,
-                 uint64_t since) {
-  if (file->in_place) {
-    file->refusal = kStreamedInPlaceRefusal;
-    return fail(file, 0);
-  }
-  const File from{true, false, 0, old.reading};
-  char piece[16 * 1024];
-  for (uint64_t at = 0; at < size;) {
-    const size_t wanted = size - at < sizeof piece
-                              ? static_cast<size_t>(size - at)
-                              : sizeof piece;
-    int error = 0;
-    if (file_read_at(&from, static_cast<int64_t>(at), piece, wanted, &error) !=
-        wanted) {
-      return fail(file,
-                  static_cast<DWORD>(error != 0 ? error : ERROR_READ_FAULT));
-    }
-    if (!write_to_new_file(file, piece, wanted)) return false;
-    at += wanted;
-  }
-  file->size = static_cast<size_t>(size);
+// Gives the new file the first `size` bytes of the old one, `old`
+// (replacement_copy_prefix). The old file must not have been written since
+// it was opened to be compared (`since`, its last write time then), or
+// those bytes may be another writer's.
+bool copy_prefix(FileReplacement* storage, const Replacement& old,
+                 uint64_t size, uint64_t since) {
+  if (!replacement_copy_prefix(storage, old.reading, size)) return false;
   uint64_t old_size = 0;
   uint64_t written = 0;
   if (!old_file_state(old, &old_size, &written) || written != since) {
+    Replacement* file = record_of(storage);
     file->refusal = kChangedWhileCompared;
     return fail(file, 0);
   }
   return true;
 }
 
+}  // namespace
+
 // The content differs from what the old file holds: the replacement is
 // opened as without SameContent::kKeep, the decisions taken again, and
 // given the `prefix` bytes found equal so far. The old file is closed once
 // that is done. False when the open fails, which is told as the open's
 // failure, or the prefix could not be given.
-bool open_for_content(FileReplacement* storage, uint64_t prefix) {
+bool system_open_for_content(FileReplacement* storage, uint64_t prefix) {
   Replacement* file = record_of(storage);
   char path[kPathCapacity];
   std::snprintf(path, sizeof path, "%s", file->target_path);
@@ -648,74 +642,21 @@ bool open_for_content(FileReplacement* storage, uint64_t prefix) {
   file = record_of(storage);
   if (!opened) file->refused = true;
   const bool ready =
-      opened && (prefix == 0 || copy_prefix(file, old, prefix, since));
+      opened && (prefix == 0 || copy_prefix(storage, old, prefix, since));
   ::CloseHandle(reinterpret_cast<HANDLE>(old.reading));
   return ready;
 }
 
-}  // namespace
+const int kSystemInvalidCall = ERROR_INVALID_PARAMETER;
+const int kSystemInterrupted = ERROR_OPERATION_ABORTED;
+const int kSystemFileTooLarge = ERROR_FILE_TOO_LARGE;
+const int kSystemReadFault = ERROR_READ_FAULT;
 
-bool replacement_write(FileReplacement* storage, const void* data,
-                       size_t size) {
-  Replacement* file = record_of(storage);
-  if (!file->open || file->failed) return false;
-  if (file->written) return fail(file, ERROR_INVALID_PARAMETER);  // once
-  if (interrupt_arrived()) {
-    stop_comparing(file);
-    return fail(file, ERROR_OPERATION_ABORTED);
-  }
-  // The size first: most content that changed has changed it. A file
-  // another program holds is read all the same; equal, it is left alone
-  // without waiting for that program.
-  if (file->comparing) {
-    if (old_file_stands(*file, size) &&
-        replacement_holds(file->reading, 0, data, size)) {
-      file->written = true;
-      return leave_unchanged(file);
-    }
-    if (!open_for_content(storage, 0)) return false;
-    file = record_of(storage);
-  }
-  file->written = true;
-  // Kept for a rewrite in place, which a file held by another program may
-  // still need at the commit.
-  file->content = static_cast<const char*>(data);
-  file->size = size;
-  if (file->in_place) return true;
-  return write_to_new_file(file, file->content, size);
-}
+// Windows sets a process no file-size limit.
+bool system_beyond_size_limit(uint64_t) { return false; }
 
-const char kStreamedInPlaceRefusal[] =
-    "written in parts, so not rewritten in place";
-
-bool replacement_write_part(FileReplacement* storage, const void* data,
-                            size_t size) {
-  Replacement* file = record_of(storage);
-  if (!file->open || file->failed) return false;
-  if (interrupt_arrived()) {
-    stop_comparing(file);
-    return fail(file, ERROR_OPERATION_ABORTED);
-  }
-  // Compared as it comes, against the old file read in step: the new file
-  // is made at the first part that differs.
-  if (file->comparing) {
-    if (replacement_holds(file->reading, file->compared, data, size)) {
-      file->compared += size;
-      return true;
-    }
-    if (!open_for_content(storage, file->compared)) return false;
-    file = record_of(storage);
-  }
-  if (file->in_place) {
-    file->refusal = kStreamedInPlaceRefusal;
-    return fail(file, 0);
-  }
-  // No content is kept: a new file another program holds past the retries
-  // fails at the commit instead of being rewritten in place.
-  file->written = true;
-  file->content = nullptr;
-  file->size += size;
-  return write_to_new_file(file, static_cast<const char*>(data), size);
+ReplacementState* system_replacement_state(FileReplacement* storage) {
+  return record_of(storage);
 }
 
 bool replacement_commit(FileReplacement* storage) {
@@ -723,8 +664,9 @@ bool replacement_commit(FileReplacement* storage) {
   if (file->unchanged) return true;
   if (file->comparing) {
     // What was handed over matched the old file as far as it went.
-    if (old_file_stands(*file, file->compared)) return leave_unchanged(file);
-    if (!open_for_content(storage, file->compared)) return false;
+    if (system_old_file_stands(*file, file->compared))
+      return replacement_leave_unchanged(storage);
+    if (!system_open_for_content(storage, file->compared)) return false;
     file = record_of(storage);
   }
   if (!file->open) return false;
@@ -800,7 +742,7 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
 
 void replacement_abandon(FileReplacement* storage) {
   Replacement* file = record_of(storage);
-  stop_comparing(file);
+  system_stop_comparing(file);
   if (file->open && file->temporary_path[0] != '\0') discard(file);
   file->open = false;
 }
