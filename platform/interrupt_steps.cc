@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/interrupt_line.h"
+#include "platform/log_file.h"
 #include "platform/system_interrupt.h"
 
 namespace {
@@ -62,4 +64,57 @@ bool interrupt_step_under_way(InterruptStepKind* kind, char* room,
     return true;
   }
   return false;
+}
+
+namespace {
+
+// A line of the handler's own, in the log file first.
+void say(const char* text, size_t length, bool last) {
+  log_file_on_interrupt_text(text, length);
+  terminal_on_interrupt_text(text, length, last);
+}
+
+}  // namespace
+
+bool interrupt_wait_for_steps(const std::atomic<int>& steps,
+                              const char* request,
+                              const InterruptWaitCalls& calls, bool* told) {
+  const int64_t tell_at =
+      calls.milliseconds_now() + kInterruptToldWaitMilliseconds;
+  char name[256];
+  bool named = false;
+  char text[kInterruptTextSize];
+  while (steps.load() != 0) {
+    if (!*told && calls.milliseconds_now() >= tell_at) {
+      InterruptStepKind kind = InterruptStepKind::kReplacement;
+      named = interrupt_step_under_way(&kind, name, sizeof name);
+      const size_t length =
+          interrupt_waiting_text(request, kind, named ? name : nullptr, text);
+      // Without its words (a test's console) the interrupt line waits for
+      // the end.
+      if (length > 0) {
+        say(text, length, false);
+        *told = true;
+      }
+    }
+    char room[32];
+    const char* second =
+        *told ? calls.second_request(room, sizeof room) : nullptr;
+    if (second != nullptr) {
+      say(text, interrupt_given_up_text(second, named ? name : nullptr, text),
+          true);
+      return false;
+    }
+    calls.pause();
+  }
+  return true;
+}
+
+void interrupt_say_end(const char* request, bool told) {
+  if (told) {
+    terminal_on_interrupt_text("", 0, true);
+    return;
+  }
+  log_file_on_interrupt(request);
+  terminal_on_interrupt(request);
 }

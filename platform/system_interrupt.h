@@ -1,6 +1,7 @@
 #ifndef FYLOX_PLATFORM_SYSTEM_INTERRUPT_H_
 #define FYLOX_PLATFORM_SYSTEM_INTERRUPT_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,31 @@ void interrupt_forget_step(int slot);
 /// described. Safe in a signal handler; `name` is copied into `room`.
 bool interrupt_step_under_way(InterruptStepKind* kind, char* room,
                               size_t room_size);
+
+/// What the handler's wait asks of its system, each safe in a handler:
+/// the time in milliseconds, a short pause, and the name of a second
+/// request that came meanwhile (in `room`), or null while none has.
+struct InterruptWaitCalls {
+  int64_t (*milliseconds_now)();
+  void (*pause)();
+  const char* (*second_request)(char* room, size_t size);
+};
+
+/// The handler's wait for the steps under way on other threads (`steps`
+/// of them) to end, written once. After kInterruptToldWaitMilliseconds it
+/// says which it waits for (a disk that stalls can hold a rewrite for as
+/// long as it stalls) and sets `told`; from then on a second request gives
+/// up the wait, saying which report it leaves as the step leaves it: false
+/// then. Then, once the files are removed, interrupt_say_end.
+bool interrupt_wait_for_steps(const std::atomic<int>& steps,
+                              const char* request,
+                              const InterruptWaitCalls& calls, bool* told);
+
+/// The handler's last line after a wait that ended by itself: the
+/// interrupt line for `request`, or, where the waiting line was `told`,
+/// only the terminal's reset. In the log file first: it is written at
+/// once, while a terminal nobody reads may keep the handler waiting.
+void interrupt_say_end(const char* request, bool told);
 
 /// The system's removal of a registered file: `name` in the directory the
 /// handle `directory` names, or a whole path where the system takes none.

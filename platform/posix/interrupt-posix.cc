@@ -7,11 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/interrupt_line.h"
-#include "platform/log_file.h"
 #include "platform/posix/termination_signals-posix.h"
 #include "platform/system_interrupt.h"
 
@@ -32,63 +31,28 @@ int64_t milliseconds_now() {
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// A second request that came while the handler runs: the set is masked in
-// it, so the signal waits there. 0 when none has.
-int second_request() {
+// The name of a second request that came while the handler runs: the set
+// is masked in it, so the signal waits there. Null while none has.
+const char* second_request(char* room, size_t size) {
   sigset_t pending;
-  if (::sigpending(&pending) != 0) return 0;
+  if (::sigpending(&pending) != 0) return nullptr;
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (sigismember(&pending, signal_number) == 1 &&
         is_termination_signal(signal_number)) {
-      return signal_number;
+      char name[kSignalNameSize];
+      const char* text = termination_signal_name(signal_number, name);
+      const size_t length = std::min(std::strlen(text), size - 1);
+      std::memcpy(room, text, length);
+      room[length] = '\0';
+      return room;
     }
   }
-  return 0;
+  return nullptr;
 }
 
-// A line of the handler's own, in the log file first: it is written at
-// once, while a terminal nobody reads may keep the handler waiting.
-void say(const char* text, size_t length, bool last) {
-  log_file_on_interrupt_text(text, length);
-  terminal_on_interrupt_text(text, length, last);
-}
-
-// Waits for the steps under way on other threads to end. After a while it
-// says which it waits for (a disk that stalls can hold a rewrite for as
-// long as it stalls), and sets `told`; from then on a second request gives
-// up the wait, saying which report it leaves as the step leaves it: false
-// then.
-bool wait_for_steps(const char* request, bool* told) {
-  const int64_t tell_at = milliseconds_now() + kInterruptToldWaitMilliseconds;
-  char name[256];
-  bool named = false;
-  char text[kInterruptTextSize];
-  while (g_steps.load() != 0) {
-    if (!*told && milliseconds_now() >= tell_at) {
-      InterruptStepKind kind = InterruptStepKind::kReplacement;
-      named = interrupt_step_under_way(&kind, name, sizeof name);
-      const size_t length =
-          interrupt_waiting_text(request, kind, named ? name : nullptr, text);
-      // Without its words (a test's console) the interrupt line waits for
-      // the end.
-      if (length > 0) {
-        say(text, length, false);
-        *told = true;
-      }
-    }
-    const int second = *told ? second_request() : 0;
-    if (second != 0) {
-      char room[kSignalNameSize];
-      say(text,
-          interrupt_given_up_text(termination_signal_name(second, room),
-                                  named ? name : nullptr, text),
-          true);
-      return false;
-    }
-    timespec pause{0, 100 * 1000};
-    ::nanosleep(&pause, nullptr);
-  }
-  return true;
+void pause_a_little() {
+  timespec pause{0, 100 * 1000};
+  ::nanosleep(&pause, nullptr);
 }
 
 void undo_and_reraise(int signal_number) {
@@ -104,19 +68,15 @@ void undo_and_reraise(int signal_number) {
   char room[kSignalNameSize];
   const char* name = termination_signal_name(signal_number, room);
   bool told = false;
-  const bool waited = wait_for_steps(name, &told);
+  const bool waited = interrupt_wait_for_steps(
+      g_steps, name,
+      InterruptWaitCalls{milliseconds_now, pause_a_little, second_request},
+      &told);
   // Given up, the step is left running until the process ends: a file it
   // has yet to rename is removed as its name is, or the rename finds it
   // gone; either way no temporary file stays.
   interrupt_remove_registered_files();
-  if (waited && told) {
-    terminal_on_interrupt_text("", 0, true);
-  } else if (waited) {
-    // The log file first: it is written at once, while a terminal nobody
-    // reads may keep the handler waiting.
-    log_file_on_interrupt(name);
-    terminal_on_interrupt(name);
-  }
+  if (waited) interrupt_say_end(name, told);
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
 

@@ -5,8 +5,6 @@
 
 #include "platform/file.h"
 #include "platform/interrupt.h"
-#include "platform/interrupt_line.h"
-#include "platform/log_file.h"
 #include "platform/system_interrupt.h"
 
 namespace {
@@ -43,42 +41,11 @@ std::atomic<int> g_handled{0};
 // The name of a second request that came while the first is handled.
 std::atomic<const char*> g_second{nullptr};
 
-// A line of the handler's own, in the log file first.
-void say(const char* text, size_t length, bool last) {
-  log_file_on_interrupt_text(text, length);
-  terminal_on_interrupt_text(text, length, last);
-}
+int64_t milliseconds_now() { return static_cast<int64_t>(::GetTickCount64()); }
 
-// Waits for the steps under way to end. After a while it says which it
-// waits for (a disk that stalls can hold a rewrite for as long as it
-// stalls), and sets `told`; from then on a second request gives up the
-// wait, saying which report it leaves as the step leaves it: false then.
-bool wait_for_steps(const char* request, bool* told) {
-  const ULONGLONG tell_at = ::GetTickCount64() + kInterruptToldWaitMilliseconds;
-  char name[256];
-  bool named = false;
-  char text[kInterruptTextSize];
-  while (g_steps.load() != 0) {
-    if (!*told && ::GetTickCount64() >= tell_at) {
-      InterruptStepKind kind = InterruptStepKind::kReplacement;
-      named = interrupt_step_under_way(&kind, name, sizeof name);
-      const size_t length =
-          interrupt_waiting_text(request, kind, named ? name : nullptr, text);
-      if (length > 0) {
-        say(text, length, false);
-        *told = true;
-      }
-    }
-    const char* second = *told ? g_second.load() : nullptr;
-    if (second != nullptr) {
-      say(text, interrupt_given_up_text(second, named ? name : nullptr, text),
-          true);
-      return false;
-    }
-    ::Sleep(1);
-  }
-  return true;
-}
+void pause_a_little() { ::Sleep(1); }
+
+const char* second_request(char*, size_t) { return g_second.load(); }
 
 // Runs on a thread of its own that the system starts for the event; the
 // program's threads go on meanwhile, but begin no step.
@@ -95,14 +62,12 @@ BOOL WINAPI undo_on_event(DWORD event) {
   }
   g_arrived.store(1);
   bool told = false;
-  const bool waited = wait_for_steps(name, &told);
+  const bool waited = interrupt_wait_for_steps(
+      g_steps, name,
+      InterruptWaitCalls{milliseconds_now, pause_a_little, second_request},
+      &told);
   interrupt_remove_registered_files();
-  if (waited && told) {
-    terminal_on_interrupt_text("", 0, true);
-  } else if (waited) {
-    log_file_on_interrupt(name);
-    terminal_on_interrupt(name);
-  }
+  if (waited) interrupt_say_end(name, told);
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
