@@ -275,6 +275,24 @@ bool show_all(ListingStorage* storage, const Selection& selection,
   return written;
 }
 
+// Titles the conference at hand from the areas file, read once for the
+// whole board into the storage's title table, when its first conference
+// is titled (again for each conference only where the file holds more
+// codes than the table). The error of a read that failed, or 0.
+int title_conference(ListingStorage* storage) {
+  Run* run = &storage->run;
+  if (!storage->titles_read) {
+    const int error = read_area_title_table(&run->files, &storage->titles);
+    if (error != 0) return error;
+    storage->titles_read = true;
+  }
+  if (!storage->titles.complete) {
+    return read_area_titles(&run->files, &run->areas);
+  }
+  title_areas(storage->titles, &run->areas);
+  return 0;
+}
+
 void keep_name(PendingConference* conference, const ConferenceRecord& record) {
   std::snprintf(conference->name, sizeof conference->name, "%s",
                 conference_name(record));
@@ -322,7 +340,7 @@ bool list_each(ListingStorage* storage, const Selection& selection,
         pending.kind = PendingConference::kChanged;
         continue;
       }
-      const int error = read_area_titles(&run->files, &run->areas);
+      const int error = title_conference(storage);
       if (error != 0) {
         // Shown where its own run shows it: after what came before, and
         // after its name.
@@ -430,6 +448,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
                      const Selection& selection, const ListingLimits& limits) {
   Run* run = &storage->run;
   storage->count = BoardCount{};
+  storage->titles_read = false;
   if (open_inputs_shown(&run->files, program_path) != 0) {
     show_exiting();
     return 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console/messages.h"
+#include "input/area_titles.h"
 #include "input/conference.h"
 #include "input/filebase_scan.h"
 #include "input/input_files.h"
@@ -110,6 +111,9 @@ struct ListingStorage {
   int board_file_count;
   // Every file of the board's run, found before any is written.
   RunFileIdentities run_files;
+  // The areas file, read once for the whole board.
+  AreaTitleTable titles;
+  bool titles_read;
 };
 
 /// Lists `selection` with the inputs beside `program_path` (or the

@@ -475,7 +475,8 @@ TEST(ListingTest, AShareThatMeetsTheEndEarlyListsTheRecordsBeforeIt) {
 TEST(ListingTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
   TempDirectory temp;
   BoardFiles board;
-  board.conference_data = conference_record("First", {"A", "B"}) +
+  board.conference_data = conference_record("Solo", {"A"}) +
+                          conference_record("First", {"A", "B"}) +
                           conference_record("Second", {"A", "B"});
   board.areas = "A    Alpha\nB    Beta\n";
   board.filebase = filebase_records(10, "A");
@@ -484,28 +485,30 @@ TEST(ListingTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
   ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(::chdir(temp.path.c_str()), 0);
   // The areas file's start is read once for a byte-order mark, then the
-  // file whole for each listed conference, in three reads here: the fifth
-  // is the second conference's first.
+  // file whole once, when the first listed conference is titled: its
+  // second read.
   file_fault_plan(
-      FileFault{"fylox.ARE", FileOperation::kRead, 5, kFileInputOutputError});
+      FileFault{"fylox.ARE", FileOperation::kRead, 2, kFileInputOutputError});
   const Outcome outcome = run_board_with_limit(program, 0);
   file_faults_clear();
   ASSERT_EQ(::chdir(saved), 0);
   EXPECT_EQ(outcome.status, 1);
   const std::string tail =
-      "\xFE File written successfully - DIR0G\n\r"
-      "% Processing conference 1 - Second\n\r"
+      "% Processing conference 1 - First\n\r"
       "? Error reading file - " +
       temp / "fylox.ARE" +
       "\n\r  input/output error\n\r"
-      // The second conference's reports, never reached, are counted, and
+      // The listed conferences' reports, never reached, are counted, and
       // the input that ended the run is named instead.
-      "! 2 of 4 reports not written: " +
+      "! 4 of 4 reports not written: " +
       temp / "fylox.ARE" + " (input/output error)\n\r\xFE Exiting\n\r";
   ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
   EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail);
-  EXPECT_NE(read_file(temp / "DIR0"), "");
+  // After the conference before it, shown as the run reached it.
+  EXPECT_NE(outcome.shown.find("Conference 0 - Solo"), std::string::npos)
+      << outcome.shown;
   EXPECT_FALSE(std::filesystem::exists(temp / "DIR1"));
+  EXPECT_FALSE(std::filesystem::exists(temp / "DIR2"));
 }
 
 // The board's files count the whole board or are not written: a listing
@@ -532,14 +535,15 @@ TEST(ListingTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
     }
   };
   in_directory(temp.path, [&] {
-    // The areas file's fifth read is the second conference's first.
+    // The areas file's second read is its one whole reading, after the
+    // byte-order mark's.
     file_fault_plan(
-        FileFault{"fylox.ARE", FileOperation::kRead, 5, kFileInputOutputError});
+        FileFault{"fylox.ARE", FileOperation::kRead, 2, kFileInputOutputError});
     const Outcome outcome = list_with_limits(program, Selection{true, 0, all});
     file_faults_clear();
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.shown.find(
-                  "! 5 of 7 reports not written: " + temp / "fylox.ARE" +
+                  "! 7 of 7 reports not written: " + temp / "fylox.ARE" +
                   " (input/output error)\n\r\xFE Exiting"),
               std::string::npos)
         << outcome.shown;

@@ -75,3 +75,71 @@ int read_area_titles(RunFiles* files, AreaTable* table) {
   }
   return areas->file.error;
 }
+
+namespace {
+
+uint32_t code_key_of(const char* code) {
+  uint32_t key = 0;
+  std::memcpy(&key, code, sizeof key);
+  return key;
+}
+
+size_t slot_of(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - 17); }
+
+static_assert(AreaTitleTable::kSlots == size_t{1} << 17, "slot_of's shift");
+
+}  // namespace
+
+int read_area_title_table(RunFiles* files, AreaTitleTable* titles) {
+  ++titles->generation;
+  titles->count = 0;
+  titles->complete = true;
+  DosText* areas = &files->areas;
+  dos_text_rewind(areas);
+  char line[kAreasLineSize];
+  while (dos_text_read_line(areas, line, sizeof line)) {
+    const AreaLine split = split_area_line(line, std::strlen(line));
+    // A code with a NUL in it is no entry's: entries are blank-filled.
+    if (std::memchr(split.code, '\0', kAreaCodeLength) != nullptr) continue;
+    if (!titles->complete) continue;
+    const uint32_t key = code_key_of(split.code);
+    size_t at = slot_of(key);
+    for (;; at = (at + 1) & (AreaTitleTable::kSlots - 1)) {
+      AreaTitleTable::Slot& slot = titles->slots[at];
+      if (slot.generation != titles->generation) {
+        if (titles->count == AreaTitleTable::kMost) {
+          titles->complete = false;
+          break;
+        }
+        ++titles->count;
+        slot.generation = titles->generation;
+        slot.key = key;
+      } else if (slot.key != key) {
+        continue;
+      }
+      const size_t length = split.title_length < kAreaTitleLength
+                                ? split.title_length
+                                : kAreaTitleLength;
+      std::memcpy(slot.title, split.title, length);
+      slot.length = static_cast<uint8_t>(length);
+      break;
+    }
+  }
+  return areas->file.error;
+}
+
+void title_areas(const AreaTitleTable& titles, AreaTable* table) {
+  for (size_t i = 0; i < table->count; ++i) {
+    AreaEntry& entry = table->entries[i];
+    const uint32_t key = code_key_of(entry.code);
+    for (size_t at = slot_of(key);;
+         at = (at + 1) & (AreaTitleTable::kSlots - 1)) {
+      const AreaTitleTable::Slot& slot = titles.slots[at];
+      if (slot.generation != titles.generation) break;
+      if (slot.key != key) continue;
+      std::memcpy(entry.title, slot.title, slot.length);
+      entry.title[slot.length] = '\0';
+      break;
+    }
+  }
+}

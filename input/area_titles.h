@@ -8,7 +8,9 @@
 /// and listed, so the file is also how the sysop picks the areas a listing
 /// shows. One file serves every conference.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "input/dos_text.h"
 #include "input/input_files.h"
@@ -36,5 +38,35 @@ AreaLine split_area_line(const char* line, size_t length);
 /// Shows nothing: the error number of a read that failed (not merely
 /// ended), or 0.
 int read_area_titles(RunFiles* files, AreaTable* table);
+
+/// The areas file read once for a whole run: each code a line names with
+/// the title its last line gives it, as read_area_titles leaves it, so that
+/// every conference of the run is titled from one reading. A file of more
+/// distinct codes than the table holds is not kept whole (`complete` is
+/// false), and each conference is then titled by reading the file again.
+/// Static storage, touched as far as used; `generation` tells this run's
+/// slots from an earlier one's without clearing them.
+struct AreaTitleTable {
+  struct Slot {
+    uint32_t generation;
+    uint32_t key;  // the code's four bytes
+    uint8_t length;
+    char title[kAreaTitleLength];
+  };
+  static constexpr size_t kSlots = size_t{1} << 17;
+  static constexpr size_t kMost = kSlots / 4 * 3;
+  std::array<Slot, kSlots> slots;
+  uint32_t generation;
+  size_t count;
+  bool complete;
+};
+
+/// Reads the areas file of `files` whole into `titles`; the error number of
+/// a read that failed, or 0.
+int read_area_title_table(RunFiles* files, AreaTitleTable* titles);
+
+/// Titles every entry of `table` whose code the table holds, as
+/// read_area_titles would; `titles` must be complete.
+void title_areas(const AreaTitleTable& titles, AreaTable* table);
 
 #endif  // FYLOX_INPUT_AREA_TITLES_H_

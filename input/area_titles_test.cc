@@ -12,9 +12,11 @@
 
 namespace {
 
-// The titles the entries for `slots` get from the areas file `areas`.
+// The titles the entries for `slots` get from the areas file `areas`: read
+// for the conference alone, or through the table read once for a run.
 std::vector<std::string> titles(const std::vector<std::string>& slots,
-                                const std::string& areas) {
+                                const std::string& areas,
+                                bool through_table = false) {
   BoardFiles board;
   board.conference_data = conference_record("C", slots);
   board.areas = areas;
@@ -23,7 +25,14 @@ std::vector<std::string> titles(const std::vector<std::string>& slots,
   OutputCapture output;
   Run& run = *opened.run;
   read_conference(&run.files.conference_data, 0, &run.conference, &run.areas);
-  EXPECT_EQ(read_area_titles(&run.files, &run.areas), 0);
+  if (through_table) {
+    static AreaTitleTable table;  // too large for a stack
+    EXPECT_EQ(read_area_title_table(&run.files, &table), 0);
+    EXPECT_TRUE(table.complete);
+    title_areas(table, &run.areas);
+  } else {
+    EXPECT_EQ(read_area_titles(&run.files, &run.areas), 0);
+  }
   std::vector<std::string> out;
   for (size_t i = 0; i < run.areas.count; ++i) {
     out.emplace_back(run.areas.entries[i].title);
@@ -71,6 +80,7 @@ TEST(ReadAreaTitlesTest, TitlesEveryEntryALineNames) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(titles(slots, c.areas), c.titles) << c.areas;
+    EXPECT_EQ(titles(slots, c.areas, true), c.titles) << c.areas;
   }
 }
 
@@ -81,6 +91,31 @@ TEST(ReadAreaTitlesTest, ALineLongerThanTheBufferGoesOnAsTheNextLine) {
       "UTIL " + std::string(250, 'u') + "GAME Spilled\nAB   Misc\n";
   EXPECT_EQ(titles({"GAME", "AB", "UTIL"}, areas),
             (Titles{"Spilled", "Misc", std::string(35, 'u')}));
+  EXPECT_EQ(titles({"GAME", "AB", "UTIL"}, areas, true),
+            (Titles{"Spilled", "Misc", std::string(35, 'u')}));
+}
+
+// A file of more codes than the run's table holds is not taken as whole:
+// its conferences are titled by reading it again, as they always were.
+TEST(ReadAreaTitlesTest, ATableTooSmallForTheFileSaysSo) {
+  std::string areas;
+  for (size_t i = 0; i <= AreaTitleTable::kMost; ++i) {
+    // Four base-36 digits: a distinct code for each line.
+    const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    char line[] = "0000 T\n";
+    size_t rest = i;
+    for (int at = 3; at >= 0; --at, rest /= 36) line[at] = digits[rest % 36];
+    areas += line;
+  }
+  BoardFiles board;
+  board.conference_data = conference_record("C", {"0001", "0002"});
+  board.areas = areas;
+  OpenBoard opened(board);
+  ASSERT_EQ(opened.status, 0);
+  static AreaTitleTable table;
+  EXPECT_EQ(read_area_title_table(&opened.run->files, &table), 0);
+  EXPECT_FALSE(table.complete);
+  EXPECT_EQ(table.count, AreaTitleTable::kMost);
 }
 
 }  // namespace
