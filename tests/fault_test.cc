@@ -581,7 +581,9 @@ std::vector<std::string> board_names(int count,
 // ends: a signal while the system is slow to remove files and to cut them
 // short (the moments a cleanup and an in-place rewrite take) still leaves
 // each report old or whole, plain reports and reports with a second name
-// alike, and no temporary file.
+// alike, and no temporary file; so too with --keep-unchanged, which makes
+// the new file (or opens the old one in place) only once the content is
+// known to differ.
 TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
   constexpr int kConferences = 48;
   const TempDirectory reference;
@@ -589,10 +591,20 @@ TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
   ASSERT_EQ(
       run_detached({reference / "fylox", "--all"}, reference.path).exit_code,
       0);
-  for (const bool linked : {false, true}) {
+  const struct {
+    bool linked;
+    bool keep;
+  } variants[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const auto [linked, keep] : variants) {
+    SCOPED_TRACE(keep ? "--keep-unchanged" : "");
     const TempDirectory board;
     lay_out_swept_board(board, kConferences);
     ASSERT_EQ(::mkdir((board / "links").c_str(), 0755), 0);
+    std::vector<std::string> argv = {
+        "/usr/bin/env",      "LD_PRELOAD=" FYLOX_SYSTEM_SHIM,
+        "FYLOX_SLOW_US=300", "ASAN_OPTIONS=verify_asan_link_order=0",
+        board / "fylox",     "--all"};
+    if (keep) argv.push_back("--keep-unchanged");
     int interrupted = 0;
     int torn = 0;
     for (int delay_us = 0; delay_us < 20000; delay_us += 500) {
@@ -605,10 +617,7 @@ TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
           ::link((board / name).c_str(), (board / ("links/" + name)).c_str());
         }
       }
-      RunningChild child = start_detached(
-          {"/usr/bin/env", "LD_PRELOAD=" FYLOX_SYSTEM_SHIM, "FYLOX_SLOW_US=300",
-           "ASAN_OPTIONS=verify_asan_link_order=0", board / "fylox", "--all"},
-          board.path);
+      RunningChild child = start_detached(argv, board.path);
       ::usleep(static_cast<useconds_t>(delay_us));
       ::kill(child.pid, signal_number);
       const ChildOutcome outcome = finish(child);
