@@ -3,6 +3,8 @@
 // alone is compared first, and made new only at the first difference.
 // Not in the fuzz targets' build, whose replacements are held in memory.
 
+#include <cstdio>
+
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
@@ -107,4 +109,40 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
     return fail(file, kSystemFileTooLarge);
   }
   return system_append_part(file, static_cast<const char*>(data), size);
+}
+
+bool replacement_commit_compared(FileReplacement* storage, bool* committed) {
+  ReplacementState* file = system_replacement_state(storage);
+  if (file->unchanged) {
+    *committed = true;
+    return true;
+  }
+  if (!file->comparing) return false;
+  // What was handed over matched the old file as far as it went.
+  if (system_old_file_stands(*file, file->compared)) {
+    *committed = replacement_leave_unchanged(storage);
+    return true;
+  }
+  if (!system_open_for_content(storage, file->compared)) {
+    *committed = false;
+    return true;
+  }
+  return false;
+}
+
+bool replacement_open_again(FileReplacement* storage, const char* path) {
+  ReplacementState* file = system_replacement_state(storage);
+  char again[kPathCapacity];
+  std::snprintf(again, sizeof again, "%s", path);
+  const KeptFile* kept = file->kept;
+  const size_t kept_count = file->kept_count;
+  const bool opened = replacement_open(storage, again, kept, kept_count);
+  if (!opened) system_replacement_state(storage)->refused = true;
+  return opened;
+}
+
+bool replacement_changed_while_compared(FileReplacement* storage) {
+  ReplacementState* file = system_replacement_state(storage);
+  file->refusal = kChangedWhileCompared;
+  return fail(file, 0);
 }

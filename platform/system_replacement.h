@@ -69,8 +69,19 @@ bool replacement_leave_unchanged(FileReplacement* storage);
 /// it.
 bool replacement_copy_prefix(FileReplacement* storage, intptr_t old,
                              uint64_t size);
-/// Why a prefix copied from the old file is refused when that file was
-/// written meanwhile: those bytes may be another writer's.
+/// The start of every system's replacement_commit, for a file opened to
+/// be left alone: true when the commit is over, `*committed` saying
+/// whether it succeeded (left alone, or its open for the content failed);
+/// false to go on as with any file.
+bool replacement_commit_compared(FileReplacement* storage, bool* committed);
+/// Opens the replacement again, as without SameContent::kKeep, at `path`
+/// (copied first: it may be the record's own), with the kept files it was
+/// opened with; false, with `refused` set, when that open fails.
+bool replacement_open_again(FileReplacement* storage, const char* path);
+/// Fails a replacement whose prefix was copied from an old file written
+/// meanwhile (those bytes may be another writer's), with the refusal
+/// kChangedWhileCompared; false.
+bool replacement_changed_while_compared(FileReplacement* storage);
 extern const char kChangedWhileCompared[];
 
 /// Each system's calls under them. Its record, as the state every system
@@ -94,8 +105,7 @@ bool system_write_new(ReplacementState* file, const char* data, size_t size);
 /// new file, or where the system rewrites such content in place, kept for
 /// the commit (Linux); Windows refuses it there with
 /// kStreamedInPlaceRefusal.
-bool system_append_part(ReplacementState* file, const char* data,
-                        size_t size);
+bool system_append_part(ReplacementState* file, const char* data, size_t size);
 /// Whether `size` bytes are more than the process may write to a file
 /// (on POSIX a write past the limit would end the program by a signal, or
 /// cut the content short, so none is begun).

@@ -252,9 +252,7 @@ bool copy_prefix(FileReplacement* storage, int old, uint64_t size,
   struct stat now {};
   if (::fstat(old, &now) != 0 || now.st_ctim.tv_sec != since.tv_sec ||
       now.st_ctim.tv_nsec != since.tv_nsec) {
-    Replacement* file = record_of(storage);
-    file->refusal = kChangedWhileCompared;
-    return fail(file, 0);
+    return replacement_changed_while_compared(storage);
   }
   return true;
 }
@@ -270,16 +268,10 @@ bool copy_prefix(FileReplacement* storage, int old, uint64_t size,
 // prefix could not be given.
 bool system_open_for_content(FileReplacement* storage, uint64_t prefix) {
   Replacement* file = record_of(storage);
-  char path[kPathCapacity];
-  std::snprintf(path, sizeof path, "%s", file->temporary_path);
-  const KeptFile* kept = file->kept;
-  const size_t kept_count = file->kept_count;
   const int old = static_cast<int>(file->reading);
   const int directory = file->directory;
   const timespec since = file->compared_since;
-  const bool opened = replacement_open(storage, path, kept, kept_count);
-  file = record_of(storage);
-  if (!opened) file->refused = true;
+  const bool opened = replacement_open_again(storage, file->temporary_path);
   const bool ready =
       opened && (prefix == 0 || copy_prefix(storage, old, prefix, since));
   ::close(old);
@@ -292,15 +284,9 @@ ReplacementState* system_replacement_state(FileReplacement* storage) {
 }
 
 bool replacement_commit(FileReplacement* storage) {
+  bool committed = false;
+  if (replacement_commit_compared(storage, &committed)) return committed;
   Replacement* file = record_of(storage);
-  if (file->unchanged) return true;
-  if (file->comparing) {
-    // What was handed over matched the old file as far as it went.
-    if (system_old_file_stands(*file, file->compared))
-      return replacement_leave_unchanged(storage);
-    if (!system_open_for_content(storage, file->compared)) return false;
-    file = record_of(storage);
-  }
   if (!file->open) return give_up(file);
   const int descriptor = file->handle;
   if (file->in_place) {

@@ -48,6 +48,14 @@ Replacement* record_of(FileReplacement* storage) {
 // remove: both are done within one step.
 void clear_unfinished(Replacement* file) { replacement_clear_unfinished(file); }
 
+}  // namespace
+
+ReplacementState* system_replacement_state(FileReplacement* storage) {
+  return record_of(storage);
+}
+
+namespace {
+
 // Random bytes from the system's generator, for a temporary file's name.
 bool random_bytes(unsigned char (&bytes)[kTemporaryTail]) {
   for (size_t at = 0; at < kTemporaryTail;) {
@@ -615,9 +623,7 @@ bool copy_prefix(FileReplacement* storage, const Replacement& old,
   uint64_t old_size = 0;
   uint64_t written = 0;
   if (!old_file_state(old, &old_size, &written) || written != since) {
-    Replacement* file = record_of(storage);
-    file->refusal = kChangedWhileCompared;
-    return fail(file, 0);
+    return replacement_changed_while_compared(storage);
   }
   return true;
 }
@@ -631,16 +637,10 @@ bool copy_prefix(FileReplacement* storage, const Replacement& old,
 // failure, or the prefix could not be given.
 bool system_open_for_content(FileReplacement* storage, uint64_t prefix) {
   Replacement* file = record_of(storage);
-  char path[kPathCapacity];
-  std::snprintf(path, sizeof path, "%s", file->target_path);
-  const KeptFile* kept = file->kept;
-  const size_t kept_count = file->kept_count;
   Replacement old{};
   old.reading = file->reading;
   const uint64_t since = file->compared_since;
-  const bool opened = replacement_open(storage, path, kept, kept_count);
-  file = record_of(storage);
-  if (!opened) file->refused = true;
+  const bool opened = replacement_open_again(storage, file->target_path);
   const bool ready =
       opened && (prefix == 0 || copy_prefix(storage, old, prefix, since));
   ::CloseHandle(reinterpret_cast<HANDLE>(old.reading));
@@ -655,20 +655,10 @@ const int kSystemReadFault = ERROR_READ_FAULT;
 // Windows sets a process no file-size limit.
 bool system_beyond_size_limit(uint64_t) { return false; }
 
-ReplacementState* system_replacement_state(FileReplacement* storage) {
-  return record_of(storage);
-}
-
 bool replacement_commit(FileReplacement* storage) {
+  bool committed = false;
+  if (replacement_commit_compared(storage, &committed)) return committed;
   Replacement* file = record_of(storage);
-  if (file->unchanged) return true;
-  if (file->comparing) {
-    // What was handed over matched the old file as far as it went.
-    if (system_old_file_stands(*file, file->compared))
-      return replacement_leave_unchanged(storage);
-    if (!system_open_for_content(storage, file->compared)) return false;
-    file = record_of(storage);
-  }
   if (!file->open) return false;
   if (file->temporary_path[0] == '\0') {  // in place from the start
     file->open = false;
