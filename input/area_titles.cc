@@ -1,5 +1,6 @@
 #include "input/area_titles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -84,62 +85,69 @@ uint32_t code_key_of(const char* code) {
   return key;
 }
 
-size_t slot_of(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - 17); }
+bool before(const AreaTitleTable::Title& a, const AreaTitleTable::Title& b) {
+  return a.key != b.key ? a.key < b.key : a.line < b.line;
+}
 
-static_assert(AreaTitleTable::kSlots == size_t{1} << 17, "slot_of's shift");
+// Sorts the titles and keeps each code's last; how many are left.
+size_t keep_last_titles(AreaTitleTable* titles) {
+  auto* begin = titles->titles.data();
+  std::sort(begin, begin + titles->count, before);
+  size_t kept = 0;
+  for (size_t i = 0; i < titles->count; ++i) {
+    if (i + 1 < titles->count && begin[i + 1].key == begin[i].key) continue;
+    begin[kept++] = begin[i];
+  }
+  return kept;
+}
 
 }  // namespace
 
 int read_area_title_table(RunFiles* files, AreaTitleTable* titles) {
-  ++titles->generation;
   titles->count = 0;
   titles->complete = true;
   DosText* areas = &files->areas;
   dos_text_rewind(areas);
   char line[kAreasLineSize];
+  uint32_t number = 0;
   while (dos_text_read_line(areas, line, sizeof line)) {
     const AreaLine split = split_area_line(line, std::strlen(line));
+    ++number;
     // A code with a NUL in it is no entry's: entries are blank-filled.
     if (std::memchr(split.code, '\0', kAreaCodeLength) != nullptr) continue;
     if (!titles->complete) continue;
-    const uint32_t key = code_key_of(split.code);
-    size_t at = slot_of(key);
-    for (;; at = (at + 1) & (AreaTitleTable::kSlots - 1)) {
-      AreaTitleTable::Slot& slot = titles->slots[at];
-      if (slot.generation != titles->generation) {
-        if (titles->count == AreaTitleTable::kMost) {
-          titles->complete = false;
-          break;
-        }
-        ++titles->count;
-        slot.generation = titles->generation;
-        slot.key = key;
-      } else if (slot.key != key) {
+    if (titles->count == AreaTitleTable::kMost) {
+      titles->count = keep_last_titles(titles);
+      if (titles->count == AreaTitleTable::kMost) {
+        titles->complete = false;
         continue;
       }
-      const size_t length = split.title_length < kAreaTitleLength
-                                ? split.title_length
-                                : kAreaTitleLength;
-      std::memcpy(slot.title, split.title, length);
-      slot.length = static_cast<uint8_t>(length);
-      break;
     }
+    AreaTitleTable::Title& title = titles->titles[titles->count++];
+    title.key = code_key_of(split.code);
+    title.line = number;
+    const size_t length = split.title_length < kAreaTitleLength
+                              ? split.title_length
+                              : kAreaTitleLength;
+    std::memcpy(title.title, split.title, length);
+    title.length = static_cast<uint8_t>(length);
   }
+  if (titles->complete) titles->count = keep_last_titles(titles);
   return areas->file.error;
 }
 
 void title_areas(const AreaTitleTable& titles, AreaTable* table) {
+  const auto* begin = titles.titles.data();
+  const auto* end = begin + titles.count;
   for (size_t i = 0; i < table->count; ++i) {
     AreaEntry& entry = table->entries[i];
     const uint32_t key = code_key_of(entry.code);
-    for (size_t at = slot_of(key);;
-         at = (at + 1) & (AreaTitleTable::kSlots - 1)) {
-      const AreaTitleTable::Slot& slot = titles.slots[at];
-      if (slot.generation != titles.generation) break;
-      if (slot.key != key) continue;
-      std::memcpy(entry.title, slot.title, slot.length);
-      entry.title[slot.length] = '\0';
-      break;
-    }
+    const auto* found =
+        std::lower_bound(begin, end, key,
+                         [](const AreaTitleTable::Title& title,
+                            uint32_t wanted) { return title.key < wanted; });
+    if (found == end || found->key != key) continue;
+    std::memcpy(entry.title, found->title, found->length);
+    entry.title[found->length] = '\0';
   }
 }

@@ -41,22 +41,21 @@ int read_area_titles(RunFiles* files, AreaTable* table);
 
 /// The areas file read once for a whole run: each code a line names with
 /// the title its last line gives it, as read_area_titles leaves it, so that
-/// every conference of the run is titled from one reading. A file of more
-/// distinct codes than the table holds is not kept whole (`complete` is
-/// false), and each conference is then titled by reading the file again.
-/// Static storage, touched as far as used; `generation` tells this run's
-/// slots from an earlier one's without clearing them.
+/// every conference of the run is titled from one reading. The lines are
+/// kept in the order read, then sorted by code, the later line of a code
+/// after the earlier: the memory touched is that of the file's lines. A
+/// file of more distinct codes than the table holds is not kept whole
+/// (`complete` is false), and each conference is then titled by reading
+/// the file again.
 struct AreaTitleTable {
-  struct Slot {
-    uint32_t generation;
-    uint32_t key;  // the code's four bytes
+  struct Title {
+    uint32_t key;   // the code's four bytes
+    uint32_t line;  // of the file, in the order read
     uint8_t length;
     char title[kAreaTitleLength];
   };
-  static constexpr size_t kSlots = size_t{1} << 17;
-  static constexpr size_t kMost = kSlots / 4 * 3;
-  std::array<Slot, kSlots> slots;
-  uint32_t generation;
+  static constexpr size_t kMost = size_t{1} << 17;
+  std::array<Title, kMost> titles;  // by key, then line, once read
   size_t count;
   bool complete;
 };

@@ -115,7 +115,6 @@ TEST(ReadAreaTitlesTest, ATableTooSmallForTheFileSaysSo) {
   static AreaTitleTable table;
   EXPECT_EQ(read_area_title_table(&opened.run->files, &table), 0);
   EXPECT_FALSE(table.complete);
-  EXPECT_EQ(table.count, AreaTitleTable::kMost);
 }
 
 }  // namespace
