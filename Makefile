@@ -33,7 +33,9 @@ all: build
 
 # Building needs only a compiler and CMake; the tests need more: the JSON
 # is checked by jq and its schema, the web pages are read by a real browser
-# and checked by tidy.
+# and checked by tidy. A build installs nothing: `make setup` installs what
+# it needs, and the commands a fresh machine starts with (test, demo, and
+# the runs below) install theirs.
 TEST_PACKAGES = libgtest-dev valgrind strace jq python3 python3-jsonschema logrotate chromium tidy
 setup:
 	tools/setup.sh
@@ -41,7 +43,7 @@ setup:
 setup-test:
 	tools/setup.sh $(TEST_PACKAGES)
 
-build: setup
+build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
