@@ -356,6 +356,31 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
          write_file(b.dir / "FYLOX.ARE", "GEN  General\r\n");
        },
        0, true, "no area", ""},
+      {"a code in two slots",
+       [](const Board& b) {
+         write_file(
+             b.dir / "CONF.DAT",
+             conference_record("Main board", {"GEN"}) +
+                 conference_record("Games and fun", {"GAME", "AB", "GAME"}) +
+                 conference_record("Other", {"GAME", "X"}));
+       },
+       0, true, "code \"GAME\" is also in slot 1", ""},
+      {"an areas-file line written with one blank",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.ARE",
+                    "GAME Games\r\nAB Misc\r\nUTIL Tools\r\n");
+       },
+       0, true,
+       "\"AB Misc\" titles nothing; its code \"AB\" is this conference's "
+       "\"AB  \"",
+       ""},
+      {"lines after the Ctrl-Z that ends the areas file",
+       [](const Board& b) {
+         write_file(b.dir / "FYLOX.ARE",
+                    "GAME Games\r\n\x1A"
+                    "AB   Misc\r\n");
+       },
+       0, true, "note: areas file line 2 holds a Ctrl-Z", ""},
   };
   for (const auto& c : cases) {
     for (const bool whole_board : {false, true}) {
