@@ -501,7 +501,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   storage->listed = listed;
   storage->board_file_count = board.count;
   if (selection.whole_board) {
-    prepare_board_interrupted_line();
+    prepare_board_interrupted_line(selection.outputs.keep_unchanged);
     count_for_interrupt(*storage);
   }
 

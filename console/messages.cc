@@ -348,10 +348,12 @@ void prepare_interrupted_line() {
       "! %s ends the wait: the report is left as it is\n\r"});
 }
 
-void prepare_board_interrupted_line() {
+void prepare_board_interrupted_line(bool keeping) {
   console_set_counted_interrupt_line(
-      "! Interrupted by %s after %d of %d conferences (%d of %d reports "
-      "written)\n\r");
+      keeping ? "! Interrupted by %s after %d of %d conferences (%d of %d "
+                "reports up to date)\n\r"
+              : "! Interrupted by %s after %d of %d conferences (%d of %d "
+                "reports written)\n\r");
 }
 
 void count_board_for_interrupt(int conferences_done, int conferences,

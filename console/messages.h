@@ -116,8 +116,10 @@ void prepare_interrupted_line();
 /// Prepares the interrupt line of the whole board, which says how far it
 /// got: "! Interrupted by <request> after <n> of <listed> conferences
 /// (<written> of <reports> reports written)", with the counts of the last
-/// count_board_for_interrupt.
-void prepare_board_interrupted_line();
+/// count_board_for_interrupt; "reports up to date" where files that hold
+/// their content already are left alone (`keeping`), as the closing count
+/// says it.
+void prepare_board_interrupted_line(bool keeping);
 void count_board_for_interrupt(int conferences_done, int conferences,
                                int reports_written, int reports);
 
@@ -191,8 +193,8 @@ void same_file_refusal_text(const char* name, char* out, size_t size);
 /// In `out`, the reason line's words for a file rewritten in place that a
 /// failed write left neither old nor new: "<name> is now damaged: neither
 /// the old report nor the new; <reason>".
-void damaged_report_reason_text(const char* name, const char* reason,
-                                char* out, size_t size);
+void damaged_report_reason_text(const char* name, const char* reason, char* out,
+                                size_t size);
 
 /// In `out`, the words for a file rewritten in place whole whose flush or
 /// close failed: "<reason>; the new report may not be on the disk".

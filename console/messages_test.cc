@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "gtest/gtest.h"
 #include "platform/clock.h"
+#include "platform/interrupt_line.h"
 #include "tests/console_script.h"
 #include "tests/screen.h"
 
@@ -291,6 +292,37 @@ TEST(HolderStartDateTest, IsTheLastStartLineOfARunNotEnded) {
       EXPECT_STREQ(date, c.date) << c.tail;
     }
   }
+}
+
+// The whole board's interrupt line, as the handler words it from the last
+// counts given: in the closing count's words, "up to date" where unchanged
+// files are kept.
+TEST(BoardInterruptedLineTest, SaysHowFarTheBoardGot) {
+  char text[kInterruptTextSize];
+  prepare_interrupted_line();
+  EXPECT_EQ(std::string(text, interrupt_line_text("SIGTERM", text)),
+            "! Interrupted by SIGTERM\n\r");
+  prepare_board_interrupted_line(false);
+  EXPECT_EQ(std::string(text, interrupt_line_text("SIGTERM", text)),
+            "! Interrupted by SIGTERM\n\r")
+      << "no count given yet";
+  count_board_for_interrupt(2849, 5000, 5698, 10000);
+  EXPECT_EQ(std::string(text, interrupt_line_text("SIGTERM", text)),
+            "! Interrupted by SIGTERM after 2849 of 5000 conferences (5698 "
+            "of 10000 reports written)\n\r");
+  count_board_for_interrupt(0, 32767, 0, 2147483647);
+  EXPECT_EQ(std::string(text, interrupt_line_text("SIGHUP", text)),
+            "! Interrupted by SIGHUP after 0 of 32767 conferences (0 of "
+            "2147483647 reports written)\n\r");
+  prepare_board_interrupted_line(true);
+  count_board_for_interrupt(1, 2, 3, 6);
+  EXPECT_EQ(std::string(text, interrupt_line_text("SIGINT", text)),
+            "! Interrupted by SIGINT after 1 of 2 conferences (3 of 6 "
+            "reports up to date)\n\r");
+  // Back to the plain line for the tests after.
+  prepare_board_interrupted_line(false);
+  EXPECT_EQ(std::string(text, interrupt_line_text("SIGINT", text)),
+            "! Interrupted by SIGINT\n\r");
 }
 
 }  // namespace

@@ -109,7 +109,9 @@ void terminal_set_interrupt_line(int colour, const char* format) {
 }
 
 void terminal_set_counted_interrupt_line(const char* format) {
-  if (g_counted.load() != 0) return;  // the handler may be reading it
+  // The handler takes the plain line while this one is rewritten, until
+  // the next counts are given.
+  g_counted.store(0);
   keep(g_counted_format, format);
 }
 

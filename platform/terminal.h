@@ -73,8 +73,9 @@ void terminal_set_interrupt_line(int colour, const char* format);
 
 /// The interrupt line of a run that counts how far it got: `format` as
 /// above, its "%s" followed by "%d"s, each the count at its place (up to
-/// four) of the last terminal_count_for_interrupt. Given once, before the
-/// first count; until then the line above stands.
+/// four) of the last terminal_count_for_interrupt. Given before the first
+/// count; until then, and from a new one given to that count, the line
+/// above stands.
 void terminal_set_counted_interrupt_line(const char* format);
 void terminal_count_for_interrupt(const int* counts, int count);
 
