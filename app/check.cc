@@ -1122,6 +1122,27 @@ int say_line_notes() {
   return static_cast<int>(notes.count) + notes.not_kept;
 }
 
+// The board's titles, from the areas file read once for the whole check,
+// as --all reads it.
+struct BoardTitles {
+  AreaTitleTable table;
+  bool read;
+};
+BoardTitles g_board_titles;
+
+int title_board_conference(Run* run) {
+  if (!g_board_titles.read) {
+    const int error = read_area_title_table(&run->files, &g_board_titles.table);
+    if (error != 0) return error;
+    g_board_titles.read = true;
+  }
+  if (!g_board_titles.table.complete) {
+    return read_area_titles(&run->files, &run->areas);
+  }
+  title_areas(g_board_titles.table, &run->areas);
+  return 0;
+}
+
 int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
                 const Outputs& outputs) {
   say_inputs(run->files);
@@ -1142,13 +1163,14 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
   int64_t codes = 0;
   code_tallies_reset(tallies);
   reset_line_notes();
+  g_board_titles.read = false;
   for (int64_t n = 0; n < shown; ++n) {
     // Nobody reads on (`| head`): the rest is not worth reading.
     if (standard_output_reader_gone()) return 1;
     if (!read_board_conference(run, n)) return 1;
     AreaTable& table = run->areas;
     if (table.count > 0) {
-      const int error = read_area_titles(&run->files, &table);
+      const int error = title_board_conference(run);
       if (error != 0) {
         report_areas_read_error(run->files, error);
         return 1;
@@ -1238,7 +1260,7 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
       add_report_plans(planned, "--all", &reports);
       // Its files' least sizes: titled as a run titles them, with no file
       // counted yet.
-      const int error = read_area_titles(&run->files, &run->areas);
+      const int error = title_board_conference(run);
       if (error != 0) {
         report_areas_read_error(run->files, error);
         return 1;
