@@ -438,6 +438,7 @@ void report_close_error(const char* name) {
 const char kInputFileRefusal[] = "is an input file";
 const char kStandardOutputRefusal[] = "is the run's own standard output";
 const char kStandardErrorRefusal[] = "is the run's own standard error";
+const char kLogFileRefusal[] = "is the run's own log";
 
 void same_file_refusal_text(const char* name, char* out, size_t size) {
   std::snprintf(out, size, "is the same file as %s", name);

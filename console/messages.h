@@ -182,9 +182,11 @@ void report_close_error(const char* name);
 extern const char kInputFileRefusal[];
 
 /// The reasons a report may not be written over a file: it is the run's
-/// own standard output, or its standard error (`>>/var/log/fylox.log`).
+/// own standard output, or its standard error (`>>/var/log/fylox.log`),
+/// or the log file it keeps (`--log`).
 extern const char kStandardOutputRefusal[];
 extern const char kStandardErrorRefusal[];
+extern const char kLogFileRefusal[];
 
 /// In `out`, the reason DIR<n>G may not be written over a file: it is the
 /// report `name` (DIR<n>) as well.

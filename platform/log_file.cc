@@ -25,6 +25,8 @@ struct LogFile {
   LogText standard_output;  // its own stream, with its own line ends
   bool failed;
   int error;  // of the first write that failed
+  bool identified;
+  FileIdentity identity;
   // The line being gathered, up to its LF. A line longer than this, which
   // no message is, goes in pieces.
   char line[32768];
@@ -86,11 +88,19 @@ LogOpened log_file_open(const char* path, int* error) {
   if (opened == LogOpened::kOpened) {
     g_log.handle = handle;
     g_log.open = true;
+    // The name led to the locked file a moment ago.
+    g_log.identified = file_identity_at(path, &g_log.identity);
   }
   return opened;
 }
 
 bool log_file_is_open() { return g_log.open; }
+
+bool log_file_identity(FileIdentity* identity) {
+  if (!g_log.open || !g_log.identified) return false;
+  *identity = g_log.identity;
+  return true;
+}
 
 size_t log_file_read_before(const char* path, int64_t* end, char* out,
                             size_t size) {

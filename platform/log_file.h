@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file.h"
+
 /// The run's log file: the whole console kept in the form of a log
 /// (platform/text/log_text.h) whether or not standard error is a terminal,
 /// with the texts the run prints on standard output among its lines, in
@@ -33,6 +35,10 @@ LogOpened log_file_open(const char* path, int* error);
 
 /// Whether the console goes to a log file.
 bool log_file_is_open();
+
+/// The identity of the open log, which the run appends to as it goes, so
+/// that no report replaces it; false when no log is open.
+bool log_file_identity(FileIdentity* identity);
 
 /// The `size` bytes at most of the log at `path` (another run's, as it
 /// holds the lock) that end at `*end`, or at its end when `*end` is

@@ -7,6 +7,7 @@
 
 #include "console/messages.h"
 #include "platform/file_replacement.h"
+#include "platform/log_file.h"
 #include "report/conference_table.h"
 #include "report/report_sink.h"
 #include "stats/area_table.h"
@@ -64,7 +65,8 @@ namespace {
 struct KeptFiles {
   static constexpr size_t kMostInputs =
       sizeof(ReportRules::inputs) / sizeof(ReportRules::inputs[0]);
-  KeptFile files[kMostInputs + 2 + 2 * kMostSetFiles];
+  KeptFile
+      files[kMostInputs + ReportRules::kMostOwnStreams + 2 * kMostSetFiles];
   size_t count;
 };
 
@@ -110,7 +112,8 @@ KeptFiles inputs_kept(const ReportRules& rules) {
   for (size_t i = 0; i < rules.input_count && i < KeptFiles::kMostInputs; ++i) {
     kept.files[kept.count++] = KeptFile{rules.inputs[i], kInputFileRefusal};
   }
-  for (size_t i = 0; i < rules.own_stream_count && i < 2; ++i) {
+  for (size_t i = 0;
+       i < rules.own_stream_count && i < ReportRules::kMostOwnStreams; ++i) {
     kept.files[kept.count++] = rules.own_streams[i];
   }
   return kept;
@@ -252,20 +255,26 @@ SetKinds reports_only() { return conference_set(Outputs{}, false); }
 
 void keep_own_streams(ReportRules* rules) {
   rules->own_stream_count = 0;
+  // Each file once, by the first name of these it has (`>>log 2>&1` is
+  // standard output).
+  const auto keep = [rules](const FileIdentity& identity, const char* refusal) {
+    for (size_t i = 0; i < rules->own_stream_count; ++i) {
+      if (same_identity(rules->own_streams[i].identity, identity)) return;
+    }
+    rules->own_streams[rules->own_stream_count++] = KeptFile{identity, refusal};
+  };
   const struct {
     int stream;
     const char* refusal;
   } streams[] = {{1, kStandardOutputRefusal}, {2, kStandardErrorRefusal}};
   for (const auto& stream : streams) {
     FileIdentity identity{};
-    // Both to one file (`>>log 2>&1`): it is named as standard output.
-    if (file_identity_of_standard_stream(stream.stream, &identity) &&
-        (rules->own_stream_count == 0 ||
-         !same_identity(rules->own_streams[0].identity, identity))) {
-      rules->own_streams[rules->own_stream_count++] =
-          KeptFile{identity, stream.refusal};
+    if (file_identity_of_standard_stream(stream.stream, &identity)) {
+      keep(identity, stream.refusal);
     }
   }
+  FileIdentity log{};
+  if (log_file_identity(&log)) keep(log, kLogFileRefusal);
 }
 
 void run_files_reset(RunFileIdentities* files) { files->count = 0; }

@@ -56,17 +56,19 @@ struct ReportRules {
   char separator;
   FileIdentity inputs[kInputFileCount];
   size_t input_count;
-  // Standard output and standard error where they are regular files, which
-  // the run writes as it goes: no report may be either (`own_streams`
-  // refusals are the console's words for each).
-  KeptFile own_streams[2];
+  // Standard output and standard error where they are regular files, and
+  // the log file, which the run writes as it goes: no report may be one of
+  // them (`own_streams` refusals are the console's words for each).
+  static constexpr size_t kMostOwnStreams = 3;
+  KeptFile own_streams[kMostOwnStreams];
   size_t own_stream_count;
   const RunFileIdentities* run_files;  // null for one conference
   bool keep_unchanged;
 };
 
 /// Notes standard output and standard error in `rules` where they are
-/// regular files, so that no report replaces the run's own output.
+/// regular files, and the log file, so that no report replaces the run's
+/// own output.
 void keep_own_streams(ReportRules* rules);
 
 /// A set of files made ready ahead of taking their place: each opened,
@@ -87,7 +89,8 @@ struct FileSet {
   char other_set_refusal[kMostSetFiles][48];  // why it may not be another's
   // The files its files may not be, as long as the set lasts: a file that
   // may be left alone is opened for its content only once that differs.
-  KeptFile kept[kInputFileCount + 2 + 2 * kMostSetFiles];  // and the streams
+  KeptFile
+      kept[kInputFileCount + ReportRules::kMostOwnStreams + 2 * kMostSetFiles];
   size_t kept_count;
 };
 

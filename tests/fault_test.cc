@@ -1374,30 +1374,34 @@ TEST(FaultTest, AReportThatIsAnInputIsRefusedAndTheInputKept) {
 }
 
 // The run's own standard output or error, where it is a file (the nightly
-// line's `>>/var/log/fylox.log 2>&1`), is as much the run's as its inputs:
-// a report that leads to it (DIR0 -> /dev/stdout) is refused, in the run
-// and in the check, and the log keeps what it held.
+// line's `>>/var/log/fylox.log 2>&1`), and its --log file are as much the
+// run's as its inputs: a report that leads to one of them (DIR0 ->
+// /dev/stdout) is refused, in the run and in the check, and the log keeps
+// what it held.
 TEST(FaultTest, AReportThatIsTheRunsOwnOutputIsRefused) {
   const struct {
     const char* report;
+    const char* target;
     const char* redirection;
     const char* mode;
     const char* refusal;
   } cases[] = {
-      {"DIR0", " >>night.log 2>&1", "0", "is the run's own standard output"},
-      {"DIR0G", " 2>>night.log", "0", "is the run's own standard error"},
-      {"DIR0", " >>night.log", "--check 0", "is the run's own standard output"},
+      {"DIR0", "/dev/stdout", " >>night.log 2>&1", "0",
+       "is the run's own standard output"},
+      {"DIR0G", "/dev/stderr", " 2>>night.log", "0",
+       "is the run's own standard error"},
+      {"DIR0", "/dev/stdout", " >>night.log", "--check 0",
+       "is the run's own standard output"},
+      {"DIR0", "night.log", " --log night.log", "0", "is the run's own log"},
+      {"DIR0G", "night.log", " --log night.log 2>/dev/null", "0",
+       "is the run's own log"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + c.redirection);
     const FaultBoard board(300);
     const std::string report = board.dir / c.report;
     ::unlink(report.c_str());
-    ASSERT_EQ(
-        ::symlink(std::string(c.redirection).find(" 2>") == 0 ? "/dev/stderr"
-                                                              : "/dev/stdout",
-                  report.c_str()),
-        0);
+    ASSERT_EQ(::symlink(c.target, report.c_str()), 0);
     write_file(board.dir / "night.log", "the night before\n");
     const ChildOutcome outcome =
         run_detached({"/bin/sh", "-c",
