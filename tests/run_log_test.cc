@@ -138,4 +138,19 @@ TEST(RunLogTest, ALogThatCannotBeOpenedFailsBeforeAnyReport) {
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
 }
 
+// A FIFO that no program reads is refused at once, not waited on for
+// ever, before any report.
+TEST(RunLogTest, ALogThatIsAnUnreadFifoIsRefusedWithoutWaiting) {
+  const Board board;
+  const std::string log = board.dir / "night.fifo";
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  const ChildOutcome outcome =
+      run_detached({board.program, "1", "--log", log}, board.dir.path);
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "fylox: cannot open the log " + log + ": not a regular file\n");
+  EXPECT_EQ(other_files(board.dir.path),
+            std::vector<std::string>{"night.fifo"});
+}
+
 }  // namespace

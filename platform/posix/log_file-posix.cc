@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/file.h"
 #include "platform/system_log.h"
 #include "platform/testing/file_faults.h"
 
@@ -21,9 +22,18 @@ constexpr int kAppend = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
 const int kSystemLogRenamedAway = ESTALE;
 
 LogOpened system_log_open_once(const char* path, intptr_t* handle, int* error) {
-  const int fd = ::open(path, kAppend, 0666);
+  // Opened without waiting: a FIFO that no program reads would otherwise
+  // hold the run in its open for ever, every night. Its writes then wait
+  // as any log's do.
+  const int fd = ::open(path, kAppend | O_NONBLOCK, 0666);
   if (fd < 0) {
+    *error = errno == ENXIO ? kFileNotRegular : errno;
+    return LogOpened::kOpenFailed;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
     *error = errno;
+    ::close(fd);
     return LogOpened::kOpenFailed;
   }
   FYLOX_LOG_OPENED_UNLOCKED(path);
