@@ -1236,3 +1236,25 @@ TEST(FileReplacementTest, PartsCopiedFromAnOldFileMustStillBeItsOwn) {
   EXPECT_EQ(read_file(temp / "DIRALL"), "First|second|third");
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
 }
+
+// Parts that all matched, whose old file another run replaced before the
+// commit (its rename changes the old file too), fail at the commit as a
+// change found while comparing does: the new file made for the copy goes
+// with it, and the other run's file stays.
+TEST(FileReplacementTest, AFileReplacedBeforeTheCommitLeavesNoTemporary) {
+  TempDirectory temp;
+  write_file(temp / "DIRALL", "same|parts");
+  FileReplacement file;
+  ASSERT_TRUE(replacement_open(&file, (temp / "DIRALL").c_str(), nullptr, 0,
+                               SameContent::kKeep));
+  ASSERT_TRUE(replacement_write_part(&file, "same|", 5));
+  ASSERT_TRUE(replacement_write_part(&file, "parts", 5));
+  write_file(temp / "other", "another run's");
+  ASSERT_EQ(::rename((temp / "other").c_str(), (temp / "DIRALL").c_str()), 0);
+  FileReplacement* files[] = {&file};
+  EXPECT_EQ(replacement_commit_in_order(files, 1), 0);
+  EXPECT_STREQ(replacement_result(&file).refusal,
+               "changed by another program while it was compared");
+  EXPECT_EQ(read_file(temp / "DIRALL"), "another run's");
+  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
+}

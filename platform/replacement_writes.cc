@@ -124,6 +124,8 @@ bool replacement_commit_compared(FileReplacement* storage, bool* committed) {
     return true;
   }
   if (!system_open_for_content(storage, file->compared)) {
+    // The new file it may have made for the copy goes too.
+    replacement_abandon(storage);
     *committed = false;
     return true;
   }
