@@ -810,9 +810,16 @@ HolderStart holder_start_date(const char* text, size_t length, char* out,
              !begins(line + date, line_length - date, kStartLineDateEnd)) {
         ++date;
       }
+      // Whoever may write the log may write anything there: a date
+      // holding a control byte (an escape sequence) is no date to show.
+      bool plain = true;
+      for (size_t i = mark; i < date; ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < 0x20 || byte == 0x7F) plain = false;
+      }
       std::snprintf(out, size, "%.*s", static_cast<int>(date - mark),
                     line + mark);
-      found = HolderStart::kFound;
+      found = plain ? HolderStart::kFound : HolderStart::kEnded;
     } else {
       for (const char* last : kLastLines) {
         if (begins(line, line_length, last)) found = HolderStart::kEnded;

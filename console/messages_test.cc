@@ -281,6 +281,11 @@ TEST(HolderStartDateTest, IsTheLastStartLineOfARunNotEnded) {
       {"", HolderStart::kUnknown, ""},
       // The tail may end inside the holder's start line.
       {"── (no date) ── fy", HolderStart::kFound, "(no date)"},
+      // A date with a control byte in it is not shown: the holder is
+      // "earlier".
+      {"── 2026\x1b[2J-12-25 ── fylox --all\n", HolderStart::kEnded, ""},
+      {started + "── 2026-12-26\r? Error ── fylox 3\n", HolderStart::kEnded,
+       ""},
   };
   for (const auto& c : cases) {
     char date[64] = "";
