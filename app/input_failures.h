@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/board_count.h"
 #include "console/messages.h"
 #include "console/words.h"
 #include "input/input_files.h"

@@ -44,6 +44,53 @@ CountedFailure* next_named(BoardCount* count) {
   return count->failures < kNamed ? &count->named[count->failures] : nullptr;
 }
 
+// Each file's line of a set put in place, in order, up to the first that
+// failed, and its failure with the reason, which goes to `failure` when one
+// is given. How many were not written (that one and those after).
+int show_set_result(const SetResult& result, CountedFailure* failure) {
+  for (int i = 0; i < result.count; ++i) {
+    const SetResult::File& file = result.files[i];
+    switch (file.fate) {
+      case FileFate::kUnchanged:
+        show_file_unchanged(file.name);
+        continue;
+      case FileFate::kWritten:
+        show_file_written(file.name);
+        if (file.in_place) show_rewritten_in_place(file.in_place_reason);
+        continue;
+      case FileFate::kNotOpened:
+        report_open_error(file.name);
+        break;
+      case FileFate::kNotWritten:
+        report_write_error(file.name);
+        break;
+    }
+    report_reason(result.failure_reason);
+    if (failure != nullptr) {
+      std::snprintf(failure->name, sizeof failure->name, "%s", file.name);
+      std::snprintf(failure->reason, sizeof failure->reason, "%s",
+                    result.failure_reason);
+    }
+    break;
+  }
+  return result.not_written;
+}
+
+// The closing count's line, worded by the console from its fields.
+void show_count(const BoardCount& count) {
+  constexpr int kNamed = sizeof count.named / sizeof count.named[0];
+  FailureWords named[kNamed];
+  const int named_count = count.failures < kNamed ? count.failures : kNamed;
+  for (int i = 0; i < named_count; ++i) {
+    named[i] = FailureWords{count.named[i].name, count.named[i].reason};
+  }
+  const FailureWords ended_by{count.ended_by.name, count.ended_by.reason};
+  show_board_count(count.conferences, count.reports, count.not_written,
+                   count.keeping, count.unchanged,
+                   count.ended ? &ended_by : nullptr, named, named_count,
+                   count.failures);
+}
+
 // A failed read of input `file`, which ends the listing, as its closing
 // count names it.
 void note_ended_by(ListingStorage* storage, InputName file, int error) {
@@ -253,8 +300,9 @@ bool show_oldest(ListingStorage* storage, const Selection& selection,
               conference.totals.files, conference.totals.downloads);
   const PreparedReports& reports =
       storage->prepared[conference.piece % storage->window];
-  const int not_written = show_reports(reports, next_named(count));
-  count->unchanged += reports_unchanged(reports);
+  const SetResult result = reports_result(reports);
+  const int not_written = show_set_result(result, next_named(count));
+  count->unchanged += result.unchanged;
   ++count->conferences;
   if (not_written != 0) {
     ++count->failures;
@@ -413,8 +461,9 @@ bool write_board_files(ListingStorage* storage, bool short_counted) {
   show_board_totals(board->totals.bytes, board->totals.files,
                     board->totals.downloads, board->conferences);
   put_board_files_in_place(board);
-  const int not_written = show_board_files(*board, next_named(count));
-  count->unchanged += board_files_unchanged(*board);
+  const SetResult result = board_files_result(*board);
+  const int not_written = show_set_result(result, next_named(count));
+  count->unchanged += result.unchanged;
   if (not_written == 0) return true;
   ++count->failures;
   count->not_written += not_written;
@@ -577,7 +626,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   // end already.
   if (selection.whole_board && listed > 0) {
     finish_count(&storage->count, listed, storage->set.count);
-    show_board_count(storage->count);
+    show_count(storage->count);
   }
   if (ended || failed || listed == 0) {
     show_exiting();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/board_count.h"
 #include "console/messages.h"
 #include "input/area_titles.h"
 #include "input/conference.h"

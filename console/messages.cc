@@ -368,29 +368,29 @@ void show_completed() {
   console_print("\xF0 Fylox completed\n\r");  // ≡
 }
 
-void show_board_count(const BoardCount& count) {
-  if (count.not_written == 0) {
+void show_board_count(int conferences, int reports, int not_written,
+                      bool keeping, int unchanged, const FailureWords* ended_by,
+                      const FailureWords* named, int named_count,
+                      int failures) {
+  if (not_written == 0) {
     console_set_foreground(kLightBlue);
     // A board of one listed conference is real, and is not "1 conferences";
     // its two reports still make the plural.
-    const char* conferences =
-        count.conferences == 1 ? "conference" : "conferences";
-    if (count.keeping) {
+    const char* noun = conferences == 1 ? "conference" : "conferences";
+    if (keeping) {
       console_print(
           "\xF0 %d reports up to date for %d %s: %d written, %d unchanged\n\r",
-          count.reports, count.conferences, conferences,
-          count.reports - count.unchanged, count.unchanged);
+          reports, conferences, noun, reports - unchanged, unchanged);
       return;
     }
-    console_print("\xF0 %d reports written for %d %s\n\r", count.reports,
-                  count.conferences, conferences);
+    console_print("\xF0 %d reports written for %d %s\n\r", reports, conferences,
+                  noun);
     return;
   }
   console_set_foreground(kRed);
-  console_print("! %d of %d reports not written", count.not_written,
-                count.reports);
+  console_print("! %d of %d reports not written", not_written, reports);
   const char* separator = ": ";
-  const auto name = [&separator](const CountedFailure& failure, bool data) {
+  const auto name = [&separator](const FailureWords& failure, bool data) {
     console_print("%s", separator);
     // An input's path is the board's text, shown as data as its failure
     // line shows it.
@@ -404,13 +404,12 @@ void show_board_count(const BoardCount& count) {
   };
   // What ended the run comes first: it is why the reports not reached are
   // missing, most of them as a rule, and no "more" may hide it.
-  if (count.ended) name(count.ended_by, true);
-  constexpr int kNamed = sizeof count.named / sizeof count.named[0];
-  for (int i = 0; i < count.failures && i < kNamed; ++i) {
-    name(count.named[i], false);
+  if (ended_by != nullptr) name(*ended_by, true);
+  for (int i = 0; i < named_count && i < failures; ++i) {
+    name(named[i], false);
   }
-  if (count.failures > kNamed) {
-    console_print(", and %d more", count.failures - kNamed);
+  if (failures > named_count) {
+    console_print(", and %d more", failures - named_count);
   }
   console_print("\n\r");
 }

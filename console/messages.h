@@ -126,42 +126,24 @@ void count_board_for_interrupt(int conferences_done, int conferences,
 /// "≡ Fylox completed" in light blue, the last line of a run that worked.
 void show_completed();
 
-/// Room for the words of a failure's reason line.
-constexpr size_t kFailureReasonSize = 256;
-
-/// A failure the board-wide run's closing count names: what was not written
-/// (a report, or the input whose failure ended the run) and the words of its
-/// failure's reason line.
-struct CountedFailure {
-  char name[kPathCapacity];
-  char reason[kFailureReasonSize];
+/// A failure the board-wide run's closing count names: what was not
+/// written (a report, or the input whose failure ended the run) and the
+/// words of its failure's reason line.
+struct FailureWords {
+  const char* name;
+  const char* reason;
 };
 
-/// How many of the board's reports were written, and what was not.
-struct BoardCount {
-  int conferences;  // listed
-  int reports;      // all the listed conferences' reports
-  int not_written;  // of them
-  // Whether files that held their content already were left alone, and
-  // how many of those written were.
-  bool keeping;
-  int unchanged;
-  // The conferences whose reports failed, each by its first that failed or
-  // by its record that changed, and the first of them by name.
-  int failures;
-  CountedFailure named[3];
-  // The input whose failure ended the run before every report was reached.
-  bool ended;
-  CountedFailure ended_by;
-};
-
-/// The board-wide run's line above its last: in light blue how many reports
-/// were written for how many conferences (where files may be left alone,
-/// how many are up to date, and of them how many were written and how many
-/// left unchanged); otherwise in red how many of all
-/// were not written, naming the input that ended the run, then the first
-/// three failures, each as "<name> (<reason>)", and how many more failed.
-void show_board_count(const BoardCount& count);
+/// The board-wide run's line above its last: in light blue how many of the
+/// `reports` were written for how many `conferences` (where files may be
+/// left alone, `keeping`, how many are up to date, and of them how many
+/// were written and how many left `unchanged`); otherwise in red how many
+/// of all were `not_written`, naming the input that `ended_by` the run
+/// (null for none), then the first `named_count` of the `failures`, each as
+/// "<name> (<reason>)", and how many more failed.
+void show_board_count(int conferences, int reports, int not_written,
+                      bool keeping, int unchanged, const FailureWords* ended_by,
+                      const FailureWords* named, int named_count, int failures);
 
 /// "? Error opening file - <path>" in red.
 void report_open_error(const char* path);

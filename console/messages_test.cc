@@ -81,14 +81,14 @@ TEST_F(MessagesTest, FileFailureMessagesAreRed) {
 // for one; otherwise in red the failures joined, the input that ended the
 // run first, and past three named the rest as a number.
 TEST_F(MessagesTest, TheBoardCountJoinsItsFailures) {
-  const CountedFailure dir1{"DIR1", "is a directory"};
-  const CountedFailure dir2g{"DIR2G", "permission denied"};
-  const CountedFailure dir3{"DIR3", "disk full"};
-  const CountedFailure filebase{"/BBS/FILES.DAT", "input/output error"};
+  const FailureWords dir1{"DIR1", "is a directory"};
+  const FailureWords dir2g{"DIR2G", "permission denied"};
+  const FailureWords dir3{"DIR3", "disk full"};
+  const FailureWords filebase{"/BBS/FILES.DAT", "input/output error"};
   const struct {
     int conferences, not_written, failures;
-    std::vector<CountedFailure> named;
-    const CountedFailure* ended_by;
+    std::vector<FailureWords> named;
+    const FailureWords* ended_by;
     int colour;
     std::string line;
   } cases[] = {
@@ -148,16 +148,9 @@ TEST_F(MessagesTest, TheBoardCountJoinsItsFailures) {
        "and 1 more\n\r"},
   };
   for (const auto& c : cases) {
-    static BoardCount count;
-    count = BoardCount{};
-    count.conferences = c.conferences;
-    count.reports = 2 * c.conferences;
-    count.not_written = c.not_written;
-    count.failures = c.failures;
-    for (size_t i = 0; i < c.named.size(); ++i) count.named[i] = c.named[i];
-    count.ended = c.ended_by != nullptr;
-    if (count.ended) count.ended_by = *c.ended_by;
-    show_board_count(count);
+    show_board_count(c.conferences, 2 * c.conferences, c.not_written, false, 0,
+                     c.ended_by, c.named.data(),
+                     static_cast<int>(c.named.size()), c.failures);
     const std::vector<ConsoleOp> expected = {
         {OpKind::kForeground, c.colour, ""}, {OpKind::kText, 0, c.line}};
     EXPECT_EQ(recorder_take(), expected);
@@ -185,16 +178,10 @@ TEST_F(MessagesTest, TheBoardCountOfFilesLeftAloneSaysHowMany) {
       {2, 1, 1, kRed, "! 1 of 4 reports not written: DIR2G (disk full)\n\r"},
   };
   for (const auto& c : cases) {
-    static BoardCount count;
-    count = BoardCount{};
-    count.keeping = true;
-    count.conferences = c.conferences;
-    count.reports = 2 * c.conferences;
-    count.unchanged = c.unchanged;
-    count.not_written = c.not_written;
-    count.failures = c.not_written;
-    count.named[0] = CountedFailure{"DIR2G", "disk full"};
-    show_board_count(count);
+    const FailureWords dir2g{"DIR2G", "disk full"};
+    show_board_count(c.conferences, 2 * c.conferences, c.not_written, true,
+                     c.unchanged, nullptr, &dir2g, c.not_written,
+                     c.not_written);
     const std::vector<ConsoleOp> expected = {
         {OpKind::kForeground, c.colour, ""}, {OpKind::kText, 0, c.line}};
     EXPECT_EQ(recorder_take(), expected);

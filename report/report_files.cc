@@ -206,46 +206,32 @@ void abandon_set(FileSet* files) {
   }
 }
 
-// Each file's line in order, up to the first that failed, and its failure
-// with the reason; how many were not written (that one and those after).
-int show_set(const FileSet& files, CountedFailure* failure) {
+// What became of each file in order, up to the first that failed, with
+// that one's reason.
+SetResult set_result(const FileSet& files) {
+  SetResult out{};
   for (int i = 0; i < files.count; ++i) {
-    const char* name = files.names[i];
+    SetResult::File& file = out.files[out.count++];
+    std::snprintf(file.name, sizeof file.name, "%s", files.names[i]);
     const ReplacementResult result = replacement_result(&files.writers[i].file);
-    if (i < files.placed && result.unchanged) {
-      show_file_unchanged(name);
-      continue;
-    }
     if (i < files.placed) {
-      show_file_written(name);
-      // Not the one step a new file is: a reader may have seen it half
-      // written, which its sysop should know.
-      if (result.in_place) show_rewritten_in_place(result.reason);
+      file.fate = result.unchanged ? FileFate::kUnchanged : FileFate::kWritten;
+      if (result.unchanged) {
+        ++out.unchanged;
+      } else if (result.in_place) {
+        file.in_place = true;
+        file.in_place_reason = result.reason;
+      }
       continue;
     }
-    if (i >= files.opened || result.refused) {
-      report_open_error(name);
-    } else {
-      report_write_error(name);
-    }
-    char reason[kFailureReasonSize];
-    failure_reason_text(name, result, reason, sizeof reason);
-    report_reason(reason);
-    if (failure != nullptr) {
-      std::snprintf(failure->name, sizeof failure->name, "%s", name);
-      std::snprintf(failure->reason, sizeof failure->reason, "%s", reason);
-    }
-    return files.count - i;
+    file.fate = i >= files.opened || result.refused ? FileFate::kNotOpened
+                                                    : FileFate::kNotWritten;
+    failure_reason_text(files.names[i], result, out.failure_reason,
+                        sizeof out.failure_reason);
+    out.not_written = files.count - i;
+    break;
   }
-  return 0;
-}
-
-int unchanged_in(const FileSet& files) {
-  int unchanged = 0;
-  for (int i = 0; i < files.placed; ++i) {
-    if (replacement_result(&files.writers[i].file).unchanged) ++unchanged;
-  }
-  return unchanged;
+  return out;
 }
 
 // The reports alone: a run without the options that add files.
@@ -390,12 +376,8 @@ void put_reports_in_place(PreparedReports* prepared) {
   commit_set(&prepared->files);
 }
 
-int show_reports(const PreparedReports& prepared, CountedFailure* failure) {
-  return show_set(prepared.files, failure);
-}
-
-int reports_unchanged(const PreparedReports& prepared) {
-  return unchanged_in(prepared.files);
+SetResult reports_result(const PreparedReports& prepared) {
+  return set_result(prepared.files);
 }
 
 void open_board_files(const SetKinds& set, const ReportRules& rules,
@@ -441,12 +423,8 @@ void end_board_files(BoardSet* board) {
 
 void put_board_files_in_place(BoardSet* board) { commit_set(&board->files); }
 
-int show_board_files(const BoardSet& board, CountedFailure* failure) {
-  return show_set(board.files, failure);
-}
-
-int board_files_unchanged(const BoardSet& board) {
-  return unchanged_in(board.files);
+SetResult board_files_result(const BoardSet& board) {
+  return set_result(board.files);
 }
 
 void abandon_board_files(BoardSet* board) { abandon_set(&board->files); }

@@ -11,8 +11,6 @@
 #include "report/report_writer.h"
 #include "stats/area_table.h"
 
-struct CountedFailure;  // console/messages.h
-
 /// The two display files the board shows its callers for a conference n, in
 /// the current directory: DIR<n>, a table drawn with code page 437 line
 /// characters, and DIR<n>G, the same table coloured with ANSI escape
@@ -94,6 +92,33 @@ struct FileSet {
   size_t kept_count;
 };
 
+/// What became of a set's files once put in place, in the set's order: each
+/// written, or left as it was because it held what would be written
+/// (ReportRules::keep_unchanged), up to the first that failed, which ends
+/// the set; the files after it are not written either. Report/ words
+/// nothing itself: the listing shows each file's line from this.
+/// Room for the words of a failure's reason line.
+constexpr size_t kFailureReasonSize = 256;
+
+enum class FileFate { kWritten, kUnchanged, kNotOpened, kNotWritten };
+struct SetResult {
+  struct File {
+    char name[kReportNameSize];
+    FileFate fate;
+    // Written, but not in the one step a new file is, and why: a reader
+    // may have seen it half written, which its sysop should know.
+    bool in_place;
+    ReplacementReason in_place_reason;
+  };
+  int count;  // files with a fate: those written, and the one that failed
+  File files[kMostSetFiles];
+  int not_written;  // the one that failed and those after it; 0 for none
+  int unchanged;    // of those written, left as they were
+  // The words of the failed one's reason line (its refusal, or the
+  // system's for its error, and what a rewrite in place left behind).
+  char failure_reason[kFailureReasonSize];
+};
+
 /// A conference's set: DIR<n>, DIR<n>G, then the files the options add.
 struct PreparedReports {
   int16_t conference_number;
@@ -108,19 +133,12 @@ constexpr size_t kBoardWindow = 64;
 /// run can build each conference's reports while other threads have the
 /// disk take those built before, many at once, which it does several times
 /// faster than one after the other. Preparing and putting in place show
-/// nothing, and the second may run on any thread; showing shows each
-/// report's line, or its failure, and returns how many of the set's files
-/// were not written: 0, or the one that failed and those after it, which it
-/// stops. The one that failed, and the words of its reason
-/// line, go to `failure` when one is given.
+/// nothing, and the second may run on any thread; the result says what
+/// became of each file (SetResult), for the listing to show.
 void prepare_reports(const ConferenceView& view, const SetKinds& set,
                      const ReportRules& rules, PreparedReports* prepared);
 void put_reports_in_place(PreparedReports* prepared);
-int show_reports(const PreparedReports& prepared,
-                 CountedFailure* failure = nullptr);
-/// How many of a set's files were left as they were, holding what would
-/// have been written (ReportRules::keep_unchanged).
-int reports_unchanged(const PreparedReports& prepared);
+SetResult reports_result(const PreparedReports& prepared);
 
 /// The name of a conference's report: DIR<n> (`which` 0) or DIR<n>G (1).
 void report_file_name(int16_t conference_number, int which, char* out,
@@ -143,10 +161,8 @@ void add_board_row(const ConferenceView& view, BoardSet* board);
 /// place.
 void end_board_files(BoardSet* board);
 void put_board_files_in_place(BoardSet* board);
-/// Shows each file's line, or its failure, and returns how many were not
-/// written; the one that failed goes to `failure` when one is given.
-int show_board_files(const BoardSet& board, CountedFailure* failure = nullptr);
-int board_files_unchanged(const BoardSet& board);
+/// What became of each of the board's files, as reports_result says it.
+SetResult board_files_result(const BoardSet& board);
 void abandon_board_files(BoardSet* board);
 
 /// The conference's DIR<n> and DIR<n>G tables.

@@ -9,22 +9,24 @@
 #include <string>
 #include <system_error>
 
-#include "console/console.h"
+#include "console/messages.h"
 #include "gtest/gtest.h"
 #include "platform/file.h"
 #include "platform/testing/file_faults.h"
 #include "stats/area_table.h"
 #include "tests/area_rows.h"
 #include "tests/board_files.h"
-#include "tests/console_script.h"
 
 namespace {
 
 // Writes a conference's reports in a fresh directory as the current one,
-// as a run of it alone does: prepared, put in place, shown.
+// as a run of it alone does: prepared, put in place, and what became of
+// each file, one line each: "<fate> <name>", with the reason of one
+// rewritten in place or of the one that failed.
 struct Written {
   int status;
-  std::vector<ConsoleOp> console;
+  int not_written;
+  std::vector<std::string> fates;
   std::string plain;
   std::string ansi;
 };
@@ -34,7 +36,6 @@ Written write_in(const TempDirectory& temp, int16_t conference,
   char saved[4096];
   EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
   EXPECT_EQ(::chdir(temp.path.c_str()), 0);
-  recorder_attach();
   Written written;
   ReportRules rules{};
   rules.separator = separator;
@@ -42,9 +43,25 @@ Written write_in(const TempDirectory& temp, int16_t conference,
   prepare_reports(ConferenceView{conference, "", &areas, sum_totals(areas)},
                   conference_set(Outputs{}, false), rules, &prepared);
   put_reports_in_place(&prepared);
-  written.status = show_reports(prepared) == 0 ? 0 : 1;
-  written.console = recorder_take();
-  console_attach(nullptr);
+  const SetResult result = reports_result(prepared);
+  written.status = result.not_written == 0 ? 0 : 1;
+  written.not_written = result.not_written;
+  for (int i = 0; i < result.count; ++i) {
+    const SetResult::File& file = result.files[i];
+    static const char* const kFates[] = {"written", "unchanged", "not opened",
+                                         "not written"};
+    std::string line =
+        kFates[static_cast<int>(file.fate)] + std::string(" ") + file.name;
+    if (file.in_place) {
+      line +=
+          std::string(" in place: ") + in_place_reason(file.in_place_reason);
+    }
+    if (file.fate == FileFate::kNotOpened ||
+        file.fate == FileFate::kNotWritten) {
+      line += std::string(": ") + result.failure_reason;
+    }
+    written.fates.push_back(line);
+  }
   EXPECT_EQ(::chdir(saved), 0);
   const std::string number = std::to_string(conference);
   written.plain = read_file(temp / ("DIR" + number));
@@ -52,16 +69,8 @@ Written write_in(const TempDirectory& temp, int16_t conference,
   return written;
 }
 
-std::vector<ConsoleOp> success(const std::string& name) {
-  return {
-      {OpKind::kForeground, 3, ""},
-      {OpKind::kText, 0, "\xFE File written successfully - " + name + "\n\r"}};
-}
-
-std::vector<ConsoleOp> both_written(const std::string& number) {
-  std::vector<ConsoleOp> ops = success("DIR" + number);
-  for (const ConsoleOp& op : success("DIR" + number + "G")) ops.push_back(op);
-  return merged(ops);
+std::vector<std::string> both_written(const std::string& number) {
+  return {"written DIR" + number, "written DIR" + number + "G"};
 }
 
 const std::string kRule =
@@ -85,7 +94,7 @@ TEST(WriteReportsTest, WritesBothTablesByteForByte) {
   write_file(temp / "DIR12", "an older listing");
   const Written written = write_in(temp, 12, areas, separator);
   EXPECT_EQ(written.status, 0);
-  EXPECT_EQ(written.console, both_written("12")) << describe(written.console);
+  EXPECT_EQ(written.fates, both_written("12"));
   ASSERT_EQ(kRule.size(), 74u);
 
   EXPECT_EQ(written.plain,
@@ -136,7 +145,7 @@ TEST(WriteReportsTest, WithoutTitledAreasOnlyTheFrameAndZeroTotals) {
   TempDirectory temp;
   const Written written = write_in(temp, -3, areas, separator);
   EXPECT_EQ(written.status, 0);
-  EXPECT_EQ(written.console, both_written("-3"));
+  EXPECT_EQ(written.fates, both_written("-3"));
   EXPECT_EQ(written.plain,
             "  # \xBA                Title                \xBA  Files \xBA"
             "        Bytes \xBA    DLs\r\n" +
@@ -182,13 +191,11 @@ TEST(WriteReportsTest, AReadOnlyReportIsRefusedAndKept) {
     ::chmod((temp / refused).c_str(), 0444);
     const Written written = write_in(temp, 4, areas, separator);
     EXPECT_EQ(written.status, 1);
-    std::vector<ConsoleOp> expected;
-    if (std::string(refused) == "DIR4G") expected = success("DIR4");
-    expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back({OpKind::kText, 0,
-                        "? Error opening file - " + std::string(refused) +
-                            "\n\r  permission denied\n\r"});
-    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+    std::vector<std::string> expected;
+    if (std::string(refused) == "DIR4G") expected = {"written DIR4"};
+    expected.push_back("not opened " + std::string(refused) +
+                       ": permission denied");
+    EXPECT_EQ(written.fates, expected);
     EXPECT_EQ(read_file(temp / refused), "kept");
     if (std::string(refused) == "DIR4G") {
       EXPECT_EQ(written.plain.substr(0, 4), "  # ");  // the new DIR4 stays
@@ -229,18 +236,13 @@ TEST(WriteReportsTest, ReportsThatAreOneFileAreRefused) {
     ASSERT_FALSE(failed) << failed.message();
     const Written written = write_in(temp, 4, areas, ',');
     EXPECT_EQ(written.status, 1);
-    std::vector<ConsoleOp> expected = success("DIR4");
     // A hard link is a second name, which makes the report rewritten in
     // place, and said so.
-    if (!c.symbolic) {
-      expected.push_back(
-          {OpKind::kText, 0, "  rewritten in place: it has other links\n\r"});
-    }
-    expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back({OpKind::kText, 0,
-                        "? Error opening file - DIR4G\n\r"
-                        "  is the same file as DIR4\n\r"});
-    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+    const std::vector<std::string> expected = {
+        c.symbolic ? "written DIR4"
+                   : "written DIR4 in place: it has other links",
+        "not opened DIR4G: is the same file as DIR4"};
+    EXPECT_EQ(written.fates, expected);
     EXPECT_EQ(written.plain.substr(0, 4), "  # ") << c.link;
     EXPECT_EQ(file_names_in(temp.path).size(), 2u) << "no temporary file left";
   }
@@ -293,13 +295,13 @@ TEST(WriteReportsTest, AFailedWriteIsReportedAndTheOldReportKept) {
     const Written written = write_in(temp, 4, areas, ',');
     file_faults_clear();
     EXPECT_EQ(written.status, 1);
-    std::vector<ConsoleOp> expected;
-    if (std::string(failing) == "DIR4G") expected = success("DIR4");
-    expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back({OpKind::kText, 0,
-                        "? Error writing file - " + std::string(failing) +
-                            "\n\r  input/output error\n\r"});
-    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+    std::vector<std::string> expected;
+    if (std::string(failing) == "DIR4G") expected = {"written DIR4"};
+    expected.push_back("not written " + std::string(failing) +
+                       ": input/output error");
+    EXPECT_EQ(written.fates, expected);
+    // The one that failed and those after it, which it stops.
+    EXPECT_EQ(written.not_written, std::string(failing) == "DIR4G" ? 1 : 2);
     EXPECT_EQ(read_file(temp / failing), "kept");
     EXPECT_EQ(file_names_in(temp.path).size(),
               std::string(failing) == "DIR4G" ? 2u : 1u);
@@ -319,25 +321,25 @@ TEST(WriteReportsTest, EachFailureSaysWhy) {
     const char* line;
     const char* reason;
   } cases[] = {
-      {ENOSPC, nullptr, "writing", "disk full"},
-      {EFBIG, nullptr, "writing", "file too large"},
-      {EROFS, nullptr, "writing", "read-only file system"},
-      {EIO, nullptr, "writing", "input/output error"},
+      {ENOSPC, nullptr, "not written", "disk full"},
+      {EFBIG, nullptr, "not written", "file too large"},
+      {EROFS, nullptr, "not written", "read-only file system"},
+      {EIO, nullptr, "not written", "input/output error"},
       {0,
        [](const TempDirectory& temp) {
          ::mkdir((temp / "DIR4").c_str(), 0755);
        },
-       "opening", "is a directory"},
+       "not opened", "is a directory"},
       {0,
        [](const TempDirectory& temp) {
          ::symlink("/dev/null", (temp / "DIR4").c_str());
        },
-       "opening", "not a regular file"},
+       "not opened", "not a regular file"},
       {0,
        [](const TempDirectory& temp) {
          ::symlink("gone", (temp / "DIR4").c_str());
        },
-       "opening", "no such file"},
+       "not opened", "no such file"},
   };
   for (const auto& c : cases) {
     TempDirectory temp;
@@ -348,12 +350,8 @@ TEST(WriteReportsTest, EachFailureSaysWhy) {
     const Written written = write_in(temp, 4, areas, ',');
     file_faults_clear();
     EXPECT_EQ(written.status, 1) << c.reason;
-    std::vector<ConsoleOp> expected;
-    expected.push_back({OpKind::kForeground, 4, ""});
-    expected.push_back({OpKind::kText, 0,
-                        std::string("? Error ") + c.line +
-                            " file - DIR4\n\r  " + c.reason + "\n\r"});
-    EXPECT_EQ(written.console, merged(expected)) << describe(written.console);
+    EXPECT_EQ(written.fates, std::vector<std::string>{std::string(c.line) +
+                                                      " DIR4: " + c.reason});
   }
 }
 
