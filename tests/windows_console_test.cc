@@ -252,7 +252,12 @@ TEST(WindowsConsoleTest, UnderWineCtrlCEndsTheConsoleWithItsLine) {
   EXPECT_EQ(screen_row_text(screen, found),
             "! Interrupted by SIGINT" + std::string(57, ' '));
   EXPECT_EQ(screen_cell(screen, found, 0).foreground, 4);
-  EXPECT_EQ(screen_row_text(screen, found - 1).substr(0, 2), "# ")
+  // The counter's row stays above it. A terminal that echoes the key as
+  // "^C" may have drawn that over the row's first two columns, so the row
+  // is known by its text.
+  const std::string counter = screen_row_text(screen, found - 1);
+  EXPECT_TRUE(contains(counter, "/300000 files - ") &&
+              contains(counter, "% processed..."))
       << screen_text(screen);
   EXPECT_EQ(read_file(board / "DIR0"), "old plain");
   EXPECT_EQ(read_file(board / "DIR0G"), "old ansi");
