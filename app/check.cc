@@ -1237,13 +1237,14 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
     ReportRules rules = report_rules(run->files);
     // The files of every listed conference as --all finds them before it
     // writes any, none of which may be another's.
+    // They are noted by the run's own survey.
     if (run_files != nullptr) {
-      const SetKinds set = conference_set(outputs, true);
       run_files_reset(run_files);
-      for (int64_t n = 0; n < shown; ++n) {
-        if (!read_board_conference(run, n)) return 1;
-        if (!conference_is_listed(run->areas)) continue;
-        run_files_add_set(run_files, static_cast<int32_t>(n), set);
+      const Survey found = survey(run, Selection{true, 0, outputs},
+                                  conference_set(outputs, true), run_files);
+      if (found.outcome == Survey::kReadFailed) {
+        report_conference_data_read_error(run->files, found.read.error);
+        return 1;
       }
       run_files_add_set(run_files, kBoardSetNumber, board_set(outputs));
       run_files_sort(run_files);
@@ -1300,19 +1301,29 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
                      const ListingLimits& limits, const Outputs& outputs) {
   say_inputs(run->files);
   AreaTable& table = run->areas;
-  const ConferenceRead read = read_conference(
-      &run->files.conference_data, conference_number, &run->conference, &table);
-  if (read.error != 0) {
-    report_conference_data_read_error(run->files, read.error);
-    return 1;
+  // The run's survey, its refusals in its order; a conference of too few
+  // areas, which the run refuses, is checked all the same, titled here, so
+  // that the sysop sees what it holds.
+  const Survey found = survey(run, Selection{false, conference_number, outputs},
+                              conference_set(outputs, false), nullptr);
+  int error = found.areas_error;
+  switch (found.outcome) {
+    case Survey::kReadFailed:
+      report_conference_data_read_error(run->files, found.read.error);
+      return 1;
+    case Survey::kNoRecord: {
+      char text[160];
+      no_record_text(conference_number, found.read.record_count, text,
+                     sizeof text);
+      say("%s.\n", text);
+      return 1;
+    }
+    case Survey::kTooFewAreas:
+      error = read_area_titles(&run->files, &table);
+      break;
+    default:
+      break;
   }
-  if (!read.has_record) {
-    char text[160];
-    no_record_text(conference_number, read.record_count, text, sizeof text);
-    say("%s.\n", text);
-    return 1;
-  }
-  const int error = read_area_titles(&run->files, &table);
   if (error != 0) {
     report_areas_read_error(run->files, error);
     return 1;

@@ -138,63 +138,89 @@ bool named_before_scan(const Selection& selection) {
   return !selection.whole_board;
 }
 
-// The selection's records read before anything is counted: for one
-// conference, whether it can be listed at all, said with the run's own
-// lines; for the board, how many of its conferences are listed and how
-// many codes they hold. False when the listing ends here, which fails it.
-bool survey(Run* run, const Selection& selection, const SetKinds& set,
-            RunFileIdentities* run_files, int* listed, int* count,
-            size_t* codes) {
+}  // namespace
+
+Survey survey(Run* run, const Selection& selection, const SetKinds& set,
+              RunFileIdentities* run_files) {
+  Survey found{};
   if (!selection.whole_board) {
-    const ConferenceRead read = read_into_run(run, selection.conference);
-    if (read.error != 0) {
-      report_conference_data_read_error(run->files, read.error);
-      show_exiting();
-      return false;
+    found.read = read_into_run(run, selection.conference);
+    if (found.read.error != 0) {
+      found.outcome = Survey::kReadFailed;
+      return found;
     }
-    show_processing_conference(selection.conference,
-                               conference_name(run->conference));
     // A number past the records would read as an empty one, which only
     // says "too few areas"; the sysop has mistyped the number or the file.
-    if (!read.has_record) {
-      show_no_record(selection.conference, read.record_count);
-      return false;
+    if (!found.read.has_record) {
+      found.outcome = Survey::kNoRecord;
+      return found;
     }
     if (!conference_is_listed(run->areas)) {
-      show_too_few_areas();
-      return false;
+      found.outcome = Survey::kTooFewAreas;
+      return found;
     }
-    const int error = read_area_titles(&run->files, &run->areas);
-    if (error != 0) {
-      report_areas_read_error(run->files, error);
-      show_exiting();
-      return false;
+    found.areas_error = read_area_titles(&run->files, &run->areas);
+    if (found.areas_error != 0) {
+      found.outcome = Survey::kTitlesFailed;
+      return found;
     }
-    *listed = 1;
-    *count = selection.conference + 1;
-    *codes = run->areas.count;
-    return true;
+    found.listed = 1;
+    found.count = selection.conference + 1;
+    found.codes = run->areas.count;
+    return found;
   }
-  const int64_t records = conference_record_count(&run->files.conference_data);
-  *count = static_cast<int>(listable_conferences(records));
-  for (int n = 0; n < *count; ++n) {
-    const ConferenceRead read = read_into_run(run, n);
-    if (read.error != 0) {
-      report_conference_data_read_error(run->files, read.error);
-      show_exiting();
-      return false;
+  found.records = conference_record_count(&run->files.conference_data);
+  found.count = static_cast<int>(listable_conferences(found.records));
+  for (int n = 0; n < found.count; ++n) {
+    found.read = read_into_run(run, n);
+    if (found.read.error != 0) {
+      found.outcome = Survey::kReadFailed;
+      return found;
     }
     if (conference_is_listed(run->areas)) {
-      ++*listed;
-      *codes += run->areas.count;
-      run_files_add_set(run_files, n, set);
+      ++found.listed;
+      found.codes += run->areas.count;
+      if (run_files != nullptr) run_files_add_set(run_files, n, set);
     }
   }
-  show_processing_all(*listed, *count);
-  if (records > kMostConferences) {
-    show_records_not_listed(kMostConferences, records - 1);
+  return found;
+}
+
+namespace {
+
+// The survey's lines, as a run shows them: for one conference its name
+// once its record is read, or its refusal; for the board how many of its
+// conferences are listed. False when the listing ends here, which fails it.
+bool show_survey(const Run& run, const Selection& selection,
+                 const Survey& found) {
+  if (found.outcome == Survey::kReadFailed) {
+    report_conference_data_read_error(run.files, found.read.error);
+    show_exiting();
+    return false;
   }
-  return true;
+  if (selection.whole_board) {
+    show_processing_all(found.listed, found.count);
+    if (found.records > kMostConferences) {
+      show_records_not_listed(kMostConferences, found.records - 1);
+    }
+    return true;
+  }
+  show_processing_conference(selection.conference,
+                             conference_name(run.conference));
+  switch (found.outcome) {
+    case Survey::kNoRecord:
+      show_no_record(selection.conference, found.read.record_count);
+      return false;
+    case Survey::kTooFewAreas:
+      show_too_few_areas();
+      return false;
+    case Survey::kTitlesFailed:
+      report_areas_read_error(run.files, found.areas_error);
+      show_exiting();
+      return false;
+    default:
+      return true;
+  }
 }
 
 // The pass from `first`: for one conference, the table read already; for
@@ -527,20 +553,22 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   }
   show_input_warnings(warnings);
   const bool warned = count_input_warnings(warnings) > 0;
-  int listed = 0;
-  int count = 0;
-  size_t codes = 0;  // of the listed conferences, each counted where listed
   storage->set = conference_set(selection.outputs, selection.whole_board);
   const SetKinds board =
       selection.whole_board ? board_set(selection.outputs) : SetKinds{};
   // Every file the board's run writes, by the file its name leads to now,
   // so that no two of them are one file, whatever their sets.
   run_files_reset(&storage->run_files);
-  if (!survey(run, selection, storage->set, &storage->run_files, &listed,
-              &count, &codes)) {
+  const Survey found =
+      survey(run, selection, storage->set, &storage->run_files);
+  if (!show_survey(*run, selection, found)) {
     close_inputs_shown(&run->files);
     return 1;
   }
+  const int listed = found.listed;
+  const int count = found.count;
+  // Of the listed conferences, each counted where listed.
+  const size_t codes = found.codes;
   if (selection.whole_board) {
     run_files_add_set(&storage->run_files, kBoardSetNumber, board);
     run_files_sort(&storage->run_files);

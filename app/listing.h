@@ -117,6 +117,28 @@ struct ListingStorage {
   bool titles_read;
 };
 
+/// What the survey found of a selection's records, before anything is
+/// counted and with nothing shown: for one conference, whether it can be
+/// listed, its areas read and, where listed, titled; for the board, how
+/// many of its conferences are listed and how many codes they hold. The
+/// listing shows it with a run's lines; the check with its own.
+struct Survey {
+  enum Outcome { kListed, kReadFailed, kNoRecord, kTooFewAreas, kTitlesFailed };
+  Outcome outcome;
+  ConferenceRead read;  // the last record read, or the one that failed
+  int areas_error;      // kTitlesFailed: the areas file's error
+  int64_t records;      // the board: the conference data file's records
+  int listed;           // conferences listed
+  int count;            // conferences surveyed (one: its number + 1)
+  size_t codes;         // the listed conferences' codes
+};
+
+/// Surveys `selection` into `run`: the refusals in the order a run meets
+/// them. The whole board also notes each listed conference's set of
+/// `set` in `run_files`, where given (not sorted, nor the board's own).
+Survey survey(Run* run, const Selection& selection, const SetKinds& set,
+              RunFileIdentities* run_files);
+
 /// Lists `selection` with the inputs beside `program_path` (or the
 /// configuration already in `storage->run.files`). 0 when every listed
 /// conference's reports were written; 1 when any was not, the selection
