@@ -690,16 +690,6 @@ int warn_about_records_past_numbers(int64_t records) {
   return 1;
 }
 
-// The rules a run writes its reports by: the inputs' separator, and the
-// inputs themselves, which no report may be.
-ReportRules report_rules(const RunFiles& files) {
-  ReportRules rules{};
-  rules.separator = files.separator;
-  rules.input_count = input_identities(files, rules.inputs);
-  keep_own_streams(&rules);
-  return rules;
-}
-
 // Why a report would be rewritten in place or refused, in the words a run
 // gives it, with the directory and the user where they are the reason.
 void plan_reason(const ReplacementPlan& plan, char* out, size_t size) {
@@ -1234,10 +1224,9 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
   if (listed > 0) {
     say("\nReports of the %d listed conferences, as --all would write them:\n",
         listed);
-    ReportRules rules = report_rules(run->files);
     // The files of every listed conference as --all finds them before it
-    // writes any, none of which may be another's.
-    // They are noted by the run's own survey.
+    // writes any, none of which may be another's, noted by the run's own
+    // survey; then the rules --all writes by.
     if (run_files != nullptr) {
       run_files_reset(run_files);
       const Survey found = survey(run, Selection{true, 0, outputs},
@@ -1248,8 +1237,8 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
       }
       run_files_add_set(run_files, kBoardSetNumber, board_set(outputs));
       run_files_sort(run_files);
-      rules.run_files = run_files;
     }
+    const ReportRules rules = run_report_rules(run->files, outputs, run_files);
     BoardReports reports{};
     const SetKinds set = conference_set(outputs, true);
     PlannedReports planned;
@@ -1367,7 +1356,8 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   const bool is_listed = conference_is_listed(table);
   PlannedReports planned;
   if (is_listed) {
-    say_report_plans(conference_number, report_rules(run->files), outputs,
+    say_report_plans(conference_number,
+                     run_report_rules(run->files, outputs, nullptr), outputs,
                      &planned);
   }
 

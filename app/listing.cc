@@ -186,6 +186,17 @@ Survey survey(Run* run, const Selection& selection, const SetKinds& set,
   return found;
 }
 
+ReportRules run_report_rules(const RunFiles& files, const Outputs& outputs,
+                             const RunFileIdentities* run_files) {
+  ReportRules rules{};
+  rules.separator = files.separator;
+  rules.input_count = input_identities(files, rules.inputs);
+  keep_own_streams(&rules);
+  rules.run_files = run_files;
+  rules.keep_unchanged = outputs.keep_unchanged;
+  return rules;
+}
+
 namespace {
 
 // The survey's lines, as a run shows them: for one conference its name
@@ -582,12 +593,9 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     count_for_interrupt(*storage);
   }
 
-  ReportRules rules{};
-  rules.separator = run->files.separator;
-  rules.input_count = input_identities(run->files, rules.inputs);
-  keep_own_streams(&rules);
-  rules.run_files = selection.whole_board ? &storage->run_files : nullptr;
-  rules.keep_unchanged = selection.outputs.keep_unchanged;
+  const ReportRules rules =
+      run_report_rules(run->files, selection.outputs,
+                       selection.whole_board ? &storage->run_files : nullptr);
   storage->count.keeping = rules.keep_unchanged;
   remove_stale_reports();
   storage->board_short = false;

@@ -139,6 +139,13 @@ struct Survey {
 Survey survey(Run* run, const Selection& selection, const SetKinds& set,
               RunFileIdentities* run_files);
 
+/// The rules a run writes its files by, the check plans them by: the
+/// inputs' separator; the inputs themselves and the program's own streams,
+/// which no file may be; the run's other files (`run_files`, the whole
+/// board's, or null); whether a file of the same content is kept.
+ReportRules run_report_rules(const RunFiles& files, const Outputs& outputs,
+                             const RunFileIdentities* run_files);
+
 /// Lists `selection` with the inputs beside `program_path` (or the
 /// configuration already in `storage->run.files`). 0 when every listed
 /// conference's reports were written; 1 when any was not, the selection
