@@ -1238,17 +1238,42 @@ TEST(FileReplacementTest, PartsCopiedFromAnOldFileMustStillBeItsOwn) {
 }
 
 // Parts that all matched, whose old file another run replaced before the
-// commit (its rename changes the old file too), fail at the commit as a
-// change found while comparing does: the new file made for the copy goes
-// with it, and the other run's file stays.
-TEST(FileReplacementTest, AFileReplacedBeforeTheCommitLeavesNoTemporary) {
+// commit, are what a run without the option would write: the name is
+// replaced again, with the equal prefix read from the old file this run
+// still holds (the rename only unlinked it). An old file written to
+// before the commit fails it instead, and the new file made for the copy
+// goes with it.
+TEST(FileReplacementTest, AFileChangedBeforeTheCommitIsReplacedOrFails) {
+  {
+    TempDirectory temp;
+    write_file(temp / "DIRALL", "same|parts");
+    FileReplacement file;
+    ASSERT_TRUE(replacement_open(&file, (temp / "DIRALL").c_str(), nullptr, 0,
+                                 SameContent::kKeep));
+    ASSERT_TRUE(replacement_write_part(&file, "same|", 5));
+    ASSERT_TRUE(replacement_write_part(&file, "parts", 5));
+    write_file(temp / "other", "another run's");
+    ASSERT_EQ(::rename((temp / "other").c_str(), (temp / "DIRALL").c_str()), 0);
+    FileReplacement* files[] = {&file};
+    EXPECT_EQ(replacement_commit_in_order(files, 1), 1);
+    EXPECT_FALSE(replacement_result(&file).unchanged);
+    EXPECT_EQ(read_file(temp / "DIRALL"), "same|parts");
+    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
+  }
   TempDirectory temp;
   write_file(temp / "DIRALL", "same|parts");
+  ASSERT_EQ(::link((temp / "DIRALL").c_str(), (temp / "kept").c_str()), 0);
   FileReplacement file;
   ASSERT_TRUE(replacement_open(&file, (temp / "DIRALL").c_str(), nullptr, 0,
                                SameContent::kKeep));
   ASSERT_TRUE(replacement_write_part(&file, "same|", 5));
   ASSERT_TRUE(replacement_write_part(&file, "parts", 5));
+  // Another writer's bytes, and the name then put elsewhere: what the
+  // old file holds is no longer what was compared.
+  const int descriptor = ::open((temp / "DIRALL").c_str(), O_WRONLY);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(::pwrite(descriptor, "S", 1, 0), 1);
+  ::close(descriptor);
   write_file(temp / "other", "another run's");
   ASSERT_EQ(::rename((temp / "other").c_str(), (temp / "DIRALL").c_str()), 0);
   FileReplacement* files[] = {&file};
@@ -1256,5 +1281,7 @@ TEST(FileReplacementTest, AFileReplacedBeforeTheCommitLeavesNoTemporary) {
   EXPECT_STREQ(replacement_result(&file).refusal,
                "changed by another program while it was compared");
   EXPECT_EQ(read_file(temp / "DIRALL"), "another run's");
-  EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
+  EXPECT_EQ(read_file(temp / "kept"), "Same|parts");
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"DIRALL", "kept"}));
 }

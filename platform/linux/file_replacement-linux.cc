@@ -242,16 +242,30 @@ bool system_old_file_stands(const ReplacementState& state, uint64_t size) {
 
 namespace {
 
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the old file, as it stands `now`, still holds what it held when
+// it was opened to be compared (`since`). Untouched, its change time is
+// the same. Another run that renamed its own file over the name changes
+// it too, by unlinking the old file, which then has fewer links but the
+// same bytes, size and modification time: its bytes are still the ones
+// compared, read through the descriptor this run holds.
+bool holds_what_was_compared(const struct stat& now, const struct stat& since) {
+  if (same_time(now.st_ctim, since.st_ctim)) return true;
+  return now.st_nlink < since.st_nlink && now.st_size == since.st_size &&
+         same_time(now.st_mtim, since.st_mtim);
+}
+
 // Gives the new file the first `size` bytes of the old one, `old`
 // (replacement_copy_prefix). The old file must not have changed since it
-// was opened to be compared (`since`, its change time then), or those
-// bytes may be another writer's.
+// was opened to be compared, or those bytes may be another writer's.
 bool copy_prefix(FileReplacement* storage, int old, uint64_t size,
-                 const timespec& since) {
+                 const struct stat& since) {
   if (!replacement_copy_prefix(storage, old, size)) return false;
   struct stat now {};
-  if (::fstat(old, &now) != 0 || now.st_ctim.tv_sec != since.tv_sec ||
-      now.st_ctim.tv_nsec != since.tv_nsec) {
+  if (::fstat(old, &now) != 0 || !holds_what_was_compared(now, since)) {
     return replacement_changed_while_compared(storage);
   }
   return true;
@@ -270,7 +284,7 @@ bool system_open_for_content(FileReplacement* storage, uint64_t prefix) {
   Replacement* file = record_of(storage);
   const int old = static_cast<int>(file->reading);
   const int directory = file->directory;
-  const timespec since = file->compared_since;
+  const struct stat since = file->compared_since;
   const bool opened = replacement_open_again(storage, file->temporary_path);
   const bool ready =
       opened && (prefix == 0 || copy_prefix(storage, old, prefix, since));

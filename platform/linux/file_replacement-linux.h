@@ -43,9 +43,9 @@ struct Replacement : ReplacementState {
   // old file, and the next file made (that run's DIR<n>G, say) could get
   // the same number and be taken for it.
   int held;
-  // Of an old file compared before anything is made: its change time when
-  // it was opened, which the bytes copied from it must still be of.
-  timespec compared_since;
+  // Of an old file compared before anything is made: how it stood when it
+  // was opened, which the bytes copied from it must still be of.
+  struct stat compared_since;
   // Of a file rewritten in place whose content comes in parts: the unnamed
   // file that holds them until the commit, and whether it is mapped there.
   int spool;
