@@ -76,10 +76,17 @@ ChildOutcome run_detached(const std::vector<std::string>& argv,
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
-  const bool started = ::CreateProcessA(
-      nullptr, command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-      nullptr, directory == "." ? nullptr : directory.c_str(), &startup,
-      &process);
+  // Wine now and then fails to start a process while its server is busy
+  // with the last one; a few tries a tenth of a second apart tell that
+  // from a program that cannot be started.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(100);
+    started = ::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr,
+                               TRUE, DETACHED_PROCESS, nullptr,
+                               directory == "." ? nullptr : directory.c_str(),
+                               &startup, &process);
+  }
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   ::CloseHandle(null);
