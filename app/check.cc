@@ -1121,16 +1121,8 @@ struct BoardTitles {
 BoardTitles g_board_titles;
 
 int title_board_conference(Run* run) {
-  if (!g_board_titles.read) {
-    const int error = read_area_title_table(&run->files, &g_board_titles.table);
-    if (error != 0) return error;
-    g_board_titles.read = true;
-  }
-  if (!g_board_titles.table.complete) {
-    return read_area_titles(&run->files, &run->areas);
-  }
-  title_areas(g_board_titles.table, &run->areas);
-  return 0;
+  return title_from_table(&run->files, &g_board_titles.table,
+                          &g_board_titles.read, &run->areas);
 }
 
 int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,

@@ -186,6 +186,18 @@ Survey survey(Run* run, const Selection& selection, const SetKinds& set,
   return found;
 }
 
+int title_from_table(RunFiles* files, AreaTitleTable* titles, bool* read,
+                     AreaTable* areas) {
+  if (!*read) {
+    const int error = read_area_title_table(files, titles);
+    if (error != 0) return error;
+    *read = true;
+  }
+  if (!titles->complete) return read_area_titles(files, areas);
+  title_areas(*titles, areas);
+  return 0;
+}
+
 ReportRules run_report_rules(const RunFiles& files, const Outputs& outputs,
                              const RunFileIdentities* run_files) {
   ReportRules rules{};
@@ -366,16 +378,8 @@ bool show_all(ListingStorage* storage, const Selection& selection,
 // codes than the table). The error of a read that failed, or 0.
 int title_conference(ListingStorage* storage) {
   Run* run = &storage->run;
-  if (!storage->titles_read) {
-    const int error = read_area_title_table(&run->files, &storage->titles);
-    if (error != 0) return error;
-    storage->titles_read = true;
-  }
-  if (!storage->titles.complete) {
-    return read_area_titles(&run->files, &run->areas);
-  }
-  title_areas(storage->titles, &run->areas);
-  return 0;
+  return title_from_table(&run->files, &storage->titles, &storage->titles_read,
+                          &run->areas);
 }
 
 void keep_name(PendingConference* conference, const ConferenceRecord& record) {

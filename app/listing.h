@@ -139,6 +139,14 @@ struct Survey {
 Survey survey(Run* run, const Selection& selection, const SetKinds& set,
               RunFileIdentities* run_files);
 
+/// Titles `areas` from the areas file of `files`, read whole into `titles`
+/// the first time (`*read` false, then true), so that every conference of a
+/// run is titled from one reading; a file of more codes than the table
+/// holds is read again for each conference instead. The error number of a
+/// read that failed, or 0.
+int title_from_table(RunFiles* files, AreaTitleTable* titles, bool* read,
+                     AreaTable* areas);
+
 /// The rules a run writes its files by, the check plans them by: the
 /// inputs' separator; the inputs themselves and the program's own streams,
 /// which no file may be; the run's other files (`run_files`, the whole
