@@ -6,6 +6,7 @@
 #include "app/check.h"
 #include "app/listing.h"
 #include "console/messages.h"
+#include "input/input_files.h"
 #include "platform/file.h"
 #include "platform/log_file.h"
 #include "platform/program_path.h"
@@ -141,6 +142,34 @@ bool find_holder_start(const char* path, char* date, size_t size) {
   return false;
 }
 
+// Whether the open log is one of the files the run reads (the
+// configuration, the areas file, the data files it names), which it must
+// never write: looked for before the log gets its first line, by opening
+// the inputs as the run will and letting them go. An input that does not
+// open is left for the run to report.
+bool log_is_an_input(const Arguments& arguments, const char* own_path) {
+  FileIdentity log{};
+  if (!log_file_identity(&log)) return false;
+  static RunFiles files;
+  files = RunFiles{};
+  if (arguments.configuration != nullptr) {
+    std::snprintf(files.configuration_path, sizeof files.configuration_path,
+                  "%s", arguments.configuration);
+  }
+  // Those that opened before one that failed count too: the run writes
+  // that failure into the log.
+  open_inputs(&files, own_path);
+  FileIdentity inputs[kInputFileCount];
+  const size_t count = input_identities(files, inputs);
+  close_inputs(&files);
+  for (size_t i = 0; i < count; ++i) {
+    if (inputs[i].device == log.device && inputs[i].number == log.number) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Opens and locks the log --log named, before anything of the run is shown,
 // so that it holds the whole console; false, with `*status` the run's,
 // when the run goes no further. Standard error, when it is no terminal,
@@ -149,9 +178,17 @@ bool open_log(const Arguments& arguments, int* status) {
   if (arguments.log == nullptr) return true;
   int error = 0;
   switch (log_file_open(arguments.log, &error)) {
-    case LogOpened::kOpened:
+    case LogOpened::kOpened: {
+      char own_path[kPathCapacity];
+      find_own_path(arguments.argv0, own_path, sizeof own_path);
+      if (log_is_an_input(arguments, own_path)) {
+        log_file_let_go();
+        show_log_is_input(arguments.log);
+        break;
+      }
       terminal_show_failures_only();
       return true;
+    }
     case LogOpened::kHeld: {
       char started[64];
       const bool known =

@@ -289,6 +289,11 @@ void show_output_failure(const char* reason);
 void show_log_open_failure(const char* path, int error);
 void show_log_lock_failure(const char* path, int error);
 
+/// On standard error, that the log `path` is one of the run's inputs,
+/// which the run never writes: "fylox: cannot open the log <path>: is an
+/// input file".
+void show_log_is_input(const char* path);
+
 /// On standard error, that the log `path` could not be written whole.
 void show_log_write_failure(const char* path, int error);
 

@@ -94,6 +94,13 @@ LogOpened log_file_open(const char* path, int* error) {
   return opened;
 }
 
+void log_file_let_go() {
+  if (!g_log.open) return;
+  system_log_close(g_log.handle);
+  g_log.open = false;
+  g_log.handle = -1;
+}
+
 bool log_file_is_open() { return g_log.open; }
 
 bool log_file_identity(FileIdentity* identity) {

@@ -33,6 +33,10 @@ enum class LogOpened {
 /// system's number.
 LogOpened log_file_open(const char* path, int* error);
 
+/// Closes the log before anything was written to it, its lock let go: the
+/// run will not keep it.
+void log_file_let_go();
+
 /// Whether the console goes to a log file.
 bool log_file_is_open();
 

@@ -5,6 +5,7 @@
 // terminal is drawn on as ever.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -136,6 +137,33 @@ TEST(RunLogTest, ALogThatCannotBeOpenedFailsBeforeAnyReport) {
                                         ": no such file\n");
   EXPECT_EQ(outcome.standard_output, "");
   EXPECT_EQ(other_files(board.dir.path), std::vector<std::string>{});
+}
+
+// A log that is one of the run's inputs, the configuration, the areas file
+// or a data file it names (by another name here, a hard link), is refused
+// before anything is written to it or to any report: a night would
+// otherwise add its lines to the filebase, which the next scan reads as
+// records.
+TEST(RunLogTest, ALogThatIsAnInputIsRefusedBeforeItIsWritten) {
+  const Board board;
+  for (const char* input :
+       {"FYLOX.CFG", "FYLOX.ARE", "CONF.DAT", "FILES.DAT"}) {
+    SCOPED_TRACE(input);
+    const std::string log = board.dir / "night.log";
+    ASSERT_EQ(::link((board.dir / input).c_str(), log.c_str()), 0);
+    const std::string before = read_file(board.dir / input);
+    for (const char* run : {"1", "--all"}) {
+      const ChildOutcome outcome =
+          run_detached({board.program, run, "--log", log}, board.dir.path);
+      EXPECT_EQ(outcome.exit_code, 1) << run;
+      EXPECT_EQ(outcome.standard_error,
+                "fylox: cannot open the log " + log + ": is an input file\n");
+      EXPECT_EQ(read_file(board.dir / input), before) << run;
+      EXPECT_EQ(other_files(board.dir.path),
+                std::vector<std::string>{"night.log"});
+    }
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+  }
 }
 
 // A FIFO that no program reads is refused at once, not waited on for
