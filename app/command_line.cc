@@ -8,6 +8,7 @@
 #include "console/messages.h"
 #include "input/input_files.h"
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/log_file.h"
 #include "platform/program_path.h"
 #include "platform/standard_output.h"
@@ -176,6 +177,19 @@ bool log_is_an_input(const Arguments& arguments, const char* own_path) {
 // then gets only the failures.
 bool open_log(const Arguments& arguments, int* status) {
   if (arguments.log == nullptr) return true;
+  // The log is followed through links as a report is: a link of another
+  // user's only where the system's protected-link rule would follow it, and
+  // only to that user's own file. Otherwise a link planted in a shared
+  // directory would have a job run by the superuser append to any file.
+  static ReplacementPlan plan;
+  plan = ReplacementPlan{};
+  replacement_plan(&plan, arguments.log);
+  if (plan.outcome == ReplacementOutcome::kRefused &&
+      plan.reason == ReplacementReason::kLinkNotFollowed) {
+    show_log_refused(arguments.log, plan.refusal);
+    *status = 1;
+    return false;
+  }
   int error = 0;
   switch (log_file_open(arguments.log, &error)) {
     case LogOpened::kOpened: {

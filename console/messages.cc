@@ -782,10 +782,14 @@ void show_log_open_failure(const char* path, int error) {
   show_log_failure("open", path, error);
 }
 
-void show_log_is_input(const char* path) {
-  char after[64];
-  std::snprintf(after, sizeof after, ": %s\n", kInputFileRefusal);
+void show_log_refused(const char* path, const char* reason) {
+  char after[320];
+  std::snprintf(after, sizeof after, ": %s\n", reason);
   show_argument_message("fylox: cannot open the log ", path, after);
+}
+
+void show_log_is_input(const char* path) {
+  show_log_refused(path, kInputFileRefusal);
 }
 
 void show_log_lock_failure(const char* path, int error) {

@@ -294,6 +294,11 @@ void show_log_lock_failure(const char* path, int error);
 /// input file".
 void show_log_is_input(const char* path);
 
+/// On standard error, that the log `path` is refused for `reason`, the
+/// words a report would be refused with: "fylox: cannot open the log
+/// <path>: <reason>".
+void show_log_refused(const char* path, const char* reason);
+
 /// On standard error, that the log `path` could not be written whole.
 void show_log_write_failure(const char* path, int error);
 

@@ -166,6 +166,38 @@ TEST(RunLogTest, ALogThatIsAnInputIsRefusedBeforeItIsWritten) {
   }
 }
 
+// A log named through a link that another user planted in a shared sticky
+// directory is refused as a report there is, before the file it names is
+// touched: the superuser's nightly job would otherwise append to any file.
+// The directory owner's link is followed.
+TEST(RunLogTest, ALogThroughAnotherUsersLinkInAStickyDirectoryIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  const Board board;
+  const std::string shared = board.dir / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string victim = board.dir / "victim";
+  write_file(victim, "root's own\n");
+  const std::string log = shared + "/night.log";
+  ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+  ASSERT_EQ(::lchown(log.c_str(), 65534, 65534), 0);
+  const ChildOutcome refused =
+      run_detached({board.program, "1", "--log", log}, board.dir.path);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.standard_error, "fylox: cannot open the log " + log +
+                                        ": symbolic link not followed\n");
+  EXPECT_EQ(read_file(victim), "root's own\n");
+  EXPECT_EQ(other_files(board.dir.path),
+            (std::vector<std::string>{"shared", "victim"}));
+
+  ASSERT_EQ(::lchown(log.c_str(), 0, 0), 0);
+  const ChildOutcome followed =
+      run_detached({board.program, "1", "--log", log}, board.dir.path);
+  EXPECT_EQ(followed.exit_code, 0) << followed.standard_error;
+  EXPECT_EQ(read_file(victim).rfind("root's own\n\xE2\x94\x80\xE2\x94\x80 ", 0),
+            0u);
+}
+
 // A FIFO that no program reads is refused at once, not waited on for
 // ever, before any report.
 TEST(RunLogTest, ALogThatIsAnUnreadFifoIsRefusedWithoutWaiting) {
