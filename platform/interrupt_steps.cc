@@ -28,6 +28,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "a handler reads it");
 constexpr int kMostDescribed = 64;
 Described g_described[kMostDescribed];
 
+// Steps under way on every thread, and whether a request to end came.
+// Begun only after the count is raised and the request found absent; the
+// handler notes the request before it waits for the count to fall, so one
+// of the two always sees the other.
+std::atomic<int> g_steps{0};
+std::atomic<int> g_arrived{0};
+
 }  // namespace
 
 int interrupt_describe_step(InterruptStepKind kind, const char* name) {
@@ -74,17 +81,16 @@ void say(const char* text, size_t length, bool last) {
   terminal_on_interrupt_text(text, length, last);
 }
 
-}  // namespace
-
-bool interrupt_wait_for_steps(const std::atomic<int>& steps,
-                              const char* request,
-                              const InterruptWaitCalls& calls, bool* told) {
+// The wait for the steps under way on other threads; false when a second
+// request gave it up.
+bool wait_for_steps(const char* request, const InterruptWaitCalls& calls,
+                    bool* told) {
   const int64_t tell_at =
       calls.milliseconds_now() + kInterruptToldWaitMilliseconds;
   char name[256];
   bool named = false;
   char text[kInterruptTextSize];
-  while (steps.load() != 0) {
+  while (g_steps.load() != 0) {
     if (!*told && calls.milliseconds_now() >= tell_at) {
       InterruptStepKind kind = InterruptStepKind::kReplacement;
       named = interrupt_step_under_way(&kind, name, sizeof name);
@@ -110,11 +116,43 @@ bool interrupt_wait_for_steps(const std::atomic<int>& steps,
   return true;
 }
 
-void interrupt_say_end(const char* request, bool told) {
+// The last line after a wait that ended by itself. In the log file first:
+// it is written at once, while a terminal nobody reads may keep the
+// handler waiting.
+void say_end(const char* request, bool told) {
   if (told) {
     terminal_on_interrupt_text("", 0, true);
     return;
   }
   log_file_on_interrupt(request);
   terminal_on_interrupt(request);
+}
+
+}  // namespace
+
+bool interrupt_count_step(InterruptStep* step, InterruptStepKind kind,
+                          const char* name) {
+  step->described = interrupt_describe_step(kind, name);
+  g_steps.fetch_add(1);
+  if (g_arrived.load() == 0) return true;
+  interrupt_uncount_step(step);
+  return false;
+}
+
+void interrupt_uncount_step(InterruptStep* step) {
+  g_steps.fetch_sub(1);
+  interrupt_forget_step(step->described);
+}
+
+bool interrupt_arrived() { return g_arrived.load() != 0; }
+
+void interrupt_undo(const char* request, const InterruptWaitCalls& calls) {
+  g_arrived.store(1);
+  bool told = false;
+  const bool waited = wait_for_steps(request, calls, &told);
+  // Given up, the step is left running until the process ends: a file it
+  // has yet to rename is removed as its name is, or the rename finds it
+  // gone; either way no temporary file stays.
+  interrupt_remove_registered_files();
+  if (waited) say_end(request, told);
 }

@@ -37,21 +37,23 @@ struct InterruptWaitCalls {
   const char* (*second_request)(char* room, size_t size);
 };
 
-/// The handler's wait for the steps under way on other threads (`steps`
-/// of them) to end, written once. After kInterruptToldWaitMilliseconds it
-/// says which it waits for (a disk that stalls can hold a rewrite for as
-/// long as it stalls) and sets `told`; from then on a second request gives
-/// up the wait, saying which report it leaves as the step leaves it: false
-/// then. Then, once the files are removed, interrupt_say_end.
-bool interrupt_wait_for_steps(const std::atomic<int>& steps,
-                              const char* request,
-                              const InterruptWaitCalls& calls, bool* told);
+/// The count of steps under way on every thread, written once: a step is
+/// counted and `step` described, and false (nothing left counted) once a
+/// request has come; each system holds its signals around it as it must.
+bool interrupt_count_step(InterruptStep* step, InterruptStepKind kind,
+                          const char* name);
+void interrupt_uncount_step(InterruptStep* step);
 
-/// The handler's last line after a wait that ended by itself: the
-/// interrupt line for `request`, or, where the waiting line was `told`,
-/// only the terminal's reset. In the log file first: it is written at
-/// once, while a terminal nobody reads may keep the handler waiting.
-void interrupt_say_end(const char* request, bool told);
+/// What the handler does for `request`, written once, on whichever thread
+/// the system runs it: notes the request (no step begins after it), waits
+/// for the steps under way on other threads to end (after
+/// kInterruptToldWaitMilliseconds saying which it waits for, since a disk
+/// that stalls can hold a rewrite for as long as it stalls; from then on a
+/// second request gives up the wait, saying which report it leaves as the
+/// step leaves it), removes every registered file, and says the last line
+/// (the interrupt line, or where the waiting line was said only the
+/// terminal's reset; in the log file first).
+void interrupt_undo(const char* request, const InterruptWaitCalls& calls);
 
 /// The system's removal of a registered file: `name` in the directory the
 /// handle `directory` names, or a whole path where the system takes none.

@@ -16,13 +16,6 @@
 
 namespace {
 
-// Steps under way on every thread, and whether a request to end came.
-// Begun only after the count is raised and the request found absent; the
-// handler notes the request before it waits for the count to fall, so one
-// of the two always sees the other.
-std::atomic<int> g_steps{0};
-std::atomic<int> g_arrived{0};
-
 std::atomic<int> g_handled{0};
 
 int64_t milliseconds_now() {
@@ -62,21 +55,12 @@ void undo_and_reraise(int signal_number) {
   // process, it returns at once: that signal then ends it, and one line
   // was said.
   if (g_handled.exchange(1) != 0) return;
-  g_arrived.store(1);
   // A step on another thread ends by itself: it waits for nothing this
   // thread holds. One on this thread held the signal back until it ended.
   char room[kSignalNameSize];
-  const char* name = termination_signal_name(signal_number, room);
-  bool told = false;
-  const bool waited = interrupt_wait_for_steps(
-      g_steps, name,
-      InterruptWaitCalls{milliseconds_now, pause_a_little, second_request},
-      &told);
-  // Given up, the step is left running until the process ends: a file it
-  // has yet to rename is removed as its name is, or the rename finds it
-  // gone; either way no temporary file stays.
-  interrupt_remove_registered_files();
-  if (waited) interrupt_say_end(name, told);
+  interrupt_undo(
+      termination_signal_name(signal_number, room),
+      InterruptWaitCalls{milliseconds_now, pause_a_little, second_request});
   ::raise(signal_number);  // SA_RESETHAND made the default action current.
 }
 
@@ -108,21 +92,17 @@ bool interrupt_step_begin(InterruptStep* step, InterruptStepKind kind,
   sigset_t held;
   termination_signals(&held);
   ::pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(step->saved));
-  step->described = interrupt_describe_step(kind, name);
-  g_steps.fetch_add(1);
-  if (g_arrived.load() == 0) return true;
-  interrupt_step_end(step);
+  if (interrupt_count_step(step, kind, name)) return true;
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(step->saved),
+                    nullptr);
   return false;
 }
 
 void interrupt_step_end(InterruptStep* step) {
-  g_steps.fetch_sub(1);
-  interrupt_forget_step(step->described);
+  interrupt_uncount_step(step);
   ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(step->saved),
                     nullptr);
 }
-
-bool interrupt_arrived() { return g_arrived.load() != 0; }
 
 void system_remove_file(intptr_t directory, const char* name) {
   ::unlinkat(static_cast<int>(directory), name, 0);

@@ -9,12 +9,6 @@
 
 namespace {
 
-// As on POSIX systems: a step begins only after the count is raised and no
-// request found; the handler notes the request before it waits for the
-// count to fall.
-std::atomic<int> g_steps{0};
-std::atomic<int> g_arrived{0};
-
 // The events the program takes as a request to end it, each with its name
 // for the console's last line: the C runtime's signal for the two keys; a
 // console window closed, the user logging off and the system shutting down
@@ -60,14 +54,8 @@ BOOL WINAPI undo_on_event(DWORD event) {
     g_second.store(name);
     for (;;) ::Sleep(INFINITE);
   }
-  g_arrived.store(1);
-  bool told = false;
-  const bool waited = interrupt_wait_for_steps(
-      g_steps, name,
-      InterruptWaitCalls{milliseconds_now, pause_a_little, second_request},
-      &told);
-  interrupt_remove_registered_files();
-  if (waited) interrupt_say_end(name, told);
+  interrupt_undo(name, InterruptWaitCalls{milliseconds_now, pause_a_little,
+                                          second_request});
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
@@ -81,18 +69,9 @@ void interrupt_handlers_install() {
 
 bool interrupt_step_begin(InterruptStep* step, InterruptStepKind kind,
                           const char* name) {
-  step->described = interrupt_describe_step(kind, name);
-  g_steps.fetch_add(1);
-  if (g_arrived.load() == 0) return true;
-  interrupt_step_end(step);
-  return false;
+  return interrupt_count_step(step, kind, name);
 }
 
-void interrupt_step_end(InterruptStep* step) {
-  g_steps.fetch_sub(1);
-  interrupt_forget_step(step->described);
-}
-
-bool interrupt_arrived() { return g_arrived.load() != 0; }
+void interrupt_step_end(InterruptStep* step) { interrupt_uncount_step(step); }
 
 void system_remove_file(intptr_t, const char* path) { ::DeleteFileA(path); }
