@@ -21,6 +21,7 @@
 #include "platform/text/ascii.h"
 #include "platform/text/cp437.h"
 #include "report/report_files.h"
+#include "report/set_limits.h"
 
 namespace {
 
@@ -780,61 +781,6 @@ int warn_about_report_plans(const PlannedReports& planned) {
     say("warning: %s would be refused, so a run fails: %s\n", name, why);
   }
   return warnings;
-}
-
-// What the system's limits leave for the files a run would write: the
-// file-size limit (`ulimit -f`) against each file, and what the file system
-// of the current directory has left against the new files of one set,
-// which a run holds all at once before they take their places. Sizes come
-// from the files as a run would build them; the board's, built before the
-// filebase is counted, are the least they can be.
-struct LimitsSeen {
-  int64_t size_limit;  // -1 for none
-  FreeSpace free;
-  int too_large;  // files past the size limit
-  char first_too_large[kReportNameSize];
-  int64_t too_large_size;
-  int64_t most_bytes;  // the new files of one set, in the file system's blocks
-  int most_files;
-};
-
-LimitsSeen limits_now() {
-  LimitsSeen seen{};
-  seen.size_limit = process_file_size_limit();
-  seen.free = file_system_free_space(".");
-  return seen;
-}
-
-int64_t in_blocks(int64_t size, int64_t block) {
-  if (block <= 1) return size;
-  // Even an empty file's first block is counted: the file system gives
-  // one to a file that is written at all.
-  const int64_t blocks = size <= 0 ? 1 : (size + block - 1) / block;
-  return blocks * block;
-}
-
-void add_set_limits(const PlannedReports& planned,
-                    const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen) {
-  int64_t bytes = 0;
-  int files = 0;
-  for (int i = 0; i < planned.count; ++i) {
-    const ReplacementPlan& plan = planned.plans[i];
-    if (plan.outcome == ReplacementOutcome::kRefused) continue;
-    if (seen->size_limit >= 0 && sizes[i] > seen->size_limit) {
-      if (seen->too_large++ == 0) {
-        std::snprintf(seen->first_too_large, sizeof seen->first_too_large, "%s",
-                      planned.names[i]);
-        seen->too_large_size = sizes[i];
-      }
-    }
-    // A file rewritten in place takes only what it grows by, unknown here.
-    if (plan.outcome == ReplacementOutcome::kReplaced) {
-      bytes += in_blocks(sizes[i], seen->free.block);
-      ++files;
-    }
-  }
-  if (bytes > seen->most_bytes) seen->most_bytes = bytes;
-  if (files > seen->most_files) seen->most_files = files;
 }
 
 // Each limit a run would meet, as the failure of its first file there;

@@ -76,6 +76,7 @@ set(FYLOX_UNIT_TESTS
   report/conference_table_test.cc
   report/grouped_number_test.cc
   report/json_files_test.cc
+  report/set_limits_test.cc
   report/web_page_test.cc
   stats/area_table_test.cc
   stats/code_key_test.cc

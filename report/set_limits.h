@@ -1,0 +1,43 @@
+#ifndef FYLOX_REPORT_SET_LIMITS_H_
+#define FYLOX_REPORT_SET_LIMITS_H_
+
+#include <cstdint>
+
+#include "platform/file.h"
+#include "report/file_sets.h"
+#include "report/report_files.h"
+#include "report/report_writer.h"
+
+/// What the system's limits leave for the files a run would write: the
+/// file-size limit (`ulimit -f`) against each file, and what the file system
+/// of the current directory has left against the new files of one set,
+/// which a run holds all at once before they take their places. Sizes come
+/// from the files as a run would build them (measure_conference_set); the
+/// board's, built before the filebase is counted, are the least they can
+/// be. Facts only: the check words them.
+struct LimitsSeen {
+  int64_t size_limit;  // -1 for none
+  FreeSpace free;
+  int too_large;  // files past the size limit
+  char first_too_large[kReportNameSize];
+  int64_t too_large_size;
+  int64_t most_bytes;  // the new files of one set, in the file system's blocks
+  int most_files;
+};
+
+/// The limits as the process and the current directory's file system have
+/// them now, with no set added yet.
+LimitsSeen limits_now();
+
+/// `size` bytes as the file system gives them room: whole blocks of
+/// `block`, and one even for an empty file.
+int64_t in_blocks(int64_t size, int64_t block);
+
+/// Adds one set as planned (`planned`, its files' `sizes` in the plan's
+/// order) to `seen`: each file past the size limit, and the set's new files
+/// against the most of any set so far. A refused file is not written, and
+/// one rewritten in place takes no new room that can be known here.
+void add_set_limits(const PlannedReports& planned,
+                    const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen);
+
+#endif  // FYLOX_REPORT_SET_LIMITS_H_
