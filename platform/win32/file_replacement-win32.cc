@@ -12,114 +12,30 @@
 // place means what it means on every system: room claimed first, then the
 // content over the old, then the old tail cut off, as one step an
 // interrupt waits for.
+//
+// Here are the entry points, and the commit's step that puts the new file
+// in place; each other part of the work is a file of its own, listed in
+// file_replacement-win32.h.
 
-// rand_s, the system's random generator, is declared only when asked for.
-#define _CRT_RAND_S
-#include <stdlib.h>
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 #include "platform/system_replacement.h"
-#include "platform/temporary_name.h"
 #include "platform/testing/file_faults.h"
+#include "platform/win32/file_replacement-win32.h"
 
-namespace {
-
-// This system's record of a replacement, in the caller's FileReplacement.
-// `open` tells that the temporary file is open or, for a report rewritten
-// in place, that the record is, from the start.
-struct Replacement : ReplacementState {
-  intptr_t handle;  // the temporary file's, when there is one
-  // Of an old file compared before anything is made: its last write time
-  // when it was opened, which the bytes copied from it must still be of.
-  uint64_t compared_since;
-};
-Replacement* record_of(FileReplacement* storage) {
-  return replacement_record<Replacement>(storage);
-}
-
-// The temporary files exist exactly while registered for the handler to
-// remove: both are done within one step.
-void clear_unfinished(Replacement* file) { replacement_clear_unfinished(file); }
-
-}  // namespace
+using namespace replacing;
 
 ReplacementState* system_replacement_state(FileReplacement* storage) {
   return record_of(storage);
 }
 
 namespace {
-
-// Random bytes from the system's generator, for a temporary file's name.
-bool random_bytes(unsigned char (&bytes)[kTemporaryTail]) {
-  for (size_t at = 0; at < kTemporaryTail;) {
-    unsigned int value = 0;
-    if (rand_s(&value) != 0) return false;
-    for (int i = 0; i < 4 && at < kTemporaryTail; ++i, value >>= 8) {
-      bytes[at++] = static_cast<unsigned char>(value);
-    }
-  }
-  return true;
-}
-
-// Whether the file at `path` has no other link, so that removing it loses
-// nothing that someone linked elsewhere.
-bool has_one_link(const char* path) {
-  const HANDLE handle = ::CreateFileA(
-      path, FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION information{};
-  const bool one = ::GetFileInformationByHandle(handle, &information) &&
-                   information.nNumberOfLinks == 1;
-  ::CloseHandle(handle);
-  return one;
-}
-
-// Whether the file at `path` is the running user's: owned by the token's
-// user, or by the owner the token gives new files (an administrator's
-// files are the Administrators group's).
-bool owned_by_runner(const char* path) {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    return false;
-  }
-  alignas(TOKEN_USER) char user[256];
-  alignas(TOKEN_OWNER) char owner[256];
-  DWORD size = 0;
-  const bool known =
-      ::GetTokenInformation(token, TokenUser, user, sizeof user, &size) &&
-      ::GetTokenInformation(token, TokenOwner, owner, sizeof owner, &size);
-  ::CloseHandle(token);
-  alignas(SECURITY_DESCRIPTOR) char descriptor[1024];
-  PSID file_owner = nullptr;
-  BOOL defaulted = FALSE;
-  if (!known ||
-      !::GetFileSecurityA(path, OWNER_SECURITY_INFORMATION, descriptor,
-                          sizeof descriptor, &size) ||
-      !::GetSecurityDescriptorOwner(descriptor, &file_owner, &defaulted) ||
-      file_owner == nullptr) {
-    return false;
-  }
-  return ::EqualSid(file_owner,
-                    reinterpret_cast<TOKEN_USER*>(user)->User.Sid) ||
-         ::EqualSid(file_owner, reinterpret_cast<TOKEN_OWNER*>(owner)->Owner);
-}
-
-// About two seconds in all.
-constexpr int kInUseRetries = 20;
-constexpr DWORD kInUseRetryMilliseconds = 100;
-
-HANDLE handle_of(const Replacement* file) {
-  return reinterpret_cast<HANDLE>(file->handle);
-}
 
 // Whether the system refused to replace the target because another program
 // has it open.
@@ -169,328 +85,12 @@ bool put_in_place(const char* temporary, const char* target) {
                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
 }
 
-bool fail(Replacement* file, DWORD error) {
-  file->error = static_cast<int>(error);
-  file->failed = true;
-  return false;
-}
-
-bool set_size(HANDLE handle, uint64_t size) {
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(size);
-  return ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
-         ::SetEndOfFile(handle);
-}
-
-// The lock two runs rewriting one report take, so that they never mix
-// their content, as on other systems: a byte far past any report's end,
-// which locks no content a reader reads. Another holder is waited for
-// about two seconds; false when it stayed. Given up with the handle.
-bool lock_in_place(HANDLE target) {
-  for (int attempt = 0;; ++attempt) {
-    OVERLAPPED at{};
-    at.OffsetHigh = 0x7FFFFFFF;
-    if (::LockFileEx(target,
-                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                     0, &at)) {
-      return true;
-    }
-    if (attempt == kInUseRetries) return false;
-    ::Sleep(kInUseRetryMilliseconds);
-  }
-}
-
-// Writes `size` bytes of `data` from the file's start; false when they
-// could not all be written.
-bool write_from_start(HANDLE target, const char* data, size_t size) {
-  LARGE_INTEGER start{};
-  bool done = ::SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != 0;
-  for (size_t left = size; done && left > 0;) {
-    const DWORD chunk =
-        left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-    DWORD put = 0;
-    done = ::WriteFile(target, data, chunk, &put, nullptr) && put > 0;
-    data += put;
-    left -= put;
-  }
-  return done;
-}
-
-// Reads `size` bytes from the file's start into `out`; false when they
-// could not all be read (a handle open for writing only, a read error).
-bool read_from_start(HANDLE target, char* out, size_t size) {
-  LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(target, start, nullptr, FILE_BEGIN)) return false;
-  while (size > 0) {
-    DWORD got = 0;
-    if (!::ReadFile(target, out, static_cast<DWORD>(size), &got, nullptr) ||
-        got == 0) {
-      return false;
-    }
-    out += got;
-    size -= got;
-  }
-  return true;
-}
-
-// Writes the content over the old file's through a handle that denies
-// nothing to a program holding it: the room claimed first (the file grown
-// to the new size, which a full disk refuses with the old content whole),
-// then the content, then the old tail cut off, one step that an interrupt
-// waits for. The old content the new covers is read first, so that a
-// write that fails part way puts it back (`damaged` where that fails
-// too); a flush that fails after the whole rewrite leaves the new content,
-// maybe not on the disk (`unflushed`). False with `refused` set when the
-// target cannot be opened for writing at all.
-bool rewrite_in_place(Replacement* file) {
-  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE target =
-      ::CreateFileA(file->target_path, GENERIC_READ | GENERIC_WRITE, sharing,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (target == INVALID_HANDLE_VALUE &&
-      ::GetLastError() == ERROR_ACCESS_DENIED) {
-    target = ::CreateFileA(file->target_path, GENERIC_WRITE, sharing, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  if (target == INVALID_HANDLE_VALUE) {
-    file->refused = true;
-    return fail(file, ::GetLastError());
-  }
-  if (!lock_in_place(target)) {
-    ::CloseHandle(target);
-    file->refused = true;
-    file->refusal = "in use by another program";
-    return fail(file, ERROR_LOCK_VIOLATION);
-  }
-  bool done = false;
-  {
-    const InterruptStepScope step(file->target_path,
-                                  InterruptStepKind::kRewrite);
-    LARGE_INTEGER old_size{};
-    if (!step.begun()) {
-      fail(file, ERROR_OPERATION_ABORTED);
-    } else if (!::GetFileSizeEx(target, &old_size)) {
-      fail(file, ::GetLastError());
-    } else if (file->size > static_cast<uint64_t>(old_size.QuadPart) &&
-               !set_size(target, file->size)) {
-      fail(file, ::GetLastError());
-      set_size(target, static_cast<uint64_t>(old_size.QuadPart));
-    } else {
-      const uint64_t old_length = static_cast<uint64_t>(old_size.QuadPart);
-      const size_t kept = file->size < old_length
-                              ? file->size
-                              : static_cast<size_t>(old_length);
-      char old[kInPlaceKeptBytes];
-      const bool have_old =
-          kept <= sizeof old && read_from_start(target, old, kept);
-      done = write_from_start(target, file->content, file->size) &&
-             set_size(target, file->size);
-      if (!done) {
-        fail(file, ::GetLastError());
-        file->damaged = !(have_old && write_from_start(target, old, kept) &&
-                          set_size(target, old_length));
-      }
-    }
-  }
-  if (done && !::FlushFileBuffers(target)) {
-    done = fail(file, ::GetLastError());
-    file->unflushed = true;
-  }
-  return ::CloseHandle(target) && done;
-}
-
-void discard(Replacement* file) {
-  const InterruptStepScope step(file->target_path);
-  if (file->open) ::CloseHandle(handle_of(file));
-  file->open = false;
-  // After a request to end, the handler removes it.
-  if (!step.begun()) return;
-  ::DeleteFileA(file->temporary_path);
-  clear_unfinished(file);
-}
-
-}  // namespace
-
-namespace {
-
-// What replacement_open decides before it creates anything, and
-// replacement_plan alike: whether `path` may be replaced at all, and
-// (`file->in_place`) whether its old file is rewritten instead. `reason`
-// says why it is refused or rewritten.
-bool decide(Replacement* file, const char* path, const KeptFile* kept,
-            size_t kept_count, ReplacementReason* reason) {
-  *file = Replacement{};
-  file->unfinished = -1;
-  *reason = ReplacementReason::kFileError;
-  if (std::snprintf(file->target_path, sizeof file->target_path, "%s", path) >=
-      static_cast<int>(sizeof file->target_path)) {
-    file->error = ERROR_FILENAME_EXCED_RANGE;
-    return false;
-  }
-  const DWORD attributes = ::GetFileAttributesA(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    // Nor a file the run reads, whatever name it is reached by.
-    File existing{};
-    existing.handle = reinterpret_cast<intptr_t>(::CreateFileA(
-        path, FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    existing.open =
-        reinterpret_cast<HANDLE>(existing.handle) != INVALID_HANDLE_VALUE;
-    FileIdentity identity{};
-    const bool known = existing.open && file_identity(&existing, &identity);
-    // A file with other hard links is rewritten in place, so that every
-    // name keeps showing the same file, as on other systems.
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (existing.open &&
-        ::GetFileInformationByHandle(reinterpret_cast<HANDLE>(existing.handle),
-                                     &information) &&
-        information.nNumberOfLinks > 1) {
-      file->in_place = true;
-    }
-    if (existing.open) file_close(&existing);
-    file->replaces = known;
-    file->replaced = identity;
-    for (size_t i = 0; known && i < kept_count; ++i) {
-      if (kept[i].identity.device == identity.device &&
-          kept[i].identity.number == identity.number) {
-        file->refusal = kept[i].refusal;
-        *reason = ReplacementReason::kKept;
-        return false;
-      }
-    }
-    // A directory, or a file marked read-only, is not replaced.
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      file->error = kFileIsDirectory;
-      return false;
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      file->error = ERROR_ACCESS_DENIED;
-      return false;
-    }
-    // Nor is one the user may not write.
-    const HANDLE probe =
-        ::CreateFileA(path, GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE &&
-        ::GetLastError() == ERROR_ACCESS_DENIED) {
-      file->error = ERROR_ACCESS_DENIED;
-      return false;
-    }
-    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
-  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-    file->error = static_cast<int>(::GetLastError());
-    return false;
-  }
-  *reason = file->in_place ? ReplacementReason::kOtherLinks
-                           : ReplacementReason::kNone;
-  file->reason = *reason;
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
-// Opens the old file for reading, so that the content is compared with it
-// before anything is made: shared with every other program, whatever it
-// does with the file, and checked to be the file decide() judged. False,
-// with nothing open, when it cannot be read: it is then replaced as any
-// other.
-bool open_to_compare(Replacement* file, const KeptFile* kept,
-                     size_t kept_count) {
-  File old{};
-  old.handle = reinterpret_cast<intptr_t>(
-      ::CreateFileA(file->target_path, GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  old.open = reinterpret_cast<HANDLE>(old.handle) != INVALID_HANDLE_VALUE;
-  FileIdentity identity{};
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!old.open || !file_identity(&old, &identity) ||
-      identity.device != file->replaced.device ||
-      identity.number != file->replaced.number ||
-      !::GetFileInformationByHandle(reinterpret_cast<HANDLE>(old.handle),
-                                    &information)) {
-    if (old.open) ::CloseHandle(reinterpret_cast<HANDLE>(old.handle));
-    return false;
-  }
-  file->compared_since =
-      (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime)
-       << 32) |
-      information.ftLastWriteTime.dwLowDateTime;
-  file->comparing = true;
-  file->open = true;
-  file->in_place = false;  // decided again should the content differ
-  file->reason = ReplacementReason::kNone;
-  file->reading = old.handle;
-  file->kept = kept;
-  file->kept_count = kept_count;
-  return true;
-}
-
 }  // namespace
 
 bool replacement_open(FileReplacement* storage, const char* path,
                       const KeptFile* kept, size_t kept_count,
                       SameContent same) {
-  Replacement* file = new (storage->state) Replacement{};
-  ReplacementReason reason;
-  if (!decide(file, path, kept, kept_count, &reason)) return false;
-  if (same == SameContent::kKeep && file->replaces &&
-      open_to_compare(file, kept, kept_count)) {
-    return true;
-  }
-  // Rewritten in place from the start: no new file is made.
-  if (file->in_place) {
-    file->open = true;
-    return true;
-  }
-
-  // Beside the target, so that the move stays on one volume; created new,
-  // so that it is never a file that someone else made.
-  const int directory_length = static_cast<int>(path_last_part(path) - path);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[kTemporaryTail];
-    if (!random_bytes(random)) {
-      file->error = ERROR_GEN_FAILURE;
-      return false;
-    }
-    char name[kLongestFileName + 1];
-    if (!temporary_name(name, sizeof name, path + directory_length, random) ||
-        std::snprintf(file->temporary_path, sizeof file->temporary_path,
-                      "%.*s%s", directory_length, path,
-                      name) >= static_cast<int>(sizeof file->temporary_path)) {
-      file->error = ERROR_FILENAME_EXCED_RANGE;
-      return false;
-    }
-    const InterruptStepScope step(file->target_path);
-    if (!step.begun()) {
-      file->error = ERROR_OPERATION_ABORTED;
-      return false;
-    }
-    const HANDLE handle = ::CreateFileA(
-        file->temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      file->unfinished = interrupt_register_file(-1, file->temporary_path);
-      if (file->unfinished < 0) {  // it could not be removed on an interrupt
-        ::CloseHandle(handle);
-        ::DeleteFileA(file->temporary_path);
-        file->error = ERROR_TOO_MANY_OPEN_FILES;
-        return false;
-      }
-      file->open = true;
-      file->handle = reinterpret_cast<intptr_t>(handle);
-      return true;
-    }
-    if (::GetLastError() != ERROR_FILE_EXISTS) {
-      file->error = static_cast<int>(::GetLastError());
-      return false;
-    }
-  }
-  return false;
+  return open_replacement(storage, path, kept, kept_count, same);
 }
 
 void replacement_plan(ReplacementPlan* plan, const char* path,
@@ -745,37 +345,5 @@ ReplacementResult replacement_result(const FileReplacement* storage) {
 void replacement_remove_stale(const char* directory,
                               bool (*is_ours)(const char* name,
                                               size_t length)) {
-  char pattern[kPathCapacity];
-  if (std::snprintf(pattern, sizeof pattern, "%s\\.*", directory) >=
-      static_cast<int>(sizeof pattern)) {
-    return;
-  }
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  FILETIME now_time;
-  ::GetSystemTimeAsFileTime(&now_time);
-  const auto ticks = [](const FILETIME& t) {
-    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
-  constexpr uint64_t kDay = 24ull * 60 * 60 * 10000000;  // 100 ns ticks
-  do {
-    const char* name = found.cFileName;
-    size_t report = 0;
-    if (!temporary_of(name, std::strlen(name), &report) ||
-        !is_ours(name + 1, report) ||
-        (found.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-        ticks(found.ftLastWriteTime) + kDay > ticks(now_time)) {
-      continue;
-    }
-    char path[kPathCapacity];
-    if (std::snprintf(path, sizeof path, "%s\\%s", directory, name) <
-            static_cast<int>(sizeof path) &&
-        has_one_link(path) && owned_by_runner(path)) {
-      ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-      ::DeleteFileA(path);
-    }
-  } while (::FindNextFileA(search, &found));
-  ::FindClose(search);
+  remove_stale_in(directory, is_ours);
 }

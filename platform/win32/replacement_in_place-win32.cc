@@ -1,0 +1,138 @@
+// A report rewritten in place: its lock, and the rewrite at the commit.
+
+#include <windows.h>
+
+#include "platform/file_replacement.h"
+#include "platform/interrupt.h"
+#include "platform/win32/file_replacement-win32.h"
+
+namespace replacing {
+namespace {
+
+bool set_size(HANDLE handle, uint64_t size) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+         ::SetEndOfFile(handle);
+}
+
+// The lock two runs rewriting one report take, so that they never mix
+// their content, as on other systems: a byte far past any report's end,
+// which locks no content a reader reads. Another holder is waited for
+// about two seconds; false when it stayed. Given up with the handle.
+bool lock_in_place(HANDLE target) {
+  for (int attempt = 0;; ++attempt) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (::LockFileEx(target,
+                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                     0, &at)) {
+      return true;
+    }
+    if (attempt == kInUseRetries) return false;
+    ::Sleep(kInUseRetryMilliseconds);
+  }
+}
+
+// Writes `size` bytes of `data` from the file's start; false when they
+// could not all be written.
+bool write_from_start(HANDLE target, const char* data, size_t size) {
+  LARGE_INTEGER start{};
+  bool done = ::SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != 0;
+  for (size_t left = size; done && left > 0;) {
+    const DWORD chunk =
+        left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD put = 0;
+    done = ::WriteFile(target, data, chunk, &put, nullptr) && put > 0;
+    data += put;
+    left -= put;
+  }
+  return done;
+}
+
+// Reads `size` bytes from the file's start into `out`; false when they
+// could not all be read (a handle open for writing only, a read error).
+bool read_from_start(HANDLE target, char* out, size_t size) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(target, start, nullptr, FILE_BEGIN)) return false;
+  while (size > 0) {
+    DWORD got = 0;
+    if (!::ReadFile(target, out, static_cast<DWORD>(size), &got, nullptr) ||
+        got == 0) {
+      return false;
+    }
+    out += got;
+    size -= got;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Writes the content over the old file's through a handle that denies
+// nothing to a program holding it: the room claimed first (the file grown
+// to the new size, which a full disk refuses with the old content whole),
+// then the content, then the old tail cut off, one step that an interrupt
+// waits for. The old content the new covers is read first, so that a
+// write that fails part way puts it back (`damaged` where that fails
+// too); a flush that fails after the whole rewrite leaves the new content,
+// maybe not on the disk (`unflushed`). False with `refused` set when the
+// target cannot be opened for writing at all.
+bool rewrite_in_place(Replacement* file) {
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE target =
+      ::CreateFileA(file->target_path, GENERIC_READ | GENERIC_WRITE, sharing,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE &&
+      ::GetLastError() == ERROR_ACCESS_DENIED) {
+    target = ::CreateFileA(file->target_path, GENERIC_WRITE, sharing, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (target == INVALID_HANDLE_VALUE) {
+    file->refused = true;
+    return fail(file, ::GetLastError());
+  }
+  if (!lock_in_place(target)) {
+    ::CloseHandle(target);
+    file->refused = true;
+    file->refusal = "in use by another program";
+    return fail(file, ERROR_LOCK_VIOLATION);
+  }
+  bool done = false;
+  {
+    const InterruptStepScope step(file->target_path,
+                                  InterruptStepKind::kRewrite);
+    LARGE_INTEGER old_size{};
+    if (!step.begun()) {
+      fail(file, ERROR_OPERATION_ABORTED);
+    } else if (!::GetFileSizeEx(target, &old_size)) {
+      fail(file, ::GetLastError());
+    } else if (file->size > static_cast<uint64_t>(old_size.QuadPart) &&
+               !set_size(target, file->size)) {
+      fail(file, ::GetLastError());
+      set_size(target, static_cast<uint64_t>(old_size.QuadPart));
+    } else {
+      const uint64_t old_length = static_cast<uint64_t>(old_size.QuadPart);
+      const size_t kept = file->size < old_length
+                              ? file->size
+                              : static_cast<size_t>(old_length);
+      char old[kInPlaceKeptBytes];
+      const bool have_old =
+          kept <= sizeof old && read_from_start(target, old, kept);
+      done = write_from_start(target, file->content, file->size) &&
+             set_size(target, file->size);
+      if (!done) {
+        fail(file, ::GetLastError());
+        file->damaged = !(have_old && write_from_start(target, old, kept) &&
+                          set_size(target, old_length));
+      }
+    }
+  }
+  if (done && !::FlushFileBuffers(target)) {
+    done = fail(file, ::GetLastError());
+    file->unflushed = true;
+  }
+  return ::CloseHandle(target) && done;
+}
+
+}  // namespace replacing
