@@ -262,22 +262,9 @@ void send_sgr(int code) {
 }
 
 void write_log(const char* text, size_t length) {
-  char out[1024];
-  constexpr size_t kChunk = sizeof out / kLogBytesPerByte;
-  bool line_ended = false;
-  while (length > 0) {
-    const size_t part = length < kChunk ? length : kChunk;
-    const size_t used = log_text_convert(&g_terminal.log, text, part, out);
-    line_ended = line_ended || std::memchr(out, '\n', used) != nullptr;
-    if (g_terminal.failures_only) {
-      log_filter_pass(&g_filter, out, used, write_all);
-    } else {
-      write_all(out, used);
-    }
-    text += part;
-    length -= part;
-  }
-  settle(line_ended);
+  settle(log_write(&g_terminal.log,
+                   g_terminal.failures_only ? &g_filter : nullptr, text, length,
+                   write_all));
 }
 
 void write_screen(const char* text, size_t length) {

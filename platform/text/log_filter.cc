@@ -1,5 +1,7 @@
 #include "platform/text/log_filter.h"
 
+#include <cstring>
+
 namespace {
 
 bool begins_failure(const char* head) {
@@ -78,4 +80,24 @@ void log_filter_pass(LogFilter* filter, const char* text, size_t length,
   if (filter->line == LogFilter::kPassed && run < length) {
     sink(text + run, length - run);
   }
+}
+
+bool log_write(LogText* log, LogFilter* filter, const char* text, size_t length,
+               LogFilterSink sink) {
+  char out[1024];
+  constexpr size_t kPiece = sizeof out / kLogBytesPerByte;
+  bool line_ended = false;
+  while (length > 0) {
+    const size_t part = length < kPiece ? length : kPiece;
+    const size_t used = log_text_convert(log, text, part, out);
+    line_ended = line_ended || std::memchr(out, '\n', used) != nullptr;
+    if (filter != nullptr) {
+      log_filter_pass(filter, out, used, sink);
+    } else {
+      sink(out, used);
+    }
+    text += part;
+    length -= part;
+  }
+  return line_ended;
 }

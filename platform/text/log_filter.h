@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/text/log_text.h"
+
 /// What a sysop must read of a run whose whole console goes to a log file:
 /// the lines of the log form (platform/text/log_text.h) that tell of a
 /// failure, so that a scheduler that mails whatever a job prints mails
@@ -34,6 +36,13 @@ using LogFilterSink = void (*)(const char* bytes, size_t length);
 /// LF) a sysop must read.
 void log_filter_pass(LogFilter* filter, const char* text, size_t length,
                      LogFilterSink sink);
+
+/// Writes `length` bytes of console text to `sink` as log lines
+/// (log_text_convert, a piece at a time, so that any length fits), through
+/// `filter` where it is not null: every system's console written as a log.
+/// Whether a line ended in it.
+bool log_write(LogText* log, LogFilter* filter, const char* text, size_t length,
+               LogFilterSink sink);
 
 /// The held first line, when it is whole and not passed on yet (null
 /// otherwise), and its length; marks it passed. Only copies: a signal

@@ -82,4 +82,26 @@ TEST(LogFilterTest, AnOverlongFirstLineIsStillOneLine) {
   EXPECT_EQ(out.substr(sizeof(LogFilter{}.held) - 2, 10), "x\n? Error\n");
 }
 
+// Console text of any length is written as log lines a piece at a time;
+// the filter keeps its place across the pieces (here a failure's "? " is
+// split by the first piece's end).
+TEST(LogFilterTest, ConsoleTextOfAnyLengthIsWrittenAsLogLines) {
+  const std::string filler(331, 'x');
+  const std::string text =
+      "start\n\r" + filler + "\n\r? Error\n\r  why\n\rdone\n\r";
+  ASSERT_EQ(text.find('?'), 340u);  // the last byte of the first piece
+  LogText log{};
+  g_passed.clear();
+  EXPECT_TRUE(log_write(&log, nullptr, text.data(), text.size(), keep));
+  EXPECT_EQ(g_passed, "start\n" + filler + "\n? Error\n  why\ndone\n");
+
+  log = LogText{};
+  static LogFilter filter;
+  filter = LogFilter{};
+  g_passed.clear();
+  EXPECT_TRUE(log_write(&log, &filter, text.data(), text.size(), keep));
+  EXPECT_EQ(g_passed, "start\n? Error\n  why\n");
+  EXPECT_FALSE(log_write(&log, &filter, "more", 4, keep)) << "no line end";
+}
+
 }  // namespace

@@ -82,19 +82,8 @@ void send(const char* bytes, size_t length) {
 }
 
 void write_log(const char* text, size_t length) {
-  char out[1024];
-  constexpr size_t kChunk = sizeof out / kLogBytesPerByte;
-  while (length > 0) {
-    const size_t part = length < kChunk ? length : kChunk;
-    const size_t used = log_text_convert(&g_terminal.log, text, part, out);
-    if (g_terminal.failures_only) {
-      log_filter_pass(&g_filter, out, used, send);
-    } else {
-      send(out, used);
-    }
-    text += part;
-    length -= part;
-  }
+  log_write(&g_terminal.log, g_terminal.failures_only ? &g_filter : nullptr,
+            text, length, send);
 }
 
 void write_glyphs(const wchar_t* text, size_t length) {
