@@ -1114,13 +1114,16 @@ TEST(FileReplacementTest, ARefusedFileIsRefusedEvenHoldingTheContent) {
     ASSERT_TRUE(file_identity(&opened, &input));
     file_close(&opened);
   }
-  const KeptFile kept[] = {{input, "is an input file"}};
+  // A file kept twice is refused with the words of the first: the inputs
+  // come before the reports.
+  const KeptFile kept[] = {{input, "is an input file"},
+                           {input, "is the same file as DIR1"}};
   FileReplacement read_only;
-  EXPECT_FALSE(replacement_open(&read_only, (temp / "DIR1").c_str(), kept, 1,
+  EXPECT_FALSE(replacement_open(&read_only, (temp / "DIR1").c_str(), kept, 2,
                                 SameContent::kKeep));
   EXPECT_EQ(replacement_result(&read_only).error, EACCES);
   FileReplacement an_input;
-  EXPECT_FALSE(replacement_open(&an_input, (temp / "DIR2").c_str(), kept, 1,
+  EXPECT_FALSE(replacement_open(&an_input, (temp / "DIR2").c_str(), kept, 2,
                                 SameContent::kKeep));
   EXPECT_STREQ(replacement_result(&an_input).refusal, "is an input file");
 }

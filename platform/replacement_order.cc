@@ -27,6 +27,17 @@ void replacement_clear_unfinished(ReplacementState* file) {
   file->unfinished = -1;
 }
 
+const char* replacement_kept_refusal(const FileIdentity& identity,
+                                     const KeptFile* kept, size_t kept_count) {
+  for (size_t i = 0; i < kept_count; ++i) {
+    if (kept[i].identity.device == identity.device &&
+        kept[i].identity.number == identity.number) {
+      return kept[i].refusal;
+    }
+  }
+  return nullptr;
+}
+
 ReplacementResult replacement_result_of(const ReplacementState& file) {
   return {file.refused, file.refusal,  file.error,    file.in_place,
           file.reason,  file.replaces, file.replaced, file.unchanged,

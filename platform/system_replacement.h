@@ -122,6 +122,12 @@ extern const int kSystemReadFault;
 /// within the step that removes or renames it).
 void replacement_clear_unfinished(ReplacementState* file);
 
+/// The words a file of `identity` is refused with where it is one of the
+/// `kept` files (the first of them that it is: they come in the order of
+/// what matters most), or null.
+const char* replacement_kept_refusal(const FileIdentity& identity,
+                                     const KeptFile* kept, size_t kept_count);
+
 /// What replacement_result tells of `file`.
 ReplacementResult replacement_result_of(const ReplacementState& file);
 

@@ -64,14 +64,11 @@ Step decide(Replacement* file, const char* path, const KeptFile* kept,
   file->replaced = FileIdentity{static_cast<uint64_t>(info.st_dev),
                                 static_cast<uint64_t>(info.st_ino)};
   *reason = ReplacementReason::kFileError;
-  for (size_t i = 0; i < kept_count; ++i) {
-    if (kept[i].identity.device == file->replaced.device &&
-        kept[i].identity.number == file->replaced.number) {
-      file->refusal = kept[i].refusal;
-      *reason = ReplacementReason::kKept;
-    }
-  }
-  if (*reason == ReplacementReason::kKept) {
+  const char* kept_refusal =
+      replacement_kept_refusal(file->replaced, kept, kept_count);
+  if (kept_refusal != nullptr) {
+    file->refusal = kept_refusal;
+    *reason = ReplacementReason::kKept;
   } else if (!S_ISREG(info.st_mode)) {
     file->error = S_ISDIR(info.st_mode) ? kFileIsDirectory : kFileNotRegular;
   } else if ((info.st_mode & 0222) == 0) {

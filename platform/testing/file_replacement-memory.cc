@@ -43,12 +43,8 @@ bool replacement_open(FileReplacement* storage, const char* path,
   // Memory files are known by their path's hash, as file_identity gives it.
   const uint64_t number = std::hash<std::string>{}(path);
   file->replaced = FileIdentity{1, number};
-  for (size_t i = 0; i < kept_count; ++i) {
-    if (kept[i].identity.device == 1 && kept[i].identity.number == number) {
-      file->refusal = kept[i].refusal;
-      return false;
-    }
-  }
+  file->refusal = replacement_kept_refusal(file->replaced, kept, kept_count);
+  if (file->refusal != nullptr) return false;
   std::snprintf(file->target_path, sizeof file->target_path, "%s", path);
   file->open = true;
   file->keep_same = same == SameContent::kKeep;

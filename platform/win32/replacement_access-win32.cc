@@ -84,13 +84,12 @@ bool decide(Replacement* file, const char* path, const KeptFile* kept,
     if (existing.open) file_close(&existing);
     file->replaces = known;
     file->replaced = identity;
-    for (size_t i = 0; known && i < kept_count; ++i) {
-      if (kept[i].identity.device == identity.device &&
-          kept[i].identity.number == identity.number) {
-        file->refusal = kept[i].refusal;
-        *reason = ReplacementReason::kKept;
-        return false;
-      }
+    const char* kept_refusal =
+        known ? replacement_kept_refusal(identity, kept, kept_count) : nullptr;
+    if (kept_refusal != nullptr) {
+      file->refusal = kept_refusal;
+      *reason = ReplacementReason::kKept;
+      return false;
     }
     // A directory, or a file marked read-only, is not replaced.
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
