@@ -1,6 +1,5 @@
 #include "app/check.h"
 
-#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdarg>
@@ -8,7 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/check_findings.h"
 #include "app/input_failures.h"
+#include "console/findings.h"
 #include "console/messages.h"
 #include "console/words.h"
 #include "input/area_titles.h"
@@ -18,16 +19,14 @@
 #include "platform/file_replacement.h"
 #include "platform/process.h"
 #include "platform/standard_output.h"
-#include "platform/text/ascii.h"
-#include "platform/text/cp437.h"
 #include "report/report_files.h"
 #include "report/set_limits.h"
 
 namespace {
 
 // The check's text goes to standard output in pieces, gathered here and
-// written at the end of each say(): however long a path in it, a line
-// reaches its end whole.
+// written at the end of each say() and of each line: however long a path
+// in it, a line reaches its end whole.
 struct StandardOutputWords {
   char pending[4096];
   size_t used;
@@ -44,14 +43,8 @@ void flush_words() {
   standard_output_write(g_out.pending);
 }
 
-void gather_line_note(const char* text, size_t length);
-bool capturing_line_notes();
-
 void gather(void* /*to*/, const char* text, size_t length) {
-  if (capturing_line_notes()) {
-    gather_line_note(text, length);
-    return;
-  }
+  const bool line_ends = length > 0 && text[length - 1] == '\n';
   while (length > 0) {
     if (g_out.used == sizeof g_out.pending - 1) flush_words();
     const size_t room = sizeof g_out.pending - 1 - g_out.used;
@@ -61,6 +54,7 @@ void gather(void* /*to*/, const char* text, size_t length) {
     text += now;
     length -= now;
   }
+  if (line_ends) flush_words();
 }
 
 constexpr Words kOut = {gather, nullptr};
@@ -69,98 +63,8 @@ constexpr Words kOut = {gather, nullptr};
 ReportWriter g_room;
 
 // The board's notes about areas-file lines, each said once for all the
-// conferences it concerns: while a conference's lines are gone through,
-// each note goes here, line by line, instead of to standard output, and
-// is kept once with the conferences it was found for.
-struct LineNote {
-  int line;       // of the areas file
-  uint32_t text;  // into the pool
-  uint32_t length;
-  int conferences;   // how many it concerns
-  int16_t named[3];  // the first of them
-};
-
-struct LineNotes {
-  static constexpr size_t kMost = 8192;
-  static constexpr size_t kPool = 1 << 20;
-  static constexpr size_t kSlots = 2 * kMost;  // a power of two
-  std::array<LineNote, kMost> notes;
-  size_t count;
-  std::array<int32_t, kSlots> slots;  // index + 1 into notes, 0 for none
-  std::array<char, kPool> pool;
-  size_t pool_used;
-  int not_kept;  // notes past the table's room, counted only
-  // The line being gathered; a note is one line, at most an areas-file
-  // line twice in UTF-8 and the words around it.
-  bool capturing;
-  int16_t conference;
-  std::array<char, 8 * kAreasLineSize + 1024> line;
-  size_t line_used;
-};
-LineNotes g_line_notes;
-
-bool capturing_line_notes() { return g_line_notes.capturing; }
-
-uint32_t text_hash(const char* text, size_t length) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i) {
-    hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  }
-  return hash;
-}
-
-// Keeps the gathered line, "areas file line <n>: ...", as a note of the
-// conference being gone through.
-void keep_line_note() {
-  LineNotes& notes = g_line_notes;
-  const char* text = notes.line.data();
-  size_t length = notes.line_used;
-  notes.line_used = 0;
-  constexpr char kMark[] = "note: ";
-  constexpr size_t kMarkLength = sizeof kMark - 1;
-  if (length >= kMarkLength && std::memcmp(text, kMark, kMarkLength) == 0) {
-    text += kMarkLength;
-    length -= kMarkLength;
-  }
-  if (length == 0) return;
-  int line = 0;
-  std::sscanf(text, "areas file line %d", &line);
-  size_t slot = text_hash(text, length) & (LineNotes::kSlots - 1);
-  for (; notes.slots[slot] != 0; slot = (slot + 1) & (LineNotes::kSlots - 1)) {
-    LineNote& note = notes.notes[static_cast<size_t>(notes.slots[slot] - 1)];
-    if (note.length == length &&
-        std::memcmp(notes.pool.data() + note.text, text, length) == 0) {
-      if (note.conferences < 3) note.named[note.conferences] = notes.conference;
-      ++note.conferences;
-      return;
-    }
-  }
-  if (notes.count == LineNotes::kMost ||
-      notes.pool_used + length > LineNotes::kPool) {
-    ++notes.not_kept;
-    return;
-  }
-  std::memcpy(notes.pool.data() + notes.pool_used, text, length);
-  LineNote& note = notes.notes[notes.count++];
-  note = LineNote{line,
-                  static_cast<uint32_t>(notes.pool_used),
-                  static_cast<uint32_t>(length),
-                  1,
-                  {notes.conference, 0, 0}};
-  notes.pool_used += length;
-  notes.slots[slot] = static_cast<int32_t>(notes.count);
-}
-
-void gather_line_note(const char* text, size_t length) {
-  LineNotes& notes = g_line_notes;
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] == '\n') {
-      keep_line_note();
-    } else if (notes.line_used < notes.line.size()) {
-      notes.line[notes.line_used++] = text[i];
-    }
-  }
-}
+// conferences it concerns, after the board's table.
+AreaLineNotes g_line_notes;
 
 // One piece of output: the words around a value, which the functions below
 // give whole.
@@ -178,329 +82,14 @@ void say(const char* format, ...) {
 // Code page 437 text from the board's files, shown as UTF-8 glyphs, every
 // byte as one character, so that nothing in it can act on a terminal.
 void say_cp437(std::string_view text) {
-  for (const char c : text) {
-    char glyph[4];
-    gather(nullptr, glyph, cp437_to_utf8(static_cast<unsigned char>(c), glyph));
-  }
+  cp437_words(text, kOut);
   flush_words();
 }
 
 // `text` in double quotes, so that its blanks can be seen.
 void say_quoted(std::string_view text) {
-  say("\"");
-  say_cp437(text);
-  say("\"");
-}
-
-// An areas-file line without its line end.
-std::string_view without_line_end(const char* line) {
-  std::string_view text(line, std::strlen(line));
-  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return text;
-}
-
-bool is_control(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-// What a line's text means when it is written for a person: the code is its
-// first word, after any blanks, up to a blank or a control character (a
-// TAB); the title is the rest after those.
-struct MeantLine {
-  std::string_view word;
-  std::string_view title;
-};
-
-MeantLine meant_line(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || is_control(text[at]))) ++at;
-  size_t end = at;
-  while (end < text.size() && text[end] != ' ' && !is_control(text[end])) {
-    ++end;
-  }
-  size_t title = end;
-  while (title < text.size() &&
-         (text[title] == ' ' || is_control(text[title]))) {
-    ++title;
-  }
-  return {text.substr(at, end - at), text.substr(title)};
-}
-
-// `code` (four characters), one blank and `title` with every control
-// character a blank: how the line is written so that it titles `code`.
-void say_line_as_it_should_be(std::string_view code, std::string_view title) {
-  say("write it as \"");
-  say_cp437(code);
-  say(" ");
-  for (const char c : title) {
-    char one[2] = {is_control(c) ? ' ' : c, '\0'};
-    say_cp437(one);
-  }
-  say("\"\n");
-}
-
-// Whether `title` is text in UTF-8 that is not plain ASCII: then it was
-// written by an editor of today, and its letters show as other ones in code
-// page 437.
-bool reads_as_utf8(std::string_view title) {
-  bool beyond_ascii = false;
-  for (size_t i = 0; i < title.size();) {
-    const auto byte = static_cast<unsigned char>(title[i]);
-    size_t length = 1;
-    if (byte >= 0xF0 && byte <= 0xF4) {
-      length = 4;
-    } else if (byte >= 0xE0) {
-      length = 3;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-      length = 2;
-    } else if (byte >= 0x80) {
-      return false;
-    }
-    if (length > 1) {
-      if (i + length > title.size()) return false;
-      for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(title[i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-      }
-      beyond_ascii = true;
-    }
-    i += length;
-  }
-  return beyond_ascii;
-}
-
-bool same_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (ascii_upper(*a) != ascii_upper(*b)) return false;
-  }
-  return *a == *b;
-}
-
-// The first entry whose code is `code` when case is ignored, or -1.
-int find_ignoring_case(const AreaTable& table, const char* code) {
-  for (size_t i = 0; i < table.count; ++i) {
-    if (same_ignoring_case(table.entries[i].code, code)) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-// A warning about areas-file line `line`. `conference` is named where the
-// whole board is checked, each conference's warnings under its line; it is
-// -1 for one conference alone.
-void say_line_warning_start(int conference, int line) {
-  if (conference >= 0) {
-    say("note: conference %d, areas file line %d: ", conference, line);
-  } else {
-    say("note: areas file line %d: ", line);
-  }
-}
-
-void say_line_start(int conference, int line, std::string_view text) {
-  say_line_warning_start(conference, line);
-  say_quoted(text);
-}
-
-// A line that titles an entry as written: what its title holds that a
-// caller would not see as meant.
-int warn_about_title(int conference, int line, std::string_view text,
-                     const char* code, std::string_view title) {
-  int warnings = 0;
-  for (const char c : title) {
-    if (!is_control(c)) continue;
-    ++warnings;
-    say_line_start(conference, line, text);
-    say(" holds a control character (a TAB, say) in the title of ");
-    say_quoted(code);
-    say(", which the reports show as ");
-    say_quoted(std::string_view(&c, 1));
-    say("; ");
-    say_line_as_it_should_be(code, title);
-    break;
-  }
-  if (reads_as_utf8(title)) {
-    ++warnings;
-    say_line_start(conference, line, text);
-    say(" is UTF-8: the title of ");
-    say_quoted(code);
-    say(" is meant as \"%.*s\", but the reports are code page 437 and show ",
-        static_cast<int>(title.size()), title.data());
-    say_quoted(title);
-    say("; convert the areas file with iconv -f UTF-8 -t CP437\n");
-  }
-  return warnings;
-}
-
-struct LastTitle {
-  int line;       // the areas-file line that titled the entry last, or 0
-  size_t length;  // of the title that line holds, before the cut
-};
-
-using LastTitles = std::array<LastTitle, kMaxAreas>;
-
-// A line that titles nothing but was meant for one of this conference's
-// codes: why it misses, and how it would be written.
-int warn_about_missed_line(const AreaTable& table, int conference, int line,
-                           std::string_view text) {
-  const MeantLine meant = meant_line(text);
-  if (meant.word.empty() || meant.word.size() > kAreaCodeLength) return 0;
-  const AreaCode padded = pad_area_code(meant.word.data(), meant.word.size());
-  int entry = area_table_find_exact(table, padded.text);
-  const bool case_differs = entry < 0;
-  if (case_differs) entry = find_ignoring_case(table, padded.text);
-  if (entry < 0) return 0;
-  const char* code = table.entries[static_cast<size_t>(entry)].code;
-  const std::string_view field = text.substr(0, kAreaCodeLength);
-  say_line_start(conference, line, text);
-  if (!text.empty() && text[0] == ' ') {
-    say(" titles nothing: it starts with a blank, so its code is ");
-    say_quoted(pad_area_code(field.data(), field.size()).text);
-    say(" and not this conference's ");
-    say_quoted(code);
-    say("; ");
-  } else if (std::any_of(field.begin(), field.end(), is_control) ||
-             (meant.word.size() < text.size() &&
-              is_control(text[meant.word.size()]))) {
-    say(" titles nothing: a control character (a TAB, say) follows its "
-        "code ");
-    say_quoted(meant.word);
-    say(", where blanks must fill the code to four characters; ");
-  } else if (case_differs) {
-    say(" titles nothing: its code ");
-    say_quoted(meant.word);
-    say(" is this conference's ");
-    say_quoted(code);
-    say(" only when case is ignored, and codes must match exactly; ");
-  } else {
-    say(" titles nothing; its code ");
-    say_quoted(meant.word);
-    say(" is this conference's ");
-    say_quoted(code);
-    say(" without its blanks; ");
-  }
-  say_line_as_it_should_be(code, meant.title);
-  return 1;
-}
-
-// Goes through the areas file as read_area_titles does and warns about
-// lines that do not title what they seem to; notes in `last_title` which
-// line titled each entry last. Returns how many warnings.
-int warn_about_area_lines(Run* run, int conference, LastTitles* last_title) {
-  const AreaTable& table = run->areas;
-  int warnings = 0;
-  last_title->fill(LastTitle{0, 0});
-  dos_text_rewind(&run->files.areas);
-  char line[kAreasLineSize];
-  int number = 1;  // of the line in the file, a long line counted once
-  for (; dos_text_read_line(&run->files.areas, line, sizeof line);) {
-    const int at = number;
-    const std::string_view raw(line, std::strlen(line));
-    if (!raw.empty() && raw.back() == '\n') ++number;
-    const std::string_view text = without_line_end(line);
-    const AreaLine split = split_area_line(raw.data(), raw.size());
-    const char* code = split.code;
-    const int first = area_table_find_exact(table, code);
-    if (first < 0) {
-      warnings += warn_about_missed_line(table, conference, at, text);
-      continue;
-    }
-    // A later line for a code replaces the title an earlier one gave it,
-    // which the sysop rarely means: two lines for one area.
-    const int earlier = (*last_title)[static_cast<size_t>(first)].line;
-    if (earlier != 0) {
-      ++warnings;
-      say_line_start(conference, at, text);
-      say(" titles ");
-      say_quoted(code);
-      say(" again, replacing the title line %d gave it; remove one of the "
-          "two lines\n",
-          earlier);
-    }
-    for (int i = first; i >= 0;
-         i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
-      (*last_title)[static_cast<size_t>(i)] = LastTitle{at, split.title_length};
-    }
-    const std::string_view title(split.title, split.title_length);
-    if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
-      ++warnings;
-      const MeantLine meant = meant_line(text);
-      say_line_start(conference, at, text);
-      say(" has no blank after its code ");
-      say_quoted(code);
-      say(", so its title is ");
-      say_quoted(title);
-      if (meant.word.size() < kAreaCodeLength) {
-        say("; ");
-        say_line_as_it_should_be(code, meant.title);
-      } else {
-        say("; the fifth character is always skipped\n");
-      }
-      continue;
-    }
-    warnings += warn_about_title(conference, at, text, code, title);
-  }
-  return warnings;
-}
-
-// `conference` is named in each warning where the whole board is checked,
-// and is -1 for one conference alone.
-void say_slot_warning_start(int conference, size_t slot) {
-  if (conference >= 0) {
-    say("note: conference %d, slot %d: code ", conference,
-        static_cast<int>(slot + 1));
-  } else {
-    say("note: slot %d: code ", static_cast<int>(slot + 1));
-  }
-}
-
-int warn_about_slots(const Run& run, int conference) {
-  const AreaTable& table = run.areas;
-  int warnings = 0;
-  for (size_t i = 0; i < table.count; ++i) {
-    const std::string_view slot = conference_slot(run.conference, i);
-    if (slot.size() > kAreaCodeLength) {
-      ++warnings;
-      say_slot_warning_start(conference, i);
-      say_quoted(slot);
-      say(" has more than four characters; only ");
-      say_quoted(table.entries[i].code);
-      say(" is kept, and no filebase record can match it; give the area a "
-          "code of at most four characters\n");
-    }
-    const int first = area_table_find_exact(table, table.entries[i].code);
-    if (first >= 0 && static_cast<size_t>(first) < i) {
-      ++warnings;
-      say_slot_warning_start(conference, i);
-      say_quoted(table.entries[i].code);
-      say(" is also in slot %d; only slot %d counts files; remove one of "
-          "them from the conference's list\n",
-          first + 1, first + 1);
-    }
-  }
-  return warnings;
-}
-
-int warn_about_titles(const AreaTable& table, int conference,
-                      const LastTitles& last_title) {
-  int warnings = 0;
-  for (size_t i = 0; i < table.count; ++i) {
-    const AreaEntry& entry = table.entries[i];
-    if (!area_is_titled(entry) || last_title[i].length <= kAreaTitleLength ||
-        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
-      continue;
-    }
-    ++warnings;
-    say_line_warning_start(conference, last_title[i].line);
-    say("the title of ");
-    say_quoted(entry.code);
-    say(" has %d characters and is cut to 35: ",
-        static_cast<int>(last_title[i].length));
-    say_quoted(entry.title);
-    say("; shorten it\n");
-  }
-  return warnings;
+  quoted_cp437_words(text, kOut);
+  flush_words();
 }
 
 // A configuration that could not be used: whether a byte-order mark, which
@@ -994,70 +583,6 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
   return 0;
 }
 
-void reset_line_notes() {
-  LineNotes& notes = g_line_notes;
-  notes.count = 0;
-  notes.pool_used = 0;
-  notes.not_kept = 0;
-  notes.slots.fill(0);
-  notes.capturing = false;
-  notes.line_used = 0;
-}
-
-// Gathers the notes about areas-file lines that follow as conference
-// `conference`'s, until the end.
-void begin_line_notes(int16_t conference) {
-  g_line_notes.capturing = true;
-  g_line_notes.conference = conference;
-  g_line_notes.line_used = 0;
-}
-
-void end_line_notes() {
-  if (g_line_notes.line_used > 0) keep_line_note();
-  g_line_notes.capturing = false;
-}
-
-// "conference 1, " or "conferences 1, 4 and 9, " (", and 3 more" past the
-// third) ahead of a note's words.
-void say_conferences_of(const LineNote& note) {
-  if (note.conferences == 1) {
-    say("conference %d, ", note.named[0]);
-    return;
-  }
-  say("conferences %d", note.named[0]);
-  if (note.conferences == 2) {
-    say(" and %d, ", note.named[1]);
-  } else if (note.conferences == 3) {
-    say(", %d and %d, ", note.named[1], note.named[2]);
-  } else {
-    say(", %d, %d and %d more, ", note.named[1], note.named[2],
-        note.conferences - 3);
-  }
-}
-
-// The notes gathered, each once, in the order of the areas file's lines.
-// How many.
-int say_line_notes() {
-  LineNotes& notes = g_line_notes;
-  static std::array<uint16_t, LineNotes::kMost> order;
-  for (size_t i = 0; i < notes.count; ++i) order[i] = static_cast<uint16_t>(i);
-  std::stable_sort(order.begin(), order.begin() + notes.count,
-                   [&](uint16_t a, uint16_t b) {
-                     return notes.notes[a].line < notes.notes[b].line;
-                   });
-  for (size_t i = 0; i < notes.count; ++i) {
-    const LineNote& note = notes.notes[order[i]];
-    say("note: ");
-    say_conferences_of(note);
-    gather(nullptr, notes.pool.data() + note.text, note.length);
-    say("\n");
-  }
-  if (notes.not_kept > 0) {
-    say("note: and %d more notes about areas-file lines\n", notes.not_kept);
-  }
-  return static_cast<int>(notes.count) + notes.not_kept;
-}
-
 // The board's titles, from the areas file read once for the whole check,
 // as --all reads it.
 struct BoardTitles {
@@ -1090,7 +615,7 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
   int no_area = 0;
   int64_t codes = 0;
   code_tallies_reset(tallies);
-  reset_line_notes();
+  area_line_notes_reset(&g_line_notes);
   g_board_titles.read = false;
   for (int64_t n = 0; n < shown; ++n) {
     // Nobody reads on (`| head`): the rest is not worth reading.
@@ -1126,18 +651,16 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
     // and so is a conference with nothing titled; its areas-file lines are
     // noted once for every conference they concern, after the table; its
     // untitled codes are listed below.
-    notes += warn_about_slots(*run, static_cast<int>(n));
+    notes +=
+        say_slot_findings(run->conference, table, static_cast<int>(n), kOut);
     if (titled == 0) {
       ++notes;
       say("note: conference %d has no area titled, so its reports would "
           "have no rows; give the areas titles in the areas file\n",
           static_cast<int>(n));
     }
-    LastTitles last_title;
-    begin_line_notes(static_cast<int16_t>(n));
-    warn_about_area_lines(run, -1, &last_title);
-    warn_about_titles(table, -1, last_title);
-    end_line_notes();
+    gather_area_line_notes(&run->files.areas, table, static_cast<int16_t>(n),
+                           &g_line_notes);
     collect_untitled(table, tallies);
   }
 
@@ -1147,7 +670,7 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
       g_line_notes.not_kept > 0 || listed == 0) {
     say("\n");
   }
-  notes += say_line_notes();
+  notes += say_area_line_notes(&g_line_notes, kOut);
   warnings += warn_about_inputs(run->files, faults);
   notes += input_note_count(faults);
   notes += warn_about_records_past_numbers(total);
@@ -1300,7 +823,6 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   }
 
   say("\n");
-  LastTitles last_title;
   const InputFaults faults = find_input_faults(run);
   int warnings = warn_about_inputs(run->files, faults);
   int notes = input_note_count(faults);
@@ -1318,9 +840,8 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
     add_set_limits(planned, sizes, &seen);
     warnings += warn_about_limits(seen, "a run");
   }
-  notes += warn_about_slots(*run, -1);
-  notes += warn_about_area_lines(run, -1, &last_title);
-  notes += warn_about_titles(table, -1, last_title);
+  notes += say_slot_findings(run->conference, table, -1, kOut);
+  notes += say_area_line_findings(&run->files.areas, table, kOut);
   // Titles are advice only where the conference is listed at all.
   // A sysop may mean it: the reports are then an empty table.
   if (listed == 0 && conference_is_listed(table)) {

@@ -65,6 +65,7 @@ set(FYLOX_UNIT_TESTS
   console/console_test.cc
   console/messages_test.cc
   console/words_test.cc
+  input/area_findings_test.cc
   input/area_titles_test.cc
   input/conference_test.cc
   input/dos_text_test.cc

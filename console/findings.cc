@@ -1,5 +1,7 @@
 #include "console/findings.h"
 
+#include "platform/text/cp437.h"
+
 namespace {
 
 constexpr char kWriteASeparator[] =
@@ -36,4 +38,212 @@ void separator_utf8_lead_words(int code, const Words& out) {
                "a UTF-8 editor, say), of which the reports put only that "
                "byte between groups of digits; %s",
                code, kWriteASeparator);
+}
+
+namespace {
+
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// "areas file line <line>: " and the line's text, quoted.
+void line_start_words(int line, std::string_view text, const Words& out) {
+  words_format(out, "areas file line %d: ", line);
+  quoted_cp437_words(text, out);
+}
+
+// `code` (four characters), one blank and `title` with every control
+// character a blank: how a line is written so that it titles `code`.
+void line_as_it_should_be_words(const char* code, std::string_view title,
+                                const Words& out) {
+  words_put(out, "write it as \"");
+  cp437_words(code, out);
+  words_put(out, " ");
+  for (const char c : title) {
+    cp437_words(std::string_view(is_control(c) ? " " : &c, 1), out);
+  }
+  words_put(out, "\"");
+}
+
+// A line whose first word `word` is `code` but for what `how` says.
+struct CodeDifference {
+  const char* lead;  // after "titles nothing"
+  const char* tail;  // after the conference's code
+};
+
+void line_code_is_words(int line, std::string_view text, std::string_view word,
+                        const char* code, std::string_view meant_title,
+                        CodeDifference how, const Words& out) {
+  line_start_words(line, text, out);
+  words_put(out, " titles nothing");
+  words_put(out, how.lead);
+  quoted_cp437_words(word, out);
+  words_put(out, " is this conference's ");
+  quoted_cp437_words(code, out);
+  words_put(out, how.tail);
+  line_as_it_should_be_words(code, meant_title, out);
+}
+
+}  // namespace
+
+void cp437_words(std::string_view text, const Words& out) {
+  for (const char c : text) {
+    char glyph[4];
+    words_put(out, glyph, cp437_to_utf8(static_cast<unsigned char>(c), glyph));
+  }
+}
+
+void quoted_cp437_words(std::string_view text, const Words& out) {
+  words_put(out, "\"");
+  cp437_words(text, out);
+  words_put(out, "\"");
+}
+
+void configuration_marked_words(const Words& out) {
+  words_put(out,
+            "the configuration starts with a UTF-8 byte-order mark, which is "
+            "read as the start of the filebase's path; save the file without "
+            "it");
+}
+
+void line_starts_with_blank_words(int line, std::string_view text,
+                                  const char* read_code, const char* code,
+                                  std::string_view meant_title,
+                                  const Words& out) {
+  line_start_words(line, text, out);
+  words_put(out, " titles nothing: it starts with a blank, so its code is ");
+  quoted_cp437_words(read_code, out);
+  words_put(out, " and not this conference's ");
+  quoted_cp437_words(code, out);
+  words_put(out, "; ");
+  line_as_it_should_be_words(code, meant_title, out);
+}
+
+void line_code_ends_in_control_words(int line, std::string_view text,
+                                     std::string_view word, const char* code,
+                                     std::string_view meant_title,
+                                     const Words& out) {
+  line_start_words(line, text, out);
+  words_put(out,
+            " titles nothing: a control character (a TAB, say) follows its "
+            "code ");
+  quoted_cp437_words(word, out);
+  words_put(out, ", where blanks must fill the code to four characters; ");
+  line_as_it_should_be_words(code, meant_title, out);
+}
+
+void line_code_case_words(int line, std::string_view text,
+                          std::string_view word, const char* code,
+                          std::string_view meant_title, const Words& out) {
+  line_code_is_words(line, text, word, code, meant_title,
+                     {": its code ",
+                      " only when case is ignored, and codes must match "
+                      "exactly; "},
+                     out);
+}
+
+void line_code_unpadded_words(int line, std::string_view text,
+                              std::string_view word, const char* code,
+                              std::string_view meant_title, const Words& out) {
+  line_code_is_words(line, text, word, code, meant_title,
+                     {"; its code ", " without its blanks; "}, out);
+}
+
+void line_titles_again_words(int line, std::string_view text, const char* code,
+                             int earlier, const Words& out) {
+  line_start_words(line, text, out);
+  words_put(out, " titles ");
+  quoted_cp437_words(code, out);
+  words_format(out,
+               " again, replacing the title line %d gave it; remove one of "
+               "the two lines",
+               earlier);
+}
+
+void line_without_fifth_blank_words(int line, std::string_view text,
+                                    const char* code, std::string_view title,
+                                    const std::string_view* meant_title,
+                                    const Words& out) {
+  line_start_words(line, text, out);
+  words_put(out, " has no blank after its code ");
+  quoted_cp437_words(code, out);
+  words_put(out, ", so its title is ");
+  quoted_cp437_words(title, out);
+  if (meant_title != nullptr) {
+    words_put(out, "; ");
+    line_as_it_should_be_words(code, *meant_title, out);
+  } else {
+    words_put(out, "; the fifth character is always skipped");
+  }
+}
+
+void title_control_words(int line, std::string_view text, const char* code,
+                         std::string_view title, char control,
+                         const Words& out) {
+  line_start_words(line, text, out);
+  words_put(out, " holds a control character (a TAB, say) in the title of ");
+  quoted_cp437_words(code, out);
+  words_put(out, ", which the reports show as ");
+  quoted_cp437_words(std::string_view(&control, 1), out);
+  words_put(out, "; ");
+  line_as_it_should_be_words(code, title, out);
+}
+
+void title_utf8_words(int line, std::string_view text, const char* code,
+                      std::string_view title, const Words& out) {
+  line_start_words(line, text, out);
+  words_put(out, " is UTF-8: the title of ");
+  quoted_cp437_words(code, out);
+  // As it was meant, its bytes as they are: they are UTF-8 already.
+  words_put(out, " is meant as \"");
+  words_put(out, title.data(), title.size());
+  words_put(out, "\", but the reports are code page 437 and show ");
+  quoted_cp437_words(title, out);
+  words_put(out, "; convert the areas file with iconv -f UTF-8 -t CP437");
+}
+
+void title_cut_words(int line, const char* code, int length,
+                     std::string_view title, const Words& out) {
+  words_format(out, "areas file line %d: the title of ", line);
+  quoted_cp437_words(code, out);
+  words_format(out, " has %d characters and is cut to 35: ", length);
+  quoted_cp437_words(title, out);
+  words_put(out, "; shorten it");
+}
+
+void conferences_words(const int16_t* named, int count, const Words& out) {
+  if (count == 1) {
+    words_format(out, "conference %d, ", named[0]);
+    return;
+  }
+  words_format(out, "conferences %d", named[0]);
+  if (count == 2) {
+    words_format(out, " and %d, ", named[1]);
+  } else if (count == 3) {
+    words_format(out, ", %d and %d, ", named[1], named[2]);
+  } else {
+    words_format(out, ", %d, %d and %d more, ", named[1], named[2], count - 3);
+  }
+}
+
+void slot_code_long_words(int slot, std::string_view stored, const char* code,
+                          const Words& out) {
+  words_format(out, "slot %d: code ", slot);
+  quoted_cp437_words(stored, out);
+  words_put(out, " has more than four characters; only ");
+  quoted_cp437_words(code, out);
+  words_put(out,
+            " is kept, and no filebase record can match it; give the area a "
+            "code of at most four characters");
+}
+
+void slot_code_repeated_words(int slot, const char* code, int first,
+                              const Words& out) {
+  words_format(out, "slot %d: code ", slot);
+  quoted_cp437_words(code, out);
+  words_format(out,
+               " is also in slot %d; only slot %d counts files; remove one of "
+               "them from the conference's list",
+               first, first);
 }

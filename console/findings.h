@@ -1,12 +1,15 @@
 #ifndef FYLOX_CONSOLE_FINDINGS_H_
 #define FYLOX_CONSOLE_FINDINGS_H_
 
+#include <cstdint>
+#include <string_view>
+
 #include "console/words.h"
 
-/// The words of what the inputs hold that a run warns of as much as the
-/// check does, each without the mark before it ("! " on a run's console,
-/// "warning: " in the check) and without a line end, so that both say the
-/// same.
+/// The words of what the inputs hold, each without the mark before it
+/// ("! " on a run's console, "warning: " or "note: " in the check) and
+/// without a line end. A run warns of the first few as much as the check
+/// does, so that both say the same; the rest only the check says.
 
 /// The areas file starts with a UTF-8 byte-order mark.
 void areas_marked_words(const Words& out);
@@ -20,5 +23,71 @@ void separator_control_words(int code, const Words& out);
 /// The separator is byte `code`, which starts a UTF-8 character of two or
 /// more bytes.
 void separator_utf8_lead_words(int code, const Words& out);
+
+/// Code page 437 text from the board's files as UTF-8 glyphs, every byte
+/// one character, so that nothing in it can act on a terminal; quoted, in
+/// double quotes, so that its blanks can be seen.
+void cp437_words(std::string_view text, const Words& out);
+void quoted_cp437_words(std::string_view text, const Words& out);
+
+/// The configuration starts with a UTF-8 byte-order mark.
+void configuration_marked_words(const Words& out);
+
+/// Areas-file line `line` (its `text`, without the line end) titles nothing
+/// though written for the conference's code `code`; `meant_title` is its
+/// title as a person reads it, for the line as it should be written. It
+/// starts with a blank, so the code read from it is `read_code`.
+void line_starts_with_blank_words(int line, std::string_view text,
+                                  const char* read_code, const char* code,
+                                  std::string_view meant_title,
+                                  const Words& out);
+/// A control character follows its first word `word`, the code.
+void line_code_ends_in_control_words(int line, std::string_view text,
+                                     std::string_view word, const char* code,
+                                     std::string_view meant_title,
+                                     const Words& out);
+/// Its first word `word` is `code` only when case is ignored.
+void line_code_case_words(int line, std::string_view text,
+                          std::string_view word, const char* code,
+                          std::string_view meant_title, const Words& out);
+/// Its first word `word` is `code` without the blanks that fill it.
+void line_code_unpadded_words(int line, std::string_view text,
+                              std::string_view word, const char* code,
+                              std::string_view meant_title, const Words& out);
+
+/// Areas-file line `line` titles `code` again, after line `earlier`.
+void line_titles_again_words(int line, std::string_view text, const char* code,
+                             int earlier, const Words& out);
+/// Its fifth character is not a blank, so the title is `title`; where the
+/// line's first word is shorter than a code, `meant_title` (else null) is
+/// what the line as it should be written titles.
+void line_without_fifth_blank_words(int line, std::string_view text,
+                                    const char* code, std::string_view title,
+                                    const std::string_view* meant_title,
+                                    const Words& out);
+/// The title `title` holds the control character `control`.
+void title_control_words(int line, std::string_view text, const char* code,
+                         std::string_view title, char control,
+                         const Words& out);
+/// The title `title` is UTF-8 beyond ASCII.
+void title_utf8_words(int line, std::string_view text, const char* code,
+                      std::string_view title, const Words& out);
+/// `code`'s title from line `line`, of `length` characters, is cut to
+/// `title`.
+void title_cut_words(int line, const char* code, int length,
+                     std::string_view title, const Words& out);
+
+/// "conference 1, ", or "conferences 1, 4 and 9, " with ", and 3 more"
+/// past the third, of the `count` conferences a note concerns, the first
+/// of which are `named`.
+void conferences_words(const int16_t* named, int count, const Words& out);
+
+/// Slot `slot` (from 1) holds `stored`, more than four characters, of
+/// which the conference keeps `code`.
+void slot_code_long_words(int slot, std::string_view stored, const char* code,
+                          const Words& out);
+/// Slot `slot` (from 1) holds `code` as slot `first` (from 1) does.
+void slot_code_repeated_words(int slot, const char* code, int first,
+                              const Words& out);
 
 #endif  // FYLOX_CONSOLE_FINDINGS_H_

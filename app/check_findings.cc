@@ -1,0 +1,123 @@
+#include "app/check_findings.h"
+
+#include <string_view>
+
+#include "console/findings.h"
+
+namespace {
+
+// The words of `finding`, after the mark and the conferences it concerns.
+void area_line_finding_words(const AreaLineFinding& finding, const Words& out) {
+  const std::string_view text = finding.text;
+  const std::string_view title = span_of(text, finding.title);
+  const std::string_view word = span_of(text, finding.word);
+  const std::string_view meant_title = span_of(text, finding.meant_title);
+  const char* code = finding.code.text;
+  const int line = finding.line;
+  switch (finding.kind) {
+    case AreaLineFinding::kLeadingBlank:
+      line_starts_with_blank_words(line, text, finding.read_code.text, code,
+                                   meant_title, out);
+      break;
+    case AreaLineFinding::kControlAfterCode:
+      line_code_ends_in_control_words(line, text, word, code, meant_title, out);
+      break;
+    case AreaLineFinding::kCaseDiffers:
+      line_code_case_words(line, text, word, code, meant_title, out);
+      break;
+    case AreaLineFinding::kCodeUnpadded:
+      line_code_unpadded_words(line, text, word, code, meant_title, out);
+      break;
+    case AreaLineFinding::kTitledAgain:
+      line_titles_again_words(line, text, code, finding.earlier_line, out);
+      break;
+    case AreaLineFinding::kNoBlankAfterCode:
+      line_without_fifth_blank_words(
+          line, text, code, title, finding.rewritable ? &meant_title : nullptr,
+          out);
+      break;
+    case AreaLineFinding::kControlInTitle:
+      title_control_words(line, text, code, title, finding.control, out);
+      break;
+    case AreaLineFinding::kUtf8Title:
+      title_utf8_words(line, text, code, title, out);
+      break;
+    case AreaLineFinding::kTitleCut:
+      title_cut_words(line, code, finding.title_length, text, out);
+      break;
+  }
+}
+
+void say_area_line_finding(void* to, const AreaLineFinding& finding) {
+  const Words& out = *static_cast<const Words*>(to);
+  words_put(out, "note: ");
+  area_line_finding_words(finding, out);
+  words_put(out, "\n");
+}
+
+struct Gathering {
+  AreaLineNotes* notes;
+  int16_t conference;
+};
+
+void gather_area_line_note(void* to, const AreaLineFinding& finding) {
+  const auto& gathering = *static_cast<const Gathering*>(to);
+  area_line_notes_add(gathering.notes, finding, gathering.conference);
+}
+
+}  // namespace
+
+int say_slot_findings(const ConferenceRecord& record, const AreaTable& table,
+                      int conference, const Words& out) {
+  const SlotFindings found = find_slot_findings(record, table);
+  for (size_t i = 0; i < found.count; ++i) {
+    const SlotFinding& finding = found.findings[i];
+    words_put(out, "note: ");
+    if (conference >= 0) {
+      const auto named = static_cast<int16_t>(conference);
+      conferences_words(&named, 1, out);
+    }
+    switch (finding.kind) {
+      case SlotFinding::kLongCode:
+        slot_code_long_words(finding.slot + 1, finding.stored,
+                             finding.code.text, out);
+        break;
+      case SlotFinding::kRepeated:
+        slot_code_repeated_words(finding.slot + 1, finding.code.text,
+                                 finding.first_slot + 1, out);
+        break;
+    }
+    words_put(out, "\n");
+  }
+  return static_cast<int>(found.count);
+}
+
+int say_area_line_findings(DosText* areas, const AreaTable& table,
+                           const Words& out) {
+  Words to = out;
+  return find_area_line_findings(areas, table,
+                                 AreaLineSink{say_area_line_finding, &to});
+}
+
+void gather_area_line_notes(DosText* areas, const AreaTable& table,
+                            int16_t conference, AreaLineNotes* notes) {
+  Gathering gathering{notes, conference};
+  find_area_line_findings(areas, table,
+                          AreaLineSink{gather_area_line_note, &gathering});
+}
+
+int say_area_line_notes(AreaLineNotes* notes, const Words& out) {
+  area_line_notes_sort(notes);
+  for (size_t i = 0; i < notes->count; ++i) {
+    const AreaLineNotes::Note& note = notes->notes[notes->order[i]];
+    words_put(out, "note: ");
+    conferences_words(note.named, note.conferences, out);
+    area_line_finding_words(note.finding, out);
+    words_put(out, "\n");
+  }
+  if (notes->not_kept > 0) {
+    words_format(out, "note: and %d more notes about areas-file lines\n",
+                 notes->not_kept);
+  }
+  return static_cast<int>(notes->count) + notes->not_kept;
+}

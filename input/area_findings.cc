@@ -1,0 +1,326 @@
+#include "input/area_findings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/ascii.h"
+
+namespace {
+
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// Where `part`, which starts in the line or just past its end, is in
+// `text`, the line without its line end: a title that would start past a
+// short line's end is empty at that end.
+TextSpan span_in(std::string_view text, const char* part, size_t length) {
+  const size_t at = static_cast<size_t>(part - text.data());
+  if (at >= text.size()) return {static_cast<uint16_t>(text.size()), 0};
+  return {static_cast<uint16_t>(at), static_cast<uint16_t>(length)};
+}
+
+TextSpan span_in(std::string_view text, std::string_view part) {
+  return span_in(text, part.data(), part.size());
+}
+
+// What a line's text means when it is written for a person: the code is its
+// first word, after any blanks, up to a blank or a control character (a
+// TAB); the title is the rest after those.
+struct MeantLine {
+  std::string_view word;
+  std::string_view title;
+};
+
+MeantLine meant_line(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || is_control(text[at]))) ++at;
+  size_t end = at;
+  while (end < text.size() && text[end] != ' ' && !is_control(text[end])) {
+    ++end;
+  }
+  size_t title = end;
+  while (title < text.size() &&
+         (text[title] == ' ' || is_control(text[title]))) {
+    ++title;
+  }
+  return {text.substr(at, end - at), text.substr(title)};
+}
+
+// Whether `title` is text in UTF-8 that is not plain ASCII: then it was
+// written by an editor of today, and its letters show as other ones in code
+// page 437.
+bool reads_as_utf8(std::string_view title) {
+  bool beyond_ascii = false;
+  for (size_t i = 0; i < title.size();) {
+    const auto byte = static_cast<unsigned char>(title[i]);
+    size_t length = 1;
+    if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+    } else if (byte >= 0xE0) {
+      length = 3;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+    } else if (byte >= 0x80) {
+      return false;
+    }
+    if (length > 1) {
+      if (i + length > title.size()) return false;
+      for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(title[i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+      }
+      beyond_ascii = true;
+    }
+    i += length;
+  }
+  return beyond_ascii;
+}
+
+bool same_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (ascii_upper(*a) != ascii_upper(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// The first entry whose code is `code` when case is ignored, or -1.
+int find_ignoring_case(const AreaTable& table, const char* code) {
+  for (size_t i = 0; i < table.count; ++i) {
+    if (same_ignoring_case(table.entries[i].code, code)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// A finding about `text`, areas-file line `line`, for `code`, with the
+// parts every kind may word.
+AreaLineFinding line_finding(AreaLineFinding::Kind kind, int line,
+                             const char* code, std::string_view text,
+                             std::string_view title) {
+  AreaLineFinding finding{};
+  finding.kind = kind;
+  finding.line = line;
+  finding.code = pad_area_code(code, kAreaCodeLength);
+  finding.text = text;
+  finding.title = span_in(text, title);
+  const MeantLine meant = meant_line(text);
+  finding.word = span_in(text, meant.word);
+  finding.meant_title = span_in(text, meant.title);
+  return finding;
+}
+
+// A line that titles nothing, checked against the codes it may have been
+// written for: whether it misses one of them, and why. False when it seems
+// meant for none.
+bool find_missed_line(const AreaTable& table, int line, std::string_view text,
+                      AreaLineFinding* finding) {
+  const MeantLine meant = meant_line(text);
+  if (meant.word.empty() || meant.word.size() > kAreaCodeLength) return false;
+  const AreaCode padded = pad_area_code(meant.word.data(), meant.word.size());
+  int entry = area_table_find_exact(table, padded.text);
+  const bool case_differs = entry < 0;
+  if (case_differs) entry = find_ignoring_case(table, padded.text);
+  if (entry < 0) return false;
+  const std::string_view field = text.substr(0, kAreaCodeLength);
+  AreaLineFinding::Kind kind = AreaLineFinding::kCodeUnpadded;
+  if (!text.empty() && text[0] == ' ') {
+    kind = AreaLineFinding::kLeadingBlank;
+  } else if (std::any_of(field.begin(), field.end(), is_control) ||
+             (meant.word.size() < text.size() &&
+              is_control(text[meant.word.size()]))) {
+    kind = AreaLineFinding::kControlAfterCode;
+  } else if (case_differs) {
+    kind = AreaLineFinding::kCaseDiffers;
+  }
+  *finding =
+      line_finding(kind, line, table.entries[static_cast<size_t>(entry)].code,
+                   text, text.substr(text.size()));
+  finding->read_code = pad_area_code(field.data(), field.size());
+  return true;
+}
+
+struct LastTitle {
+  int line;       // the areas-file line that titled the entry last, or 0
+  size_t length;  // of the title that line holds, before the cut
+};
+
+}  // namespace
+
+SlotFindings find_slot_findings(const ConferenceRecord& record,
+                                const AreaTable& table) {
+  SlotFindings found{};
+  for (size_t i = 0; i < table.count; ++i) {
+    const std::string_view slot = conference_slot(record, i);
+    SlotFinding finding{};
+    finding.slot = static_cast<int>(i);
+    std::memcpy(finding.stored, slot.data(), slot.size());
+    finding.code = pad_area_code(table.entries[i].code, kAreaCodeLength);
+    if (slot.size() > kAreaCodeLength) {
+      finding.kind = SlotFinding::kLongCode;
+      found.findings[found.count++] = finding;
+    }
+    const int first = area_table_find_exact(table, table.entries[i].code);
+    if (first >= 0 && static_cast<size_t>(first) < i) {
+      finding.kind = SlotFinding::kRepeated;
+      finding.first_slot = first;
+      found.findings[found.count++] = finding;
+    }
+  }
+  return found;
+}
+
+int find_area_line_findings(DosText* areas, const AreaTable& table,
+                            const AreaLineSink& sink) {
+  int count = 0;
+  const auto hand = [&](const AreaLineFinding& finding) {
+    ++count;
+    sink.found(sink.to, finding);
+  };
+  std::array<LastTitle, kMaxAreas> last_title{};
+  dos_text_rewind(areas);
+  char line[kAreasLineSize];
+  int number = 1;  // of the line in the file, a long line counted once
+  for (; dos_text_read_line(areas, line, sizeof line);) {
+    const int at = number;
+    const std::string_view raw(line, std::strlen(line));
+    if (!raw.empty() && raw.back() == '\n') ++number;
+    std::string_view text = raw;
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    const AreaLine split = split_area_line(raw.data(), raw.size());
+    const char* code = split.code;
+    const int first = area_table_find_exact(table, code);
+    if (first < 0) {
+      AreaLineFinding finding;
+      if (find_missed_line(table, at, text, &finding)) hand(finding);
+      continue;
+    }
+    // The title as the reader takes it, which a line end never ends in.
+    const std::string_view title(split.title, split.title_length);
+    // A later line for a code replaces the title an earlier one gave it,
+    // which the sysop rarely means: two lines for one area.
+    const int earlier = last_title[static_cast<size_t>(first)].line;
+    if (earlier != 0) {
+      AreaLineFinding finding =
+          line_finding(AreaLineFinding::kTitledAgain, at, code, text, title);
+      finding.earlier_line = earlier;
+      hand(finding);
+    }
+    for (int i = first; i >= 0;
+         i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
+      last_title[static_cast<size_t>(i)] = LastTitle{at, split.title_length};
+    }
+    if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
+      AreaLineFinding finding = line_finding(AreaLineFinding::kNoBlankAfterCode,
+                                             at, code, text, title);
+      finding.rewritable = finding.word.length < kAreaCodeLength;
+      hand(finding);
+      continue;
+    }
+    const auto control = std::find_if(title.begin(), title.end(), is_control);
+    if (control != title.end()) {
+      AreaLineFinding finding =
+          line_finding(AreaLineFinding::kControlInTitle, at, code, text, title);
+      finding.control = *control;
+      hand(finding);
+    }
+    if (reads_as_utf8(title)) {
+      hand(line_finding(AreaLineFinding::kUtf8Title, at, code, text, title));
+    }
+  }
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& entry = table.entries[i];
+    if (!area_is_titled(entry) || last_title[i].length <= kAreaTitleLength ||
+        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
+      continue;
+    }
+    const std::string_view title(entry.title, std::strlen(entry.title));
+    AreaLineFinding finding =
+        line_finding(AreaLineFinding::kTitleCut, last_title[i].line, entry.code,
+                     title, title);
+    finding.title_length = static_cast<int>(last_title[i].length);
+    hand(finding);
+  }
+  return count;
+}
+
+bool same_area_line_finding(const AreaLineFinding& a,
+                            const AreaLineFinding& b) {
+  const auto same_span = [](TextSpan x, TextSpan y) {
+    return x.at == y.at && x.length == y.length;
+  };
+  return a.kind == b.kind && a.line == b.line &&
+         std::strcmp(a.code.text, b.code.text) == 0 && a.text == b.text &&
+         same_span(a.title, b.title) && same_span(a.word, b.word) &&
+         same_span(a.meant_title, b.meant_title) &&
+         std::strcmp(a.read_code.text, b.read_code.text) == 0 &&
+         a.earlier_line == b.earlier_line && a.title_length == b.title_length &&
+         a.control == b.control && a.rewritable == b.rewritable;
+}
+
+namespace {
+
+uint32_t finding_hash(const AreaLineFinding& finding) {
+  uint32_t hash = 2166136261u;
+  const auto mix = [&](unsigned char byte) {
+    hash = (hash ^ byte) * 16777619u;
+  };
+  mix(finding.kind);
+  for (int shift = 0; shift < 32; shift += 8) {
+    mix(static_cast<unsigned char>(static_cast<uint32_t>(finding.line) >>
+                                   shift));
+  }
+  for (const char c : finding.code.text) mix(static_cast<unsigned char>(c));
+  for (const char c : finding.text) mix(static_cast<unsigned char>(c));
+  return hash;
+}
+
+}  // namespace
+
+void area_line_notes_reset(AreaLineNotes* notes) {
+  notes->count = 0;
+  notes->not_kept = 0;
+  notes->slots.fill(0);
+  notes->pool_used = 0;
+}
+
+void area_line_notes_add(AreaLineNotes* notes, const AreaLineFinding& finding,
+                         int16_t conference) {
+  constexpr size_t kMask = AreaLineNotes::kSlots - 1;
+  size_t slot = finding_hash(finding) & kMask;
+  for (; notes->slots[slot] != 0; slot = (slot + 1) & kMask) {
+    AreaLineNotes::Note& note =
+        notes->notes[static_cast<size_t>(notes->slots[slot] - 1)];
+    if (same_area_line_finding(note.finding, finding)) {
+      if (note.conferences < 3) note.named[note.conferences] = conference;
+      ++note.conferences;
+      return;
+    }
+  }
+  const size_t length = finding.text.size();
+  if (notes->count == AreaLineNotes::kMost ||
+      notes->pool_used + length > notes->pool.size()) {
+    ++notes->not_kept;
+    return;
+  }
+  char* text = notes->pool.data() + notes->pool_used;
+  std::memcpy(text, finding.text.data(), length);
+  notes->pool_used += length;
+  AreaLineNotes::Note& note = notes->notes[notes->count++];
+  note = AreaLineNotes::Note{finding, 1, {conference, 0, 0}};
+  note.finding.text = std::string_view(text, length);
+  notes->slots[slot] = static_cast<int32_t>(notes->count);
+}
+
+void area_line_notes_sort(AreaLineNotes* notes) {
+  for (size_t i = 0; i < notes->count; ++i) {
+    notes->order[i] = static_cast<uint16_t>(i);
+  }
+  std::stable_sort(notes->order.begin(), notes->order.begin() + notes->count,
+                   [&](uint16_t a, uint16_t b) {
+                     return notes->notes[a].finding.line <
+                            notes->notes[b].finding.line;
+                   });
+}
