@@ -117,9 +117,9 @@ struct InputFaults {
   int areas_end_line;  // a Ctrl-Z with text after it ends the file there
 };
 
-InputFaults find_input_faults(Run* run) {
+InputFaults find_input_faults(Run* run, const InputWarnings& warnings) {
   RunFiles& files = run->files;
-  return {find_input_warnings(files), file_size(&files.filebase),
+  return {warnings, file_size(&files.filebase),
           file_size(&files.conference_data),
           line_of_early_end(files.areas.file)};
 }
@@ -140,6 +140,13 @@ int input_note_count(const InputFaults& faults) {
          static_cast<int>(faults.areas_end_line != 0);
 }
 
+// The refusal of a filebase of no whole record, which a run meets first.
+void warn_about_empty_filebase() {
+  say("warning: the filebase holds no record, so a run refuses it (\"%s\")"
+      " rather than list every area as empty\n",
+      kFilebaseEmptyText);
+}
+
 // Says each of `faults`: the warnings (those a run shows as its "! "
 // lines in the same words, and the empty filebase it refuses), then the
 // notes. Returns how many warnings.
@@ -151,9 +158,7 @@ int warn_about_inputs(const RunFiles& files, const InputFaults& faults) {
   say_input_warnings(faults.warnings, kOut);
   flush_words();
   if (faults.filebase_size < static_cast<int64_t>(kFilebaseRecordSize)) {
-    say("warning: the filebase holds no record, so a run refuses it (\"%s\")"
-        " rather than list every area as empty\n",
-        kFilebaseEmptyText);
+    warn_about_empty_filebase();
   }
   if (faults.areas_end_line != 0) {
     say("note: areas file line %d holds a Ctrl-Z, which ends the file "
@@ -327,15 +332,9 @@ void say_reports_named(const char* first, int count) {
 }
 
 // The report side of one conference's check: what a run would do with
-// each of its two reports, planned into `planned`. A report rewritten in
-// place is said, as a run says it.
-void say_report_plans(int16_t conference_number, const ReportRules& rules,
-                      const Outputs& outputs, PlannedReports* planned_reports) {
-  PlannedReports& planned = *planned_reports;
-  // The conference's whole set, the files the options add after its
-  // reports, in the order a run writes them.
-  plan_conference_set(conference_number, conference_set(outputs, false), rules,
-                      &planned);
+// each file of its set, as the listing planned it, in the order a run
+// writes them. A report rewritten in place is said, as a run says it.
+void say_report_plans(const PlannedReports& planned) {
   say("\nReports, as a run would write them in the current directory:\n");
   for (int which = 0; which < planned.count; ++which) {
     const ReplacementPlan& plan = planned.plans[which];
@@ -664,7 +663,8 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
     collect_untitled(table, tallies);
   }
 
-  const InputFaults faults = find_input_faults(run);
+  const InputFaults faults =
+      find_input_faults(run, find_input_warnings(run->files));
   if (total > kMostConferences || input_warning_count(faults) > 0 ||
       input_note_count(faults) > 0 || g_line_notes.count > 0 ||
       g_line_notes.not_kept > 0 || listed == 0) {
@@ -747,49 +747,24 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
   return warnings > 0 ? 1 : 0;
 }
 
-int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
-                     const ListingLimits& limits, const Outputs& outputs) {
-  say_inputs(run->files);
+namespace {
+
+// What the check of one conference keeps while the listing plans it.
+struct ConferenceCheck {
+  ListingStorage* storage;
+  ListingLimits limits;
+  int16_t number;
+  InputWarnings warnings;  // as the listing found them
+  bool tabled;             // the conference's sections were said
+  int status;              // 1 when the check warned
+};
+
+// The conference's sections, from its slots to its filebase records: its
+// areas as titled and counted, what a run would do with its set (`set`,
+// null where a run refuses the conference), the warnings and the notes.
+void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
+  const int16_t conference_number = check->number;
   AreaTable& table = run->areas;
-  // The run's survey, its refusals in its order; a conference of too few
-  // areas, which the run refuses, is checked all the same, titled here, so
-  // that the sysop sees what it holds.
-  const Survey found = survey(run, Selection{false, conference_number, outputs},
-                              conference_set(outputs, false), nullptr);
-  int error = found.areas_error;
-  switch (found.outcome) {
-    case Survey::kReadFailed:
-      report_conference_data_read_error(run->files, found.read.error);
-      return 1;
-    case Survey::kNoRecord: {
-      char text[160];
-      no_record_text(conference_number, found.read.record_count, text,
-                     sizeof text);
-      say("%s.\n", text);
-      return 1;
-    }
-    case Survey::kTooFewAreas:
-      error = read_area_titles(&run->files, &table);
-      break;
-    default:
-      break;
-  }
-  if (error != 0) {
-    report_areas_read_error(run->files, error);
-    return 1;
-  }
-
-  // The records first, so that each slot shows its files: an area that
-  // holds files but is not listed is then plain to see.
-  const int64_t records = filebase_record_count(&run->files.filebase);
-  const ScanResult scanned = scan_filebase(&run->files.filebase, records,
-                                           ScanInto{&table, nullptr, false},
-                                           &run->scan, limits.sharing);
-  if (scanned.error != 0) {
-    report_filebase_read_error(run->files, scanned.error);
-    return 1;
-  }
-
   size_t listed = 0;
   for (size_t i = 0; i < table.count; ++i) {
     if (area_is_titled(table.entries[i])) ++listed;
@@ -814,30 +789,18 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   }
 
   // What the run would do with the reports, only where it writes them.
-  const bool is_listed = conference_is_listed(table);
-  PlannedReports planned;
-  if (is_listed) {
-    say_report_plans(conference_number,
-                     run_report_rules(run->files, outputs, nullptr), outputs,
-                     &planned);
-  }
+  if (set != nullptr) say_report_plans(set->plans);
 
   say("\n");
-  const InputFaults faults = find_input_faults(run);
+  const InputFaults faults = find_input_faults(run, check->warnings);
   int warnings = warn_about_inputs(run->files, faults);
   int notes = input_note_count(faults);
   warnings += warn_if_refused(conference_number, table);
-  if (is_listed) {
-    warnings += warn_about_report_plans(planned);
+  if (set != nullptr) {
+    warnings += warn_about_report_plans(set->plans);
     // The files as the run would build them, from the counts above.
-    const SetKinds set = conference_set(outputs, false);
-    int64_t sizes[kMostSetFiles] = {};
-    measure_conference_set(
-        ConferenceView{conference_number, conference_name(run->conference),
-                       &table, sum_totals(table)},
-        set, run->files.separator, &g_room, sizes);
     LimitsSeen seen = limits_now();
-    add_set_limits(planned, sizes, &seen);
+    add_set_limits(set->plans, set->sizes, &seen);
     warnings += warn_about_limits(seen, "a run");
   }
   notes += say_slot_findings(run->conference, table, -1, kOut);
@@ -860,26 +823,126 @@ int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
   }
   say("\nFilebase: %" PRId64 " records, %" PRId64
       " of them in this conference's areas, %" PRId64 " in its listed areas\n",
-      scanned.records, in_areas, in_listed);
-  if (say_codes_of_no_conference(run, tallies, limits) != 0) return 1;
+      run->records_read, in_areas, in_listed);
+  check->tabled = true;
   // A warning fails the check, so that it can guard a nightly job.
-  return warnings > 0 ? 1 : 0;
+  if (warnings > 0) check->status = 1;
 }
+
+ConferenceCheck* conference_check(void* context) {
+  return static_cast<ConferenceCheck*>(context);
+}
+
+void check_not_opened(void* /*context*/, const RunFiles& files) {
+  warn_about_configuration_mark(files.configuration_path);
+}
+
+void check_opened(void* /*context*/, const RunFiles& files) {
+  say_inputs(files);
+}
+
+void check_filebase_empty(void* context, const RunFiles& /*files*/) {
+  warn_about_empty_filebase();
+  conference_check(context)->status = 1;
+}
+
+void check_input_warnings(void* context, const InputWarnings& warnings) {
+  conference_check(context)->warnings = warnings;
+}
+
+// The survey of the conference, which the run refuses unless it is listed.
+// A conference of too few areas is checked all the same, titled and
+// counted here, so that the sysop sees what it holds.
+void check_surveyed(void* context, Run* run, const Survey& found) {
+  ConferenceCheck* check = conference_check(context);
+  switch (found.outcome) {
+    case Survey::kNoRecord: {
+      char text[160];
+      no_record_text(check->number, found.read.record_count, text, sizeof text);
+      say("%s.\n", text);
+      return;
+    }
+    case Survey::kTooFewAreas: {
+      const int error = read_area_titles(&run->files, &run->areas);
+      if (error != 0) {
+        report_areas_read_error(run->files, error);
+        return;
+      }
+      file_seek(&run->files.filebase, 0);
+      const ScanResult scanned =
+          scan_filebase(&run->files.filebase, run->record_count,
+                        ScanInto{&run->areas, nullptr, false}, &run->scan,
+                        check->limits.sharing);
+      run->records_read = scanned.records;
+      if (scanned.error != 0) {
+        report_filebase_read_error(run->files, scanned.error);
+        return;
+      }
+      say_conference(check, run, nullptr);
+      return;
+    }
+    case Survey::kListed:
+    case Survey::kReadFailed:    // shown as a run shows it
+    case Survey::kTitlesFailed:  // shown as a run shows it
+      return;
+  }
+}
+
+void check_reached(void* context, Run* run, int16_t /*number*/,
+                   const PlannedSet* set) {
+  say_conference(conference_check(context), run, set);
+}
+
+// After the conference, the filebase's codes that no conference lists.
+void check_ended(void* context, Run* run, bool /*failed*/) {
+  ConferenceCheck* check = conference_check(context);
+  if (!check->tabled) return;
+  if (say_codes_of_no_conference(run, &check->storage->tallies,
+                                 check->limits) != 0) {
+    check->status = 1;
+  }
+}
+
+constexpr ListingPlanner kConferencePlanner = {nullptr,
+                                               check_not_opened,
+                                               check_opened,
+                                               check_filebase_empty,
+                                               check_input_warnings,
+                                               check_surveyed,
+                                               check_reached,
+                                               nullptr,
+                                               check_ended};
+
+// The check of one conference, as the listing plans it.
+int check_conference(ListingStorage* storage, const char* program_path,
+                     const Selection& selection, const ListingLimits& limits) {
+  ConferenceCheck check{storage, limits, selection.conference, {}, false, 0};
+  ListingPlanner planner = kConferencePlanner;
+  planner.context = &check;
+  Selection plan = selection;
+  plan.action = ListingAction::kPlan;
+  plan.planner = &planner;
+  const int listed = list_conferences(storage, program_path, plan, limits);
+  return listed != 0 || check.status != 0 ? 1 : 0;
+}
+
+}  // namespace
 
 int run_check(ListingStorage* storage, const char* program_path,
               const Selection& selection, const ListingLimits& limits) {
-  Run* run = &storage->run;
-  if (open_inputs_shown(&run->files, program_path) != 0) {
-    warn_about_configuration_mark(run->files.configuration_path);
-    return 1;
+  int status = 0;
+  if (selection.whole_board) {
+    Run* run = &storage->run;
+    if (open_inputs_shown(&run->files, program_path) != 0) {
+      warn_about_configuration_mark(run->files.configuration_path);
+      return 1;
+    }
+    status = check_board(run, &storage->tallies, &storage->run_files,
+                         selection.outputs);
+    close_inputs_shown(&run->files);
+  } else {
+    status = check_conference(storage, program_path, selection, limits);
   }
-  const int status =
-      selection.whole_board
-          ? check_board(run, &storage->tallies, &storage->run_files,
-                        selection.outputs)
-          : check_conference(run, &storage->tallies, selection.conference,
-                             limits, selection.outputs);
-  close_inputs_shown(&run->files);
   // The check's only work is its text, so text that could not be written
   // is a failure.
   return standard_output_failed() ? 1 : status;

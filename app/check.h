@@ -33,22 +33,21 @@ int check_board(Run* run, CodeTallies* tallies,
                 RunFileIdentities* run_files = nullptr,
                 const Outputs& outputs = Outputs{});
 
-/// With the inputs of `run` open: conference `conference_number`'s areas,
-/// slot by slot with code, title, whether a report lists it and its files;
-/// what a run would do with its two reports; warnings for what a run
-/// refuses (the conference, or a report) or what would not do what a sysop
-/// means,
-/// each naming what to change; how many filebase records fall into its
-/// areas; and the filebase's codes that no conference lists, with their
-/// records, counted in `tallies`. 0, or 1 when it warned, the conference
-/// has no record or an input failed.
-int check_conference(Run* run, CodeTallies* tallies, int16_t conference_number,
-                     const ListingLimits& limits = kListingLimits,
-                     const Outputs& outputs = Outputs{});
-
 /// The whole check of `selection`: opens the inputs into the storage's run,
 /// runs one of the above and closes them; 1 also when its text could not
 /// be written.
+///
+/// `--check N`: the listing of conference N as a plan (ListingAction::kPlan),
+/// which meets the run's refusals in the run's order and counts the
+/// conference with the run's scan; for it, the conference's areas, slot by
+/// slot with code, title, whether a report lists it and its files; what a
+/// run would do with its set; warnings for what a run refuses (the
+/// conference, a report, a limit) or warns of, each naming what to change,
+/// and notes of what would not do what a sysop means; how many filebase
+/// records fall into its areas; and the filebase's codes that no conference
+/// lists, with their records, counted in the storage's tallies. A
+/// conference of too few areas, which a run refuses, is tabled all the
+/// same. 0, or 1 when it warned, the run would refuse or an input failed.
 int run_check(ListingStorage* storage, const char* program_path,
               const Selection& selection,
               const ListingLimits& limits = kListingLimits);

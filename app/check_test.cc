@@ -1,6 +1,7 @@
 #include "app/check.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,12 @@ Checked check(const std::string& conference_data, const std::string& areas,
   board.conference_data = conference_data;
   board.areas = areas;
   board.filebase = filebase;
-  OpenBoard opened(board);
-  EXPECT_EQ(opened.status, 0);
+  const TempDirectory directory;
+  const std::string program = lay_out_board(directory.path, board);
   OutputCapture capture;
-  static CodeTallies tallies;
-  const int status =
-      check_conference(opened.run.get(), &tallies, number, limits);
+  const auto storage = std::make_unique<ListingStorage>();
+  const int status = run_check(storage.get(), program.c_str(),
+                               Selection{false, number}, limits);
   // Standard output is a text stream; on Windows its line ends are CR LF.
   std::string output;
   for (const char c : capture.take()) {
@@ -368,9 +369,25 @@ TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
        "Conference 0 has no record: the conference data file is empty.\n"},
   };
   for (const auto& c : cases) {
-    const Checked checked = check(c.conference_data, "", "", c.number);
+    const Checked checked =
+        check(c.conference_data, "", filebase_record(1, 1, "X"), c.number);
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(after_inputs(checked.output), c.expected);
+  }
+}
+
+// A run refuses a filebase of no whole record before it reads a conference,
+// so the check says that refusal first, and nothing it would not reach.
+TEST(CheckConferenceTest, AnEmptyFilebaseIsRefusedBeforeTheConference) {
+  const std::string listed = conference_record("A", {"X", "Y"});
+  for (const int16_t number : {0, 5}) {
+    SCOPED_TRACE(number);
+    const Checked checked = check(listed, "X    Ex\r\n", "short", number);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(after_inputs(checked.output),
+              "warning: the filebase holds no record, so a run refuses it "
+              "(\"it holds no record; the reports are kept\") rather than "
+              "list every area as empty\n");
   }
 }
 

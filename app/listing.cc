@@ -387,6 +387,81 @@ void keep_name(PendingConference* conference, const ConferenceRecord& record) {
                 conference_name(record));
 }
 
+// Whether the listing plans its files instead of writing them.
+bool planning(const Selection& selection) {
+  return selection.action == ListingAction::kPlan;
+}
+
+// What became of a conference counted by code, read once more to be listed.
+enum class Counted { kCounted, kChanged, kTitlesFailed };
+
+// Takes the counts of the listed conference at hand, read again by code,
+// from the pass's tallies, titled first; `*error` is a title read's.
+Counted take_counts(ListingStorage* storage, int16_t number, int* error) {
+  Run* run = &storage->run;
+  // A record changed since its codes were collected may list a code the
+  // scan did not count: its reports would show it empty.
+  if (!code_tallies_hold_table(&storage->tallies, run->areas)) {
+    return Counted::kChanged;
+  }
+  *error = title_conference(storage);
+  if (*error != 0) return Counted::kTitlesFailed;
+  code_tallies_hand_out(&storage->tallies, number, &run->areas);
+  return Counted::kCounted;
+}
+
+// The pass's conferences in turn, each listed conference's set planned and
+// measured as the run would open and fill it, and handed to the planner
+// with every conference reached. False when an input failed; sets `failed`
+// for a record changed meanwhile, as the run fails for it.
+bool plan_each(ListingStorage* storage, const Selection& selection,
+               const Pass& pass, const ReportRules& rules, bool* failed) {
+  Run* run = &storage->run;
+  const ListingPlanner& planner = *selection.planner;
+  for (int n = pass.first; n < pass.end; ++n) {
+    const auto number = static_cast<int16_t>(n);
+    if (!pass.direct) {
+      const ConferenceRead read = read_into_run(run, n);
+      if (read.error != 0) {
+        report_conference_data_read_error(run->files, read.error);
+        note_ended_by(storage, InputName::kConferenceData, read.error);
+        return false;
+      }
+      if (run->areas.count == 0) continue;
+    }
+    if (!conference_is_listed(run->areas)) {
+      planner.reached(planner.context, run, number, nullptr);
+      continue;
+    }
+    if (!pass.direct) {
+      int error = 0;
+      switch (take_counts(storage, number, &error)) {
+        case Counted::kCounted:
+          break;
+        case Counted::kChanged:
+          report_conference_data_changed(run->files, number);
+          ++storage->count.conferences;
+          *failed = true;
+          continue;
+        case Counted::kTitlesFailed:
+          report_areas_read_error(run->files, error);
+          note_ended_by(storage, InputName::kAreas, error);
+          return false;
+      }
+    }
+    ++storage->count.conferences;
+    run->totals = sum_totals(run->areas);
+    const ConferenceView view{number, conference_name(run->conference),
+                              &run->areas, run->totals};
+    PlannedSet* planned = &storage->planned;
+    plan_conference_set(number, storage->set, rules, &planned->plans);
+    measure_conference_set(view, storage->set, rules.separator, &storage->room,
+                           planned->sizes);
+    planner.reached(planner.context, run, number, planned);
+  }
+  return true;
+}
+
 // Prepares the pass's conferences in turn, showing those before as room is
 // needed. False when an input failed: it is reported once every conference
 // before it is shown.
@@ -423,14 +498,13 @@ bool list_each(ListingStorage* storage, const Selection& selection,
     ++progress->pending;
     if (!listed) continue;
     if (!pass.direct) {
-      // A record changed since its codes were collected may list a code
-      // the scan did not count: its reports would show it empty.
-      if (!code_tallies_hold_table(&storage->tallies, run->areas)) {
+      int error = 0;
+      const Counted counted = take_counts(storage, number, &error);
+      if (counted == Counted::kChanged) {
         pending.kind = PendingConference::kChanged;
         continue;
       }
-      const int error = title_conference(storage);
-      if (error != 0) {
+      if (counted == Counted::kTitlesFailed) {
         // Shown where its own run shows it: after what came before, and
         // after its name.
         --progress->pending;
@@ -440,7 +514,6 @@ bool list_each(ListingStorage* storage, const Selection& selection,
         note_ended_by(storage, InputName::kAreas, error);
         return false;
       }
-      code_tallies_hand_out(&storage->tallies, number, &run->areas);
     }
     run->totals = sum_totals(run->areas);
     pending.totals = run->totals;
@@ -471,6 +544,9 @@ bool list_each(ListingStorage* storage, const Selection& selection,
 bool list_pass(ListingStorage* storage, const Selection& selection,
                const Pass& pass, int listed, const ReportRules& rules,
                bool* failed) {
+  if (planning(selection)) {
+    return plan_each(storage, selection, pass, rules, failed);
+  }
   Progress progress{};
   // One conference alone needs one thread, and is spared starting more.
   const int threads = listed < 1                 ? 1
@@ -539,10 +615,29 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   Run* run = &storage->run;
   storage->count = BoardCount{};
   storage->titles_read = false;
+  // A plan is told what a run would show, and shows none of the run's own
+  // lines; the inputs' failures show on the console all the same.
+  const bool plan = planning(selection);
+  const ListingPlanner* planner = selection.planner;
   if (open_inputs_shown(&run->files, program_path) != 0) {
-    show_exiting();
+    if (plan) {
+      planner->not_opened(planner->context, run->files);
+    } else {
+      show_exiting();
+    }
     return 1;
   }
+  if (plan) planner->opened(planner->context, run->files);
+  // Ends a listing that is refused before it lists: the plan is told.
+  const auto refused = [&]() {
+    if (plan) {
+      planner->ended(planner->context, run, true);
+    } else {
+      show_exiting();
+    }
+    close_inputs_shown(&run->files);
+    return 1;
+  };
   // Measured first, before anything of the conference is shown: a record
   // appended later is read to the file's end all the same, but the
   // progress line's count is the filebase as the run found it.
@@ -551,10 +646,12 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   // filebase was cut or not yet written would lose all its reports to
   // tables of zeros. Refused before anything is read or written.
   if (run->record_count == 0) {
-    report_filebase_empty(run->files);
-    show_exiting();
-    close_inputs_shown(&run->files);
-    return 1;
+    if (plan) {
+      planner->filebase_empty(planner->context, run->files);
+    } else {
+      report_filebase_empty(run->files);
+    }
+    return refused();
   }
   // What spoils every report but does not stop them: said here, where it
   // is found, and the run fails for it once its reports are written, so
@@ -562,11 +659,13 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   const InputWarnings warnings = find_input_warnings(run->files);
   if (warnings.areas_error != 0) {
     report_areas_read_error(run->files, warnings.areas_error);
-    show_exiting();
-    close_inputs_shown(&run->files);
-    return 1;
+    return refused();
   }
-  show_input_warnings(warnings);
+  if (plan) {
+    planner->input_warnings(planner->context, warnings);
+  } else {
+    show_input_warnings(warnings);
+  }
   const bool warned = count_input_warnings(warnings) > 0;
   storage->set = conference_set(selection.outputs, selection.whole_board);
   const SetKinds board =
@@ -576,7 +675,19 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   run_files_reset(&storage->run_files);
   const Survey found =
       survey(run, selection, storage->set, &storage->run_files);
-  if (!show_survey(*run, selection, found)) {
+  if (plan) {
+    if (found.outcome == Survey::kReadFailed) {
+      report_conference_data_read_error(run->files, found.read.error);
+    } else if (found.outcome == Survey::kTitlesFailed) {
+      report_areas_read_error(run->files, found.areas_error);
+    }
+    planner->surveyed(planner->context, run, found);
+    if (found.outcome != Survey::kListed) {
+      planner->ended(planner->context, run, true);
+      close_inputs_shown(&run->files);
+      return 1;
+    }
+  } else if (!show_survey(*run, selection, found)) {
     close_inputs_shown(&run->files);
     return 1;
   }
@@ -588,11 +699,14 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     run_files_add_set(&storage->run_files, kBoardSetNumber, board);
     run_files_sort(&storage->run_files);
   }
-  storage->window =
-      listing_window(raise_open_file_limit(), storage->set.count, board.count);
   storage->listed = listed;
   storage->board_file_count = board.count;
-  if (selection.whole_board) {
+  // A plan opens no file, so it needs no window and leaves the process's
+  // limit as it is.
+  storage->window = plan ? 1
+                         : listing_window(raise_open_file_limit(),
+                                          storage->set.count, board.count);
+  if (selection.whole_board && !plan) {
     prepare_board_interrupted_line(selection.outputs.keep_unchanged);
     count_for_interrupt(*storage);
   }
@@ -601,12 +715,14 @@ int list_conferences(ListingStorage* storage, const char* program_path,
       run_report_rules(run->files, selection.outputs,
                        selection.whole_board ? &storage->run_files : nullptr);
   storage->count.keeping = rules.keep_unchanged;
-  remove_stale_reports();
   storage->board_short = false;
   storage->board.files.count = 0;
   storage->board.files.opened = 0;
-  if (board.count > 0 && listed > 0) {
-    open_board_files(board, rules, &storage->board);
+  if (!plan) {
+    remove_stale_reports();
+    if (board.count > 0 && listed > 0) {
+      open_board_files(board, rules, &storage->board);
+    }
   }
 
   bool failed = false;
@@ -619,7 +735,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
       ended = true;
       break;
     }
-    start_opening(storage, rules);
+    if (!plan) start_opening(storage, rules);
     // A board whose codes take several passes rereads the filebase for
     // each, from its start.
     file_seek(&run->files.filebase, 0);
@@ -628,11 +744,12 @@ int list_conferences(ListingStorage* storage, const char* program_path,
                               : ScanInto{nullptr, &storage->tallies, false};
     const ScanResult scanned =
         scan_filebase(&run->files.filebase, run->record_count, into, &run->scan,
-                      limits.sharing, &kScanShown);
+                      limits.sharing, plan ? nullptr : &kScanShown);
+    run->records_read = scanned.records;
     if (scanned.error != 0) {
       report_filebase_read_error(run->files, scanned.error);
       note_ended_by(storage, InputName::kFilebase, scanned.error);
-      end_opening(storage, 0);
+      if (!plan) end_opening(storage, 0);
       ended = true;
       break;
     }
@@ -653,6 +770,17 @@ int list_conferences(ListingStorage* storage, const char* program_path,
                                       &storage->count.ended_by);
     storage->count.ended = true;
     failed = true;
+  }
+  if (plan) {
+    // The board's own files after its last conference, as the run writes
+    // them, where it has a conference to list.
+    if (!ended && board.count > 0 && listed > 0) {
+      plan_board_set(board, rules, &storage->planned.plans);
+      planner->board_planned(planner->context, storage->planned.plans);
+    }
+    planner->ended(planner->context, run, ended || failed);
+    close_inputs_shown(&run->files);
+    return ended || failed ? 1 : 0;
   }
   close_inputs_shown(&run->files);
   if (!ended && listed == 0) show_none_listed();

@@ -11,9 +11,11 @@
 #include "input/conference.h"
 #include "input/filebase_scan.h"
 #include "input/input_files.h"
+#include "input/input_findings.h"
 #include "input/record_layout.h"
 #include "platform/parallel.h"
 #include "report/report_files.h"
+#include "report/report_writer.h"
 #include "stats/area_table.h"
 #include "stats/code_tallies.h"
 
@@ -42,11 +44,21 @@
 /// after the last, under a line of the board's totals; a listing that an
 /// input ended, or one whose records changed meanwhile, abandons it.
 
-/// Which conferences are listed.
+/// What a listing does with each listed conference's files: writes them
+/// (`fylox N`, `fylox --all`), or plans them and touches none (the check),
+/// going otherwise the same way: the same inputs read in the same order,
+/// the same refusals, the same passes and scans.
+enum class ListingAction { kWrite, kPlan };
+
+struct ListingPlanner;
+
+/// Which conferences are listed, and what is done with their files.
 struct Selection {
   bool whole_board;    // every conference of two or more areas
   int16_t conference;  // otherwise this one
   Outputs outputs{};   // the files asked for beyond the reports
+  ListingAction action = ListingAction::kWrite;
+  const ListingPlanner* planner = nullptr;  // kPlan: what it is told
 };
 
 /// How far the listing's tables go. The program passes kListingLimits;
@@ -67,6 +79,15 @@ struct Run {
   AreaTable areas;
   ConferenceTotals totals;
   FilebaseScan scan;
+  int64_t records_read;  // by the last scan
+};
+
+/// A listed conference's set as a run would write it, planned and not
+/// written: what the replacement would do with each file, and how many
+/// bytes each would hold, built as the run builds it from the counts made.
+struct PlannedSet {
+  PlannedReports plans;
+  int64_t sizes[kMostSetFiles];
 };
 
 /// A conference whose lines wait until its reports, put in place by other
@@ -115,6 +136,10 @@ struct ListingStorage {
   // The areas file, read once for the whole board.
   AreaTitleTable titles;
   bool titles_read;
+  // A plan: room to build each file in for its size, as a run builds it,
+  // and the set planned last.
+  ReportWriter room;
+  PlannedSet planned;
 };
 
 /// What the survey found of a selection's records, before anything is
@@ -131,6 +156,39 @@ struct Survey {
   int listed;           // conferences listed
   int count;            // conferences surveyed (one: its number + 1)
   size_t codes;         // the listed conferences' codes
+};
+
+/// What a listing that plans (ListingAction::kPlan) meets, handed on as it
+/// meets it in place of a run's lines: the planner words it. An input that
+/// fails to open, read or close is shown on the console as in a run all the
+/// same. Every function is called with `context`; none may be null but
+/// `board_planned` where one conference is planned.
+struct ListingPlanner {
+  void* context;
+  // The inputs could not be opened; the failure is shown. Nothing follows.
+  void (*not_opened)(void* context, const RunFiles& files);
+  // The inputs are open and nothing is read yet.
+  void (*opened)(void* context, const RunFiles& files);
+  // The filebase holds no whole record, which a run refuses before it
+  // reads anything else: the listing ends.
+  void (*filebase_empty)(void* context, const RunFiles& files);
+  // What spoils every report but does not stop them, where a run shows its
+  // "! " lines (none found is told too).
+  void (*input_warnings)(void* context, const InputWarnings& warnings);
+  // The survey's facts, before anything is counted; any outcome but
+  // Survey::kListed ends the listing, as it ends a run.
+  void (*surveyed)(void* context, Run* run, const Survey& found);
+  // Each conference as the listing reaches it, after its pass's scan, its
+  // record in `run`: a listed one titled and counted, with its set as
+  // planned and measured; one not listed with its areas read and `set`
+  // null. The board reaches each record that lists an area, in order.
+  void (*reached)(void* context, Run* run, int16_t number,
+                  const PlannedSet* set);
+  // The whole board's own set, planned after its last conference.
+  void (*board_planned)(void* context, const PlannedReports& planned);
+  // The listing's end, with the inputs still open: `failed` when an input
+  // failure or a refusal ended it.
+  void (*ended)(void* context, Run* run, bool failed);
 };
 
 /// Surveys `selection` into `run`: the refusals in the order a run meets
@@ -157,7 +215,10 @@ ReportRules run_report_rules(const RunFiles& files, const Outputs& outputs,
 /// Lists `selection` with the inputs beside `program_path` (or the
 /// configuration already in `storage->run.files`). 0 when every listed
 /// conference's reports were written; 1 when any was not, the selection
-/// lists none, or an input failed (which ends the listing).
+/// lists none, or an input failed (which ends the listing). A plan
+/// (ListingAction::kPlan) tells `selection.planner` what it meets, writes
+/// nothing and shows none of a run's lines but the inputs' failures: 1
+/// when a refusal or an input failure ended it, else 0.
 int list_conferences(ListingStorage* storage, const char* program_path,
                      const Selection& selection,
                      const ListingLimits& limits = kListingLimits);
