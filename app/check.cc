@@ -696,7 +696,8 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
         report_conference_data_read_error(run->files, found.read.error);
         return 1;
       }
-      run_files_add_set(run_files, kBoardSetNumber, board_set(outputs));
+      run_files_add_set(run_files, kBoardSetNumber, board_set(outputs),
+                        nullptr);
       run_files_sort(run_files);
     }
     const ReportRules rules = run_report_rules(run->files, outputs, run_files);

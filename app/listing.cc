@@ -180,7 +180,9 @@ Survey survey(Run* run, const Selection& selection, const SetKinds& set,
     if (conference_is_listed(run->areas)) {
       ++found.listed;
       found.codes += run->areas.count;
-      if (run_files != nullptr) run_files_add_set(run_files, n, set);
+      if (run_files != nullptr) {
+        run_files_add_set(run_files, n, set, selection.directory);
+      }
     }
   }
   return found;
@@ -696,7 +698,8 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   // Of the listed conferences, each counted where listed.
   const size_t codes = found.codes;
   if (selection.whole_board) {
-    run_files_add_set(&storage->run_files, kBoardSetNumber, board);
+    run_files_add_set(&storage->run_files, kBoardSetNumber, board,
+                      selection.directory);
     run_files_sort(&storage->run_files);
   }
   storage->listed = listed;
@@ -711,15 +714,16 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     count_for_interrupt(*storage);
   }
 
-  const ReportRules rules =
+  ReportRules rules =
       run_report_rules(run->files, selection.outputs,
                        selection.whole_board ? &storage->run_files : nullptr);
+  rules.directory = selection.directory;
   storage->count.keeping = rules.keep_unchanged;
   storage->board_short = false;
   storage->board.files.count = 0;
   storage->board.files.opened = 0;
   if (!plan) {
-    remove_stale_reports();
+    remove_stale_reports(selection.directory);
     if (board.count > 0 && listed > 0) {
       open_board_files(board, rules, &storage->board);
     }

@@ -52,13 +52,18 @@ enum class ListingAction { kWrite, kPlan };
 
 struct ListingPlanner;
 
-/// Which conferences are listed, and what is done with their files.
+/// Which conferences are listed, what is done with their files, and where
+/// they go.
 struct Selection {
   bool whole_board;    // every conference of two or more areas
   int16_t conference;  // otherwise this one
   Outputs outputs{};   // the files asked for beyond the reports
   ListingAction action = ListingAction::kWrite;
   const ListingPlanner* planner = nullptr;  // kPlan: what it is told
+  // The directory the files are written in (ReportRules::directory): null
+  // for the current one, as the program writes them. Tests give their own
+  // rather than change the process's current directory.
+  const char* directory = nullptr;
 };
 
 /// How far the listing's tables go. The program passes kListingLimits;
@@ -193,7 +198,8 @@ struct ListingPlanner {
 
 /// Surveys `selection` into `run`: the refusals in the order a run meets
 /// them. The whole board also notes each listed conference's set of
-/// `set` in `run_files`, where given (not sorted, nor the board's own).
+/// `set` in `run_files`, where given (not sorted, nor the board's own), as
+/// the files are in the selection's directory.
 Survey survey(Run* run, const Selection& selection, const SetKinds& set,
               RunFileIdentities* run_files);
 

@@ -24,11 +24,14 @@ struct Outcome {
   std::string shown;
 };
 
-// Lists `selection` with fresh storage; `limit` codes a pass (0: as the
-// program), and `shares` > 1 reads even a small filebase in that many
-// shares. The console's text and standard output, in the order shown.
-Outcome list_with_limits(const std::string& program, const Selection& selection,
+// Lists `selection` with fresh storage, its files written in `directory`;
+// `limit` codes a pass (0: as the program), and `shares` > 1 reads even a
+// small filebase in that many shares. The console's text and standard
+// output, in the order shown.
+Outcome list_with_limits(const std::string& directory,
+                         const std::string& program, Selection selection,
                          size_t limit = 0, int shares = 1) {
+  selection.directory = directory.c_str();
   Outcome outcome{};
   OutputCapture output;
   recorder_attach();
@@ -43,23 +46,16 @@ Outcome list_with_limits(const std::string& program, const Selection& selection,
   return outcome;
 }
 
-Outcome run_board_with_limit(const std::string& program, size_t limit,
+Outcome run_board_with_limit(const std::string& directory,
+                             const std::string& program, size_t limit,
                              int shares = 1) {
-  return list_with_limits(program, Selection{true, 0}, limit, shares);
+  return list_with_limits(directory, program, Selection{true, 0}, limit,
+                          shares);
 }
 
-Outcome run_one(const std::string& program, int16_t number) {
-  return list_with_limits(program, Selection{false, number});
-}
-
-// Runs `body` in `directory`, back where it was after.
-template <typename Body>
-void in_directory(const std::string& directory, Body body) {
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(directory.c_str()), 0);
-  body();
-  ASSERT_EQ(::chdir(saved), 0);
+Outcome run_one(const std::string& directory, const std::string& program,
+                int16_t number) {
+  return list_with_limits(directory, program, Selection{false, number});
 }
 
 // A read that fails is no end of file: whichever input it hits, a run of
@@ -87,25 +83,23 @@ TEST(ListingTest, AFailedReadOfAnyInputEndsTheRunWithoutReports) {
        "  \"" + temp / "FILES.DAT" + "\" (line 1 of fylox.CFG): "},
   };
   write_file(temp / "DIR0", "old");
-  in_directory(temp.path, [&] {
-    for (const auto& c : cases) {
-      file_fault_plan(FileFault{c.file, FileOperation::kRead, c.nth,
-                                kFileInputOutputError});
-      const Outcome outcome = run_one(program, 0);
-      file_faults_clear();
-      EXPECT_EQ(outcome.status, 1) << c.file;
-      const std::string tail = "? Error reading file - " + c.shown + "\n\r" +
-                               c.reason +
-                               "input/output error\n\r\xFE Exiting\n\r";
-      ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
-      EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail)
-          << c.file;
-      EXPECT_EQ(outcome.shown.find("100% processed"), std::string::npos)
-          << c.file;
-      EXPECT_EQ(read_file(temp / "DIR0"), "old") << c.file;
-      EXPECT_EQ(file_names_in(temp.path).size(), 5u) << c.file;
-    }
-  });
+  for (const auto& c : cases) {
+    file_fault_plan(
+        FileFault{c.file, FileOperation::kRead, c.nth, kFileInputOutputError});
+    const Outcome outcome = run_one(temp.path, program, 0);
+    file_faults_clear();
+    EXPECT_EQ(outcome.status, 1) << c.file;
+    const std::string tail = "? Error reading file - " + c.shown + "\n\r" +
+                             c.reason +
+                             "input/output error\n\r\xFE Exiting\n\r";
+    ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
+    EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail)
+        << c.file;
+    EXPECT_EQ(outcome.shown.find("100% processed"), std::string::npos)
+        << c.file;
+    EXPECT_EQ(read_file(temp / "DIR0"), "old") << c.file;
+    EXPECT_EQ(file_names_in(temp.path).size(), 5u) << c.file;
+  }
 }
 
 // A conference that cannot be listed alone is named, then refused with its
@@ -137,13 +131,11 @@ TEST(ListingTest, AConferenceOfNoRecordOrTooFewAreasIsRefused) {
        "% Processing conference -1 - \n\r! Conference -1 has no record: "
        "the conference data file holds 3 (0 to 2)\n\r"},
   };
-  in_directory(temp.path, [&] {
-    for (const auto& c : cases) {
-      const Outcome outcome = run_one(program, c.number);
-      EXPECT_EQ(outcome.status, 1) << c.number;
-      EXPECT_EQ(outcome.shown, c.shown) << c.number;
-    }
-  });
+  for (const auto& c : cases) {
+    const Outcome outcome = run_one(temp.path, program, c.number);
+    EXPECT_EQ(outcome.status, 1) << c.number;
+    EXPECT_EQ(outcome.shown, c.shown) << c.number;
+  }
   EXPECT_EQ(file_names_in(temp.path).size(), 4u);
 }
 
@@ -178,14 +170,15 @@ ChangedRun list_board_changed_after_scan(const std::string& directory,
       [](const char* text, size_t length) { shown.append(text, length); },
       [](const char*, size_t) {}};
   ChangedRun run{};
-  in_directory(directory, [&] {
+  {
     OutputCapture output;
     console_attach(&kChanging);
     const auto storage = std::make_unique<ListingStorage>();
-    run.status = list_conferences(storage.get(), program.c_str(),
-                                  Selection{true, 0, outputs});
+    Selection board{true, 0, outputs};
+    board.directory = directory.c_str();
+    run.status = list_conferences(storage.get(), program.c_str(), board);
     console_attach(nullptr);
-  });
+  }
   run.shown = shown;
   return run;
 }
@@ -292,22 +285,51 @@ TEST(ListingTest, TheCountOfABoardEndedByAnInputNamesTheInput) {
        "! 4 of 4 reports not written: " + data +
            "/CONF.DAT (input/output error), DIR0 (is a directory)"},
   };
-  in_directory(temp.path, [&] {
-    for (const auto& c : cases) {
-      if (c.directory != nullptr)
-        std::filesystem::create_directory(c.directory);
-      file_fault_plan(c.fault);
-      const Outcome outcome = run_board_with_limit(program, 0);
-      file_faults_clear();
-      if (c.directory != nullptr) std::filesystem::remove(c.directory);
-      EXPECT_EQ(outcome.status, 1);
-      const std::string tail =
-          "input/output error\n\r" + c.line + "\n\r\xFE Exiting\n\r";
-      ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
-      EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail)
-          << outcome.shown;
+  for (const auto& c : cases) {
+    if (c.directory != nullptr) {
+      std::filesystem::create_directory(temp / c.directory);
     }
-  });
+    file_fault_plan(c.fault);
+    const Outcome outcome = run_board_with_limit(temp.path, program, 0);
+    file_faults_clear();
+    if (c.directory != nullptr) std::filesystem::remove(temp / c.directory);
+    EXPECT_EQ(outcome.status, 1);
+    const std::string tail =
+        "input/output error\n\r" + c.line + "\n\r\xFE Exiting\n\r";
+    ASSERT_GE(outcome.shown.size(), tail.size()) << outcome.shown;
+    EXPECT_EQ(outcome.shown.substr(outcome.shown.size() - tail.size()), tail)
+        << outcome.shown;
+  }
+}
+
+// Every file of a board's run is found in the directory the run is given,
+// the run-wide table of files as much as each file's own open: two
+// conferences' reports there that are one file (a hard link) are both
+// refused, each shown by its own name, and the file keeps its content (a
+// set ends at its first refusal: no DIR<n>G either).
+TEST(ListingTest, TheBoardsFilesAreFoundInTheDirectoryItIsGiven) {
+  TempDirectory temp;
+  BoardFiles board;
+  board.conference_data = conference_record("First", {"A", "B"}) +
+                          conference_record("Second", {"A", "B"});
+  board.areas = "A    Alpha\nB    Beta\n";
+  board.filebase = filebase_records(10, "A");
+  const std::string program = lay_out_board(temp.path, board);
+  write_file(temp / "DIR1", "old plain");
+  std::error_code failed;
+  std::filesystem::create_hard_link(temp / "DIR1", temp / "DIR0", failed);
+  ASSERT_FALSE(failed) << failed.message();
+  const Outcome outcome = run_board_with_limit(temp.path, program, 0);
+  EXPECT_EQ(outcome.status, 1);
+  for (const char* refused :
+       {"? Error opening file - DIR0\n\r  is the same file as DIR1\n\r",
+        "? Error opening file - DIR1\n\r  is the same file as DIR0\n\r"}) {
+    EXPECT_NE(outcome.shown.find(refused), std::string::npos) << outcome.shown;
+  }
+  EXPECT_EQ(read_file(temp / "DIR0"), "old plain");
+  EXPECT_EQ(file_names_in(temp.path),
+            (std::vector<std::string>{"CONF.DAT", "DIR0", "DIR1", "FILES.DAT",
+                                      "FYLOX.ARE", "FYLOX.CFG"}));
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -336,19 +358,15 @@ TEST(ListingTest, ABoardOfMoreCodesThanTheTalliesTakeIsCountedInPasses) {
     board.filebase += filebase_records(40, code);
   }
   const std::string program = lay_out_board(temp.path, board);
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
 
-  const Outcome one_pass = run_board_with_limit(program, 0);
+  const Outcome one_pass = run_board_with_limit(temp.path, program, 0);
   std::vector<std::string> reports;
   for (const char* name : {"DIR0", "DIR0G", "DIR1", "DIR1G", "DIR3", "DIR3G"}) {
     reports.push_back(read_file(temp / name));
     ::unlink((temp / name).c_str());
   }
   // Four codes at most: conferences 0 and 1 (A, B, C, D), then 2 and 3.
-  const Outcome passes = run_board_with_limit(program, 4);
-  ASSERT_EQ(::chdir(saved), 0);
+  const Outcome passes = run_board_with_limit(temp.path, program, 4);
 
   EXPECT_EQ(one_pass.status, 0) << one_pass.shown;
   EXPECT_EQ(passes.status, 0) << passes.shown;
@@ -379,11 +397,8 @@ TEST(ListingTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
   board.areas += "ALL  Shared\n";
   board.filebase += filebase_records(7, "ALL");
   const std::string program = lay_out_board(temp.path, board);
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
   // Read by three threads, the filebase counts as by one.
-  const Outcome shared = run_board_with_limit(program, 0, 3);
+  const Outcome shared = run_board_with_limit(temp.path, program, 0, 3);
   std::vector<std::string> shared_reports;
   for (int n = 0; n < kConferences; ++n) {
     for (const char* suffix : {"", "G"}) {
@@ -391,7 +406,7 @@ TEST(ListingTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
           read_file(temp / ("DIR" + std::to_string(n) + suffix)));
     }
   }
-  const Outcome all = run_board_with_limit(program, 0);
+  const Outcome all = run_board_with_limit(temp.path, program, 0);
   EXPECT_EQ(shared.shown, all.shown);
   std::vector<std::string> reports;
   for (int n = 0; n < kConferences; ++n) {
@@ -406,13 +421,12 @@ TEST(ListingTest, ManyConferencesAreListedAsTheirOwnRunsListThem) {
     OutputCapture output;
     recorder_attach();
     const auto storage = std::make_unique<ListingStorage>();
-    EXPECT_EQ(list_conferences(storage.get(), program.c_str(),
-                               Selection{false, static_cast<int16_t>(n)}),
-              0);
+    Selection alone{false, static_cast<int16_t>(n)};
+    alone.directory = temp.path.c_str();
+    EXPECT_EQ(list_conferences(storage.get(), program.c_str(), alone), 0);
     recorder_take();
     console_attach(nullptr);
   }
-  ASSERT_EQ(::chdir(saved), 0);
   EXPECT_EQ(all.status, 0) << all.shown;
   size_t at = 0;
   for (int n = 0; n < kConferences; ++n) {
@@ -445,20 +459,16 @@ TEST(ListingTest, AShareThatMeetsTheEndEarlyListsTheRecordsBeforeIt) {
   const std::string before_end =
       board.filebase.substr(0, kEnd * kFilebaseRecordSize);
   const char* const names[] = {"DIR0", "DIR0G", "DIR1", "DIR1G"};
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
   std::string program = lay_out_board(temp.path, board);
   file_fault_plan(FileFault{"FILES.DAT", FileOperation::kRead, 1, kFileFaultEnd,
                             int64_t{kEnd} * 567});
-  const Outcome cut = run_board_with_limit(program, 0, 3);
+  const Outcome cut = run_board_with_limit(temp.path, program, 0, 3);
   file_faults_clear();
   std::vector<std::string> reports;
   for (const char* name : names) reports.push_back(read_file(temp / name));
   board.filebase = before_end;
   program = lay_out_board(temp.path, board);
-  const Outcome shorter = run_board_with_limit(program, 0);
-  ASSERT_EQ(::chdir(saved), 0);
+  const Outcome shorter = run_board_with_limit(temp.path, program, 0);
   EXPECT_EQ(cut.status, 0) << cut.shown;
   EXPECT_EQ(shorter.status, 0) << shorter.shown;
   EXPECT_NE(cut.shown.find("#  133/ 400 files - 100% processed"),
@@ -481,17 +491,13 @@ TEST(ListingTest, AFailedReadOfTheAreasFileShowsWhereItHappened) {
   board.areas = "A    Alpha\nB    Beta\n";
   board.filebase = filebase_records(10, "A");
   const std::string program = lay_out_board(temp.path, board);
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
   // The areas file's start is read once for a byte-order mark, then the
   // file whole once, when the first listed conference is titled: its
   // second read.
   file_fault_plan(
       FileFault{"fylox.ARE", FileOperation::kRead, 2, kFileInputOutputError});
-  const Outcome outcome = run_board_with_limit(program, 0);
+  const Outcome outcome = run_board_with_limit(temp.path, program, 0);
   file_faults_clear();
-  ASSERT_EQ(::chdir(saved), 0);
   EXPECT_EQ(outcome.status, 1);
   const std::string tail =
       "% Processing conference 1 - First\n\r"
@@ -534,21 +540,20 @@ TEST(ListingTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
       EXPECT_NE(name[0], '.') << name;
     }
   };
-  in_directory(temp.path, [&] {
-    // The areas file's second read is its one whole reading, after the
-    // byte-order mark's.
-    file_fault_plan(
-        FileFault{"fylox.ARE", FileOperation::kRead, 2, kFileInputOutputError});
-    const Outcome outcome = list_with_limits(program, Selection{true, 0, all});
-    file_faults_clear();
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.shown.find(
-                  "! 7 of 7 reports not written: " + temp / "fylox.ARE" +
-                  " (input/output error)\n\r\xFE Exiting"),
-              std::string::npos)
-        << outcome.shown;
-    expect_kept(outcome.shown);
-  });
+  // The areas file's second read is its one whole reading, after the
+  // byte-order mark's.
+  file_fault_plan(
+      FileFault{"fylox.ARE", FileOperation::kRead, 2, kFileInputOutputError});
+  const Outcome outcome =
+      list_with_limits(temp.path, program, Selection{true, 0, all});
+  file_faults_clear();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(
+      outcome.shown.find("! 7 of 7 reports not written: " + temp / "fylox.ARE" +
+                         " (input/output error)\n\r\xFE Exiting"),
+      std::string::npos)
+      << outcome.shown;
+  expect_kept(outcome.shown);
   const ChangedRun changed = list_board_changed_after_scan(
       temp.path, program,
       conference_record("First", {"A", "B"}) +
@@ -621,30 +626,25 @@ TEST(ListingTest, FilesThatWouldNotChangeAreLeftAlone) {
     }
     return count;
   };
-  in_directory(temp.path, [&] {
-    const Selection all{true, 0, outputs};
-    ASSERT_EQ(list_with_limits(program, all, 6, 3).status, 0);
-    const Outcome same = list_with_limits(program, all, 6, 3);
-    EXPECT_EQ(same.status, 0) << same.shown;
-    EXPECT_EQ(count_of(same.shown, "File unchanged"), 2u * kConferences + 3);
-    EXPECT_EQ(count_of(same.shown, "File written"), 0u) << same.shown;
-    EXPECT_EQ(count_of(same.shown,
-                       "reports up to date for 24 conferences: 0 "
-                       "written, 51 unchanged"),
-              1u);
+  const Selection all{true, 0, outputs};
+  ASSERT_EQ(list_with_limits(temp.path, program, all, 6, 3).status, 0);
+  const Outcome same = list_with_limits(temp.path, program, all, 6, 3);
+  EXPECT_EQ(same.status, 0) << same.shown;
+  EXPECT_EQ(count_of(same.shown, "File unchanged"), 2u * kConferences + 3);
+  EXPECT_EQ(count_of(same.shown, "File written"), 0u) << same.shown;
+  EXPECT_EQ(count_of(same.shown,
+                     "reports up to date for 24 conferences: 0 "
+                     "written, 51 unchanged"),
+            1u);
 
-    write_file(temp / "FILES.DAT",
-               read_file(temp / "FILES.DAT") + filebase_records(2, "C17"));
-    const Outcome changed = list_with_limits(program, all, 6, 3);
-    EXPECT_EQ(changed.status, 0) << changed.shown;
-    EXPECT_EQ(count_of(changed.shown, "File written successfully - DIR17\n"),
-              1u);
-    EXPECT_EQ(count_of(changed.shown, "File written successfully - DIR17G"),
-              1u);
-    EXPECT_EQ(count_of(changed.shown, "File written successfully - DIRALL"),
-              3u);
-    EXPECT_EQ(count_of(changed.shown, "File written"), 5u) << changed.shown;
-  });
+  write_file(temp / "FILES.DAT",
+             read_file(temp / "FILES.DAT") + filebase_records(2, "C17"));
+  const Outcome changed = list_with_limits(temp.path, program, all, 6, 3);
+  EXPECT_EQ(changed.status, 0) << changed.shown;
+  EXPECT_EQ(count_of(changed.shown, "File written successfully - DIR17\n"), 1u);
+  EXPECT_EQ(count_of(changed.shown, "File written successfully - DIR17G"), 1u);
+  EXPECT_EQ(count_of(changed.shown, "File written successfully - DIRALL"), 3u);
+  EXPECT_EQ(count_of(changed.shown, "File written"), 5u) << changed.shown;
   EXPECT_EQ(file_names_in(temp.path).size(), 4u + 2 * kConferences + 3);
 }
 

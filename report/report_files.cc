@@ -78,14 +78,40 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.number == b.number;
 }
 
+// Whether `directory` (ReportRules::directory) is the current one.
+bool is_current(const char* directory) {
+  return directory == nullptr || directory[0] == '\0';
+}
+
+// The path the system is given for the file `name` in `directory`: in the
+// current directory the name alone, so that the walk to it starts there, as
+// a run's always has. The room is more than the system's paths: a directory
+// too long for it gives a path the system refuses as too long, never a
+// shorter one naming another file.
+struct FilePath {
+  char text[kPathCapacity + kReportNameSize + 1];
+};
+FilePath file_path(const char* directory, const char* name) {
+  FilePath path;
+  const bool current = is_current(directory);
+  std::snprintf(path.text, sizeof path.text, "%s%s%s", current ? "" : directory,
+                current ? "" : "/", name);
+  return path;
+}
+
 // Where the file of set `number` named `name` is another set's file too,
 // the other's name, first in the run's order, as a file `name` may not
-// be, with the words of its refusal put in `refusal`.
-void keep_other_sets_file(const RunFileIdentities* run_files, int32_t number,
+// be, with the words of its refusal put in `refusal`. Both are in the
+// rules' directory.
+void keep_other_sets_file(const ReportRules& rules, int32_t number,
                           const char* name, KeptFile* kept, size_t* count,
                           char (&refusal)[48]) {
+  const RunFileIdentities* run_files = rules.run_files;
   FileIdentity identity{};
-  if (run_files == nullptr || !file_identity_at(name, &identity)) return;
+  if (run_files == nullptr ||
+      !file_identity_at(file_path(rules.directory, name).text, &identity)) {
+    return;
+  }
   using Entry = RunFileIdentities::Entry;
   const Entry* begin = run_files->entries.data();
   const Entry* end = begin + run_files->count;
@@ -98,7 +124,8 @@ void keep_other_sets_file(const RunFileIdentities* run_files, int32_t number,
     // Found before the run wrote anything; another run may have replaced
     // that file since, and the system given its number to a new one.
     FileIdentity now{};
-    if (!file_identity_at(at->name, &now) || !same_identity(now, identity)) {
+    if (!file_identity_at(file_path(rules.directory, at->name).text, &now) ||
+        !same_identity(now, identity)) {
       continue;
     }
     same_file_refusal_text(at->name, refusal, sizeof refusal);
@@ -159,10 +186,11 @@ void open_set(FileSet* files, int32_t number, const ReportRules& rules,
   for (int i = 0; i < files->count; ++i) {
     ReportWriter* writer = &files->writers[i];
     writer_start(writer, files->kinds[i], rules.separator, streamed);
-    keep_other_sets_file(rules.run_files, number, files->names[i], files->kept,
+    keep_other_sets_file(rules, number, files->names[i], files->kept,
                          &files->kept_count, files->other_set_refusal[i]);
-    if (!replacement_open(&writer->file, files->names[i], files->kept,
-                          files->kept_count, same)) {
+    if (!replacement_open(&writer->file,
+                          file_path(rules.directory, files->names[i]).text,
+                          files->kept, files->kept_count, same)) {
       return;
     }
     ++files->opened;
@@ -180,10 +208,11 @@ void plan_set(PlannedReports* planned, const FileSet& files, int32_t number,
   KeptFiles kept = inputs_kept(rules);
   for (int i = 0; i < files.count; ++i) {
     std::snprintf(planned->names[i], kReportNameSize, "%s", files.names[i]);
-    keep_other_sets_file(rules.run_files, number, files.names[i], kept.files,
-                         &kept.count, planned->other_set_refusal[i]);
+    keep_other_sets_file(rules, number, files.names[i], kept.files, &kept.count,
+                         planned->other_set_refusal[i]);
     ReplacementPlan& plan = planned->plans[i];
-    replacement_plan(&plan, files.names[i], kept.files, kept.count);
+    replacement_plan(&plan, file_path(rules.directory, files.names[i]).text,
+                     kept.files, kept.count);
     if (plan.outcome != ReplacementOutcome::kRefused && plan.replaces &&
         i + 1 < files.count) {
       keep_set_file(kept.files, &kept.count, plan.replaced, files.names[i],
@@ -266,14 +295,17 @@ void keep_own_streams(ReportRules* rules) {
 void run_files_reset(RunFileIdentities* files) { files->count = 0; }
 
 void run_files_add_set(RunFileIdentities* files, int32_t number,
-                       const SetKinds& kinds) {
+                       const SetKinds& kinds, const char* directory) {
   FileSet named;
   name_set(&named, kinds, number == kBoardSetNumber,
            static_cast<int16_t>(number));
   for (int i = 0; i < named.count; ++i) {
     if (files->count == files->entries.size()) return;
     RunFileIdentities::Entry& entry = files->entries[files->count];
-    if (!file_identity_at(named.names[i], &entry.identity)) continue;
+    if (!file_identity_at(file_path(directory, named.names[i]).text,
+                          &entry.identity)) {
+      continue;
+    }
     entry.set = number;
     std::snprintf(entry.name, sizeof entry.name, "%s", named.names[i]);
     ++files->count;
@@ -429,4 +461,7 @@ SetResult board_files_result(const BoardSet& board) {
 
 void abandon_board_files(BoardSet* board) { abandon_set(&board->files); }
 
-void remove_stale_reports() { replacement_remove_stale(".", is_output_name); }
+void remove_stale_reports(const char* directory) {
+  replacement_remove_stale(is_current(directory) ? "." : directory,
+                           is_output_name);
+}

@@ -12,12 +12,13 @@
 #include "stats/area_table.h"
 
 /// The two display files the board shows its callers for a conference n, in
-/// the current directory: DIR<n>, a table drawn with code page 437 line
-/// characters, and DIR<n>G, the same table coloured with ANSI escape
-/// sequences. One row per titled area, numbered by its slot, then the
-/// conference totals. Both are DOS text (CR LF line ends). With them, in
-/// one set, the conference's files the options ask for (report/file_sets.h);
-/// and the board's own set, streamed as the conferences are listed.
+/// the current directory (or the one ReportRules names): DIR<n>, a table
+/// drawn with code page 437 line characters, and DIR<n>G, the same table
+/// coloured with ANSI escape sequences. One row per titled area, numbered by
+/// its slot, then the conference totals. Both are DOS text (CR LF line ends).
+/// With them, in one set, the conference's files the options ask for
+/// (report/file_sets.h); and the board's own set, streamed as the conferences
+/// are listed.
 
 /// Every file of every set a run of the whole board writes, by the file
 /// its name leads to before any is written: two names of one file, in two
@@ -39,9 +40,10 @@ constexpr int32_t kBoardSetNumber = 1 << 16;
 
 void run_files_reset(RunFileIdentities* files);
 /// Adds the files of conference `number`'s set `kinds`, or of the board's
-/// set when `number` is kBoardSetNumber; then, once all are in, sorts.
+/// set when `number` is kBoardSetNumber, in `directory` (as
+/// ReportRules::directory); then, once all are in, sorts.
 void run_files_add_set(RunFileIdentities* files, int32_t number,
-                       const SetKinds& kinds);
+                       const SetKinds& kinds, const char* directory);
 void run_files_sort(RunFileIdentities* files);
 
 /// What the reports are written by: the separator of grouped numbers, the
@@ -49,7 +51,7 @@ void run_files_sort(RunFileIdentities* files);
 /// the file DIR<n> is, by a link of either to the other), for the whole
 /// board every file of the run, none of which may be another's, and
 /// whether a file that already holds what would be written is left as it
-/// is.
+/// is; and the directory the files are in.
 struct ReportRules {
   char separator;
   FileIdentity inputs[kInputFileCount];
@@ -62,6 +64,11 @@ struct ReportRules {
   size_t own_stream_count;
   const RunFileIdentities* run_files;  // null for one conference
   bool keep_unchanged;
+  // Where the files are written: null (or empty) for the current
+  // directory, where the program writes them; tests give one of their own.
+  // Only the system is given the directory's path: every line still names
+  // a file by its own name (DIR1), as the run's messages always have.
+  const char* directory;
 };
 
 /// Notes standard output and standard error in `rules` where they are
@@ -205,8 +212,8 @@ void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
                             int64_t (&sizes)[kMostSetFiles]);
 
 /// Removes the temporary files that report replacements ended by force left
-/// in the current directory more than a day ago (see
+/// in `directory` (as ReportRules::directory) more than a day ago (see
 /// replacement_remove_stale).
-void remove_stale_reports();
+void remove_stale_reports(const char* directory);
 
 #endif  // FYLOX_REPORT_REPORT_FILES_H_

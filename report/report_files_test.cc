@@ -19,8 +19,8 @@
 
 namespace {
 
-// Writes a conference's reports in a fresh directory as the current one,
-// as a run of it alone does: prepared, put in place, and what became of
+// Writes a conference's reports in a fresh directory, as a run of it alone
+// does in the current one: prepared, put in place, and what became of
 // each file, one line each: "<fate> <name>", with the reason of one
 // rewritten in place or of the one that failed.
 struct Written {
@@ -33,12 +33,10 @@ struct Written {
 
 Written write_in(const TempDirectory& temp, int16_t conference,
                  const AreaTable& areas, char separator) {
-  char saved[4096];
-  EXPECT_NE(::getcwd(saved, sizeof saved), nullptr);
-  EXPECT_EQ(::chdir(temp.path.c_str()), 0);
   Written written;
   ReportRules rules{};
   rules.separator = separator;
+  rules.directory = temp.path.c_str();
   static PreparedReports prepared;  // too large for a stack
   prepare_reports(ConferenceView{conference, "", &areas, sum_totals(areas)},
                   conference_set(Outputs{}, false), rules, &prepared);
@@ -62,7 +60,6 @@ Written write_in(const TempDirectory& temp, int16_t conference,
     }
     written.fates.push_back(line);
   }
-  EXPECT_EQ(::chdir(saved), 0);
   const std::string number = std::to_string(conference);
   written.plain = read_file(temp / ("DIR" + number));
   written.ansi = read_file(temp / ("DIR" + number + "G"));
@@ -261,14 +258,12 @@ TEST(WriteReportsTest, APlanOfTheReportsFollowsTheRunsRules) {
   std::filesystem::create_hard_link(temp / "DIR4", temp / "DIR4G", failed);
   ASSERT_FALSE(failed) << failed.message();
   write_file(temp / "DIR5", "old");
-  char saved[4096];
-  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(::chdir(temp.path.c_str()), 0);
+  ReportRules rules{};
+  rules.directory = temp.path.c_str();
   PlannedReports linked;
   PlannedReports apart;
-  plan_reports(4, ReportRules{}, &linked);
-  plan_reports(5, ReportRules{}, &apart);
-  ASSERT_EQ(::chdir(saved), 0);
+  plan_reports(4, rules, &linked);
+  plan_reports(5, rules, &apart);
   EXPECT_EQ(linked.plans[0].outcome, ReplacementOutcome::kInPlace);
   EXPECT_EQ(linked.plans[0].reason, ReplacementReason::kOtherLinks);
   EXPECT_EQ(linked.plans[1].outcome, ReplacementOutcome::kRefused);
