@@ -92,108 +92,6 @@ void say_quoted(std::string_view text) {
   flush_words();
 }
 
-// A configuration that could not be used: whether a byte-order mark, which
-// becomes the start of the filebase's path, is why. 1 when it warned.
-int warn_about_configuration_mark(const char* configuration_path) {
-  File configuration{};
-  if (!file_open_read(&configuration, configuration_path)) return 0;
-  int error = 0;
-  const bool marked = starts_with_byte_order_mark(configuration, &error);
-  file_close(&configuration);
-  if (!marked) return 0;
-  say("warning: the configuration starts with a UTF-8 byte-order mark, which "
-      "is read as the start of the filebase's path; save the file without "
-      "it\n");
-  return 1;
-}
-
-// What the check finds in the open inputs, whichever conference is
-// listed: what a run warns of too, what it refuses, and what is only
-// noted.
-struct InputFaults {
-  InputWarnings warnings;
-  int64_t filebase_size;
-  int64_t conference_size;
-  int areas_end_line;  // a Ctrl-Z with text after it ends the file there
-};
-
-InputFaults find_input_faults(Run* run, const InputWarnings& warnings) {
-  RunFiles& files = run->files;
-  return {warnings, file_size(&files.filebase),
-          file_size(&files.conference_data),
-          line_of_early_end(files.areas.file)};
-}
-
-// What a run warns of or refuses for the inputs, which fail the check.
-int input_warning_count(const InputFaults& faults) {
-  return count_input_warnings(faults.warnings) +
-         static_cast<int>(faults.warnings.areas_error != 0) +
-         static_cast<int>(faults.filebase_size <
-                          static_cast<int64_t>(kFilebaseRecordSize));
-}
-
-int input_note_count(const InputFaults& faults) {
-  const auto filebase_record = static_cast<int64_t>(kFilebaseRecordSize);
-  const auto conference_record = static_cast<int64_t>(kConferenceRecordSize);
-  return static_cast<int>(faults.filebase_size % filebase_record != 0) +
-         static_cast<int>(faults.conference_size % conference_record != 0) +
-         static_cast<int>(faults.areas_end_line != 0);
-}
-
-// The refusal of a filebase of no whole record, which a run meets first.
-void warn_about_empty_filebase() {
-  say("warning: the filebase holds no record, so a run refuses it (\"%s\")"
-      " rather than list every area as empty\n",
-      kFilebaseEmptyText);
-}
-
-// Says each of `faults`: the warnings (those a run shows as its "! "
-// lines in the same words, and the empty filebase it refuses), then the
-// notes. Returns how many warnings.
-int warn_about_inputs(const RunFiles& files, const InputFaults& faults) {
-  // As a run fails for it.
-  if (faults.warnings.areas_error != 0) {
-    report_areas_read_error(files, faults.warnings.areas_error);
-  }
-  say_input_warnings(faults.warnings, kOut);
-  flush_words();
-  if (faults.filebase_size < static_cast<int64_t>(kFilebaseRecordSize)) {
-    warn_about_empty_filebase();
-  }
-  if (faults.areas_end_line != 0) {
-    say("note: areas file line %d holds a Ctrl-Z, which ends the file "
-        "for DOS and for a run, so the lines after it (added with >>, say) "
-        "are never read; remove the Ctrl-Z\n",
-        faults.areas_end_line);
-  }
-  // Sizes that are not whole records: the filebase may be being appended
-  // to, which a run reads as far as it is whole.
-  const auto filebase_record = static_cast<int64_t>(kFilebaseRecordSize);
-  const auto conference_record = static_cast<int64_t>(kConferenceRecordSize);
-  const bool filebase_whole = faults.filebase_size % filebase_record == 0;
-  const bool conferences_whole =
-      faults.conference_size % conference_record == 0;
-  if (!filebase_whole) {
-    say("note: the filebase holds %" PRId64
-        " bytes, not a whole number of %d-byte records\n",
-        faults.filebase_size, static_cast<int>(kFilebaseRecordSize));
-  }
-  if (!conferences_whole) {
-    say("note: the conference data file holds %" PRId64
-        " bytes, not a whole number of %d-byte records\n",
-        faults.conference_size, static_cast<int>(kConferenceRecordSize));
-  }
-  // Each file's size fits the other's records: the configuration's first
-  // two lines likely name them the wrong way round.
-  if ((!filebase_whole || !conferences_whole) &&
-      faults.filebase_size % conference_record == 0 &&
-      faults.conference_size % filebase_record == 0) {
-    say("  configuration lines 1 and 2 may be swapped: line 1 names the "
-        "filebase, line 2 the conference data file\n");
-  }
-  return input_warning_count(faults);
-}
-
 // Why a run refuses a conference that has a record, with advice that
 // fits: a conference of no area has nothing to title. 1 when it warned.
 int warn_if_refused(int conference_number, const AreaTable& table) {
@@ -664,14 +562,14 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
   }
 
   const InputFaults faults =
-      find_input_faults(run, find_input_warnings(run->files));
+      find_input_faults(&run->files, find_input_warnings(run->files));
   if (total > kMostConferences || input_warning_count(faults) > 0 ||
       input_note_count(faults) > 0 || g_line_notes.count > 0 ||
       g_line_notes.not_kept > 0 || listed == 0) {
     say("\n");
   }
   notes += say_area_line_notes(&g_line_notes, kOut);
-  warnings += warn_about_inputs(run->files, faults);
+  warnings += say_input_faults(run->files, faults, kOut);
   notes += input_note_count(faults);
   notes += warn_about_records_past_numbers(total);
   if (listed == 0) {
@@ -793,8 +691,8 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
   if (set != nullptr) say_report_plans(set->plans);
 
   say("\n");
-  const InputFaults faults = find_input_faults(run, check->warnings);
-  int warnings = warn_about_inputs(run->files, faults);
+  const InputFaults faults = find_input_faults(&run->files, check->warnings);
+  int warnings = say_input_faults(run->files, faults, kOut);
   int notes = input_note_count(faults);
   warnings += warn_if_refused(conference_number, table);
   if (set != nullptr) {
@@ -835,7 +733,7 @@ ConferenceCheck* conference_check(void* context) {
 }
 
 void check_not_opened(void* /*context*/, const RunFiles& files) {
-  warn_about_configuration_mark(files.configuration_path);
+  say_configuration_mark(files.configuration_path, kOut);
 }
 
 void check_opened(void* /*context*/, const RunFiles& files) {
@@ -843,7 +741,7 @@ void check_opened(void* /*context*/, const RunFiles& files) {
 }
 
 void check_filebase_empty(void* context, const RunFiles& /*files*/) {
-  warn_about_empty_filebase();
+  say_empty_filebase(kOut);
   conference_check(context)->status = 1;
 }
 
@@ -935,7 +833,7 @@ int run_check(ListingStorage* storage, const char* program_path,
   if (selection.whole_board) {
     Run* run = &storage->run;
     if (open_inputs_shown(&run->files, program_path) != 0) {
-      warn_about_configuration_mark(run->files.configuration_path);
+      say_configuration_mark(run->files.configuration_path, kOut);
       return 1;
     }
     status = check_board(run, &storage->tallies, &storage->run_files,

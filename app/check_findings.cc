@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "app/input_failures.h"
 #include "console/findings.h"
+#include "input/record_layout.h"
 
 namespace {
 
@@ -65,7 +67,56 @@ void gather_area_line_note(void* to, const AreaLineFinding& finding) {
   area_line_notes_add(gathering.notes, finding, gathering.conference);
 }
 
+// One line of the check: `mark`, the words of `say` and a line end.
+template <typename Say>
+void say_line(const char* mark, const Words& out, Say say) {
+  words_put(out, mark);
+  say();
+  words_put(out, "\n");
+}
+
 }  // namespace
+
+int say_input_faults(const RunFiles& files, const InputFaults& faults,
+                     const Words& out) {
+  // As a run fails for it.
+  if (faults.warnings.areas_error != 0) {
+    report_areas_read_error(files, faults.warnings.areas_error);
+  }
+  say_input_warnings(faults.warnings, out);
+  if (faults.filebase_empty) say_empty_filebase(out);
+  if (faults.areas_end_line != 0) {
+    say_line("note: ", out,
+             [&] { areas_ended_early_words(faults.areas_end_line, out); });
+  }
+  if (faults.filebase_partial) {
+    say_line("note: ", out, [&] {
+      filebase_partial_words(faults.filebase_size,
+                             static_cast<int>(kFilebaseRecordSize), out);
+    });
+  }
+  if (faults.conference_partial) {
+    say_line("note: ", out, [&] {
+      conference_data_partial_words(
+          faults.conference_size, static_cast<int>(kConferenceRecordSize), out);
+    });
+  }
+  // Under the note it explains.
+  if (faults.maybe_swapped) {
+    say_line("  ", out, [&] { data_files_swapped_words(out); });
+  }
+  return input_warning_count(faults);
+}
+
+void say_empty_filebase(const Words& out) {
+  say_line("warning: ", out, [&] { filebase_empty_words(out); });
+}
+
+int say_configuration_mark(const char* configuration_path, const Words& out) {
+  if (!configuration_starts_with_mark(configuration_path)) return 0;
+  say_line("warning: ", out, [&] { configuration_marked_words(out); });
+  return 1;
+}
 
 int say_slot_findings(const ConferenceRecord& record, const AreaTable& table,
                       int conference, const Words& out) {

@@ -7,11 +7,29 @@
 #include "input/area_findings.h"
 #include "input/conference.h"
 #include "input/dos_text.h"
+#include "input/input_files.h"
+#include "input/input_findings.h"
 #include "stats/area_table.h"
 
-/// The check's notes about a conference's areas: the facts input/ finds,
-/// each said in console/findings' words as a line of its own, "note: " and
-/// the words, into `out`.
+/// What only the check shows of the inputs: the facts input/ finds, each
+/// said in console/findings' words as a line of its own, "warning: " or
+/// "note: " and the words, into `out`.
+
+/// Each of `faults`: the warnings (those a run shows as its "! " lines,
+/// in the same words, and the empty filebase it refuses), a failed read of
+/// the areas file's start shown as a run shows it, then the notes. How
+/// many fail the check.
+int say_input_faults(const RunFiles& files, const InputFaults& faults,
+                     const Words& out);
+
+/// The refusal of a filebase of no whole record, which a run meets before
+/// it reads a conference.
+void say_empty_filebase(const Words& out);
+
+/// For a configuration that could not be used: whether a byte-order mark,
+/// which becomes the start of the filebase's path, is why. 1 when it
+/// warned.
+int say_configuration_mark(const char* configuration_path, const Words& out);
 
 /// The findings of a conference's slots, the conference named where it is
 /// one of the board's (`conference` from 0), else -1. How many.

@@ -70,6 +70,7 @@ set(FYLOX_UNIT_TESTS
   input/conference_test.cc
   input/dos_text_test.cc
   input/input_files_test.cc
+  input/input_findings_test.cc
   platform/text/cp437_test.cc
   platform/text/log_filter_test.cc
   platform/temporary_name_test.cc

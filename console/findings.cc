@@ -1,5 +1,8 @@
 #include "console/findings.h"
 
+#include <cinttypes>
+
+#include "console/messages.h"
 #include "platform/text/cp437.h"
 
 namespace {
@@ -105,6 +108,42 @@ void configuration_marked_words(const Words& out) {
             "the configuration starts with a UTF-8 byte-order mark, which is "
             "read as the start of the filebase's path; save the file without "
             "it");
+}
+
+void filebase_empty_words(const Words& out) {
+  words_format(out,
+               "the filebase holds no record, so a run refuses it (\"%s\") "
+               "rather than list every area as empty",
+               kFilebaseEmptyText);
+}
+
+void areas_ended_early_words(int line, const Words& out) {
+  words_format(out,
+               "areas file line %d holds a Ctrl-Z, which ends the file for "
+               "DOS and for a run, so the lines after it (added with >>, "
+               "say) are never read; remove the Ctrl-Z",
+               line);
+}
+
+void filebase_partial_words(int64_t size, int record_size, const Words& out) {
+  words_format(out,
+               "the filebase holds %" PRId64
+               " bytes, not a whole number of %d-byte records",
+               size, record_size);
+}
+
+void conference_data_partial_words(int64_t size, int record_size,
+                                   const Words& out) {
+  words_format(out,
+               "the conference data file holds %" PRId64
+               " bytes, not a whole number of %d-byte records",
+               size, record_size);
+}
+
+void data_files_swapped_words(const Words& out) {
+  words_put(out,
+            "configuration lines 1 and 2 may be swapped: line 1 names the "
+            "filebase, line 2 the conference data file");
 }
 
 void line_starts_with_blank_words(int line, std::string_view text,

@@ -33,6 +33,23 @@ void quoted_cp437_words(std::string_view text, const Words& out);
 /// The configuration starts with a UTF-8 byte-order mark.
 void configuration_marked_words(const Words& out);
 
+/// The filebase holds no whole record, which a run refuses.
+void filebase_empty_words(const Words& out);
+
+/// Areas-file line `line` holds the Ctrl-Z that ends the file, though text
+/// follows it.
+void areas_ended_early_words(int line, const Words& out);
+
+/// The filebase, or the conference data file, holds `size` bytes, not a
+/// whole number of `record_size`-byte records.
+void filebase_partial_words(int64_t size, int record_size, const Words& out);
+void conference_data_partial_words(int64_t size, int record_size,
+                                   const Words& out);
+
+/// The configuration may name the filebase and the conference data file
+/// the wrong way round.
+void data_files_swapped_words(const Words& out);
+
 /// Areas-file line `line` (its `text`, without the line end) titles nothing
 /// though written for the conference's code `code`; `meant_title` is its
 /// title as a person reads it, for the line as it should be written. It

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "input/record_layout.h"
+
 SeparatorFault separator_fault(char separator) {
   const auto byte = static_cast<unsigned char>(separator);
   if (byte == '\n' || byte == '\r') return SeparatorFault::kLineEnd;
@@ -54,4 +56,43 @@ int line_of_early_end(const File& file) {
     }
     at += static_cast<int64_t>(count);
   }
+}
+
+InputFaults find_input_faults(RunFiles* files, const InputWarnings& warnings) {
+  InputFaults faults{};
+  faults.warnings = warnings;
+  faults.filebase_size = file_size(&files->filebase);
+  faults.conference_size = file_size(&files->conference_data);
+  faults.areas_end_line = line_of_early_end(files->areas.file);
+  const auto filebase_record = static_cast<int64_t>(kFilebaseRecordSize);
+  const auto conference_record = static_cast<int64_t>(kConferenceRecordSize);
+  faults.filebase_empty = faults.filebase_size < filebase_record;
+  faults.filebase_partial = faults.filebase_size % filebase_record != 0;
+  faults.conference_partial = faults.conference_size % conference_record != 0;
+  faults.maybe_swapped =
+      (faults.filebase_partial || faults.conference_partial) &&
+      faults.filebase_size % conference_record == 0 &&
+      faults.conference_size % filebase_record == 0;
+  return faults;
+}
+
+int input_warning_count(const InputFaults& faults) {
+  return count_input_warnings(faults.warnings) +
+         static_cast<int>(faults.warnings.areas_error != 0) +
+         static_cast<int>(faults.filebase_empty);
+}
+
+int input_note_count(const InputFaults& faults) {
+  return static_cast<int>(faults.filebase_partial) +
+         static_cast<int>(faults.conference_partial) +
+         static_cast<int>(faults.areas_end_line != 0);
+}
+
+bool configuration_starts_with_mark(const char* path) {
+  File configuration{};
+  if (!file_open_read(&configuration, path)) return false;
+  int error = 0;
+  const bool marked = starts_with_byte_order_mark(configuration, &error);
+  file_close(&configuration);
+  return marked;
 }

@@ -32,6 +32,37 @@ struct InputWarnings {
 InputWarnings find_input_warnings(const RunFiles& files);
 int count_input_warnings(const InputWarnings& warnings);
 
+/// What the check finds in the open inputs, whichever conference is
+/// listed: what a run warns of too (`warnings`, with a failed read of the
+/// areas file's start), what it refuses (a filebase of no whole record),
+/// and what is only noted: sizes that are not whole records (the filebase
+/// may be being appended to, which a run reads as far as it is whole) and
+/// a Ctrl-Z before the areas file's last text.
+struct InputFaults {
+  InputWarnings warnings;
+  int64_t filebase_size;
+  int64_t conference_size;
+  bool filebase_empty;      // it holds no whole record
+  bool filebase_partial;    // its size is not a whole number of records
+  bool conference_partial;  // the same of the conference data file
+  // A size is not whole, and each fits the other's records: the
+  // configuration likely names the two the wrong way round.
+  bool maybe_swapped;
+  int areas_end_line;  // of the Ctrl-Z that ends the file early, or 0
+};
+/// `warnings` are the run's own, as find_input_warnings found them.
+InputFaults find_input_faults(RunFiles* files, const InputWarnings& warnings);
+
+/// How many of `faults` fail the check (what a run warns of or refuses),
+/// and how many it only notes.
+int input_warning_count(const InputFaults& faults);
+int input_note_count(const InputFaults& faults);
+
+/// Whether the configuration at `path` starts with a UTF-8 byte-order mark,
+/// which becomes the start of the filebase's path; false where it cannot be
+/// read.
+bool configuration_starts_with_mark(const char* path);
+
 /// Whether `file` starts with the UTF-8 byte-order mark, which editors of
 /// today put there and the program reads as text; `*error` tells of a read
 /// that failed.
