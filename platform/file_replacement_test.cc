@@ -37,23 +37,16 @@ mode_t mode_of(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-bool replace(const std::string& path, const std::string& bytes) {
-  FileReplacement file;
-  if (!replacement_open(&file, path.c_str())) return false;
-  replacement_write(&file, bytes.data(), bytes.size());
-  return replacement_commit(&file);
-}
-
 TEST(FileReplacementTest, CreatesOrReplacesAndLeavesNothingBehind) {
   TempDirectory temp;
   const mode_t mask = ::umask(022);
-  ASSERT_TRUE(replace(temp / "DIR1", "first"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "first"));
   EXPECT_EQ(read_file(temp / "DIR1"), "first");
   EXPECT_EQ(mode_of(temp / "DIR1"), 0644u);
 
   // A replaced file keeps its permissions.
   ::chmod((temp / "DIR1").c_str(), 0664);
-  ASSERT_TRUE(replace(temp / "DIR1", "second"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "second"));
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
   EXPECT_EQ(mode_of(temp / "DIR1"), 0664u);
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
@@ -105,7 +98,7 @@ TEST(FileReplacementTest, ALinkIsFollowedToTheFileItNames) {
   ::mkdir((temp / "shown").c_str(), 0755);
   write_file(temp / "shown/DIR1", "old");
   ::symlink("shown/DIR1", (temp / "DIR1").c_str());
-  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "new"));
   EXPECT_EQ(read_file(temp / "shown/DIR1"), "new");
   struct stat info {};
   ASSERT_EQ(::lstat((temp / "DIR1").c_str(), &info), 0);
@@ -168,7 +161,7 @@ TEST(FileReplacementTest, TheOldOwnerGroupAndModeCarryOver) {
     ASSERT_EQ(::chown((temp / "DIR1").c_str(), c.owner, c.group), 0);
     ASSERT_EQ(::chmod((temp / "DIR1").c_str(), c.mode), 0);
     const ino_t before = stat_of(temp / "DIR1").st_ino;
-    ASSERT_TRUE(replace(temp / "DIR1", "new"));
+    ASSERT_TRUE(replace_file(temp / "DIR1", "new"));
     const struct stat after = stat_of(temp / "DIR1");
     EXPECT_EQ(read_file(temp / "DIR1"), "new");
     EXPECT_EQ(after.st_uid, c.owner);
@@ -186,7 +179,7 @@ TEST(FileReplacementTest, AFileWithOtherLinksIsRewrittenInPlace) {
   write_file(temp / "DIR1", "a longer old report");
   ASSERT_EQ(::link((temp / "DIR1").c_str(), (temp / "shown").c_str()), 0);
   const ino_t before = stat_of(temp / "DIR1").st_ino;
-  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "new"));
   EXPECT_EQ(read_file(temp / "DIR1"), "new");
   EXPECT_EQ(read_file(temp / "shown"), "new");
   EXPECT_EQ(stat_of(temp / "DIR1").st_ino, before);
@@ -234,7 +227,7 @@ TEST(FileReplacementTest, AFileWhoseOwnerCannotBeGivenIsRewrittenInPlace) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(replace(path, "new") ? 0 : 1);
+    ::_exit(replace_file(path, "new") ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -300,7 +293,7 @@ TEST(FileReplacementTest, ALinkPlantedInASharedStickyDirectoryIsNotFollowed) {
     ::unlink(link.c_str());
     ASSERT_EQ(::symlink((temp / "private/secret").c_str(), link.c_str()), 0);
     ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
-    EXPECT_EQ(replace(link, "new"), c.followed) << c.link_owner;
+    EXPECT_EQ(replace_file(link, "new"), c.followed) << c.link_owner;
     EXPECT_EQ(read_file(temp / "private/secret"),
               c.followed ? "new" : "root's");
   }
@@ -310,7 +303,7 @@ TEST(FileReplacementTest, ALinkPlantedInASharedStickyDirectoryIsNotFollowed) {
   const std::string through = temp / "shared/www";
   ASSERT_EQ(::symlink((temp / "private").c_str(), through.c_str()), 0);
   ASSERT_EQ(::lchown(through.c_str(), 65534, 65534), 0);
-  EXPECT_FALSE(replace(through + "/secret", "through"));
+  EXPECT_FALSE(replace_file(through + "/secret", "through"));
   EXPECT_EQ(read_file(temp / "private/secret"), "new");
 }
 
@@ -459,7 +452,7 @@ TEST(FileReplacementTest, ASetgidDirectoryDoesNotChangeTheGroup) {
   write_file(temp / "DIR1", "old");
   ASSERT_EQ(::chown((temp / "DIR1").c_str(), 0, 0), 0);
   const ino_t before = stat_of(temp / "DIR1").st_ino;
-  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "new"));
   EXPECT_EQ(read_file(temp / "DIR1"), "new");
   EXPECT_EQ(stat_of(temp / "DIR1").st_gid, 0u);
   EXPECT_NE(stat_of(temp / "DIR1").st_ino, before);
@@ -483,7 +476,7 @@ TEST(FileReplacementTest, AccessListsAndExtendedAttributesCarryOver) {
                           0xFFFFFFFF, 0x00040020, 0xFFFFFFFF};
   const bool with_acl = ::setxattr(path.c_str(), "system.posix_acl_access", acl,
                                    sizeof acl, 0) == 0;
-  ASSERT_TRUE(replace(path, "new"));
+  ASSERT_TRUE(replace_file(path, "new"));
   EXPECT_EQ(read_file(path), "new");
   char value[64] = {};
   EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 5);
@@ -515,8 +508,8 @@ TEST(FileReplacementTest, ADirectorysDefaultAccessListIsNotAddedToAReport) {
                  0) != 0) {
     GTEST_SKIP() << "no access lists here";
   }
-  ASSERT_TRUE(replace(path, "new"));
-  ASSERT_TRUE(replace(temp / "DIR2", "new"));
+  ASSERT_TRUE(replace_file(path, "new"));
+  ASSERT_TRUE(replace_file(temp / "DIR2", "new"));
   EXPECT_EQ(read_file(path), "new");
   EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0);
   EXPECT_EQ(mode_of(path), 0640u);
@@ -547,7 +540,7 @@ TEST(FileReplacementTest, WithoutProcAttributesStillCarryOver) {
         ::access("/proc/self/fd", F_OK) == 0) {
       ::_exit(77);
     }
-    ::_exit(replace(path, "new") ? 0 : 1);
+    ::_exit(replace_file(path, "new") ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -570,7 +563,7 @@ TEST(FileReplacementTest, AWritableFileInADirectoryWeMayNotWriteIsRewritten) {
   write_file(temp / "DIR1", "old");
   ASSERT_EQ(::chown((temp / "DIR1").c_str(), 65534, 65534), 0);
   EXPECT_TRUE(as_other_user(
-      [](const std::string& path) { return replace(path, "new"); },
+      [](const std::string& path) { return replace_file(path, "new"); },
       temp / "DIR1"));
   EXPECT_EQ(read_file(temp / "DIR1"), "new");
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
@@ -744,7 +737,7 @@ TEST(FileReplacementTest, ALinkToAPathNearTheSystemsLimitIsFollowed) {
   ASSERT_EQ(target.size(), kPathCapacity - 6);
   write_file(target, "old");
   ASSERT_EQ(::symlink(target.c_str(), (temp / "DIR1").c_str()), 0);
-  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "new"));
   EXPECT_EQ(read_file(target), "new");
 }
 
@@ -769,7 +762,7 @@ TEST(FileReplacementTest, OpeningOnSeveralThreadsLeavesTheUmask) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(::umask(mask), 027u);
   ::umask(027);
-  EXPECT_TRUE(replace(temp / "DIR1", "new"));
+  EXPECT_TRUE(replace_file(temp / "DIR1", "new"));
   EXPECT_EQ(mode_of(temp / "DIR1"), 0640u);
   ::umask(mask);
 }
@@ -873,7 +866,7 @@ TEST(FileReplacementTest, ANameNearTheSystemsLimitIsReplacedAsItsPlanSays) {
     replacement_plan(&plan, path.c_str());
     EXPECT_EQ(plan.outcome, ReplacementOutcome::kReplaced) << path.size();
     EXPECT_EQ(outcome_of_opening(path), plan.outcome) << path.size();
-    EXPECT_TRUE(replace(path, "new")) << path.size();
+    EXPECT_TRUE(replace_file(path, "new")) << path.size();
     EXPECT_EQ(read_file(path), "new");
   }
   EXPECT_EQ(file_names_in(temp / "shown"),

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "input/record_layout.h"
+#include "platform/file_replacement.h"
 #include "platform/text/ascii.h"
 #include "tools/board_records.h"
 
@@ -80,6 +81,13 @@ std::string read_file(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+bool replace_file(const std::string& path, const std::string& bytes) {
+  FileReplacement file;
+  if (!replacement_open(&file, path.c_str())) return false;
+  replacement_write(&file, bytes.data(), bytes.size());
+  return replacement_commit(&file);
 }
 
 std::vector<std::string> file_names_in(const std::string& directory) {

@@ -41,6 +41,10 @@ struct TempDirectory {
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
+/// Replaces the file at `path` with `bytes` as a report is replaced
+/// (platform/file_replacement.h: open, write, commit); whether it was.
+bool replace_file(const std::string& path, const std::string& bytes);
+
 /// The names in `directory`, sorted.
 std::vector<std::string> file_names_in(const std::string& directory);
 

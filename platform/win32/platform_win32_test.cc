@@ -96,17 +96,10 @@ std::string reason_of(int error) {
   return reason;
 }
 
-bool replace(const std::string& path, const std::string& bytes) {
-  FileReplacement file;
-  if (!replacement_open(&file, path.c_str())) return false;
-  replacement_write(&file, bytes.data(), bytes.size());
-  return replacement_commit(&file);
-}
-
 TEST(Win32PlatformTest, ReportsAreReplacedWholeOrNotAtAll) {
   TempDirectory temp;
-  ASSERT_TRUE(replace(temp / "DIR1", "first"));
-  ASSERT_TRUE(replace(temp / "DIR1", "second"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "first"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "second"));
   EXPECT_EQ(read_file(temp / "DIR1"), "second");
   EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIR1"});
 
@@ -257,7 +250,7 @@ TEST(Win32PlatformTest, AReportWithAnotherHardLinkIsRewrittenInPlace) {
   write_file(temp / "DIR1", "a longer old report");
   ASSERT_TRUE(::CreateHardLinkA((temp / "shown").c_str(),
                                 (temp / "DIR1").c_str(), nullptr));
-  ASSERT_TRUE(replace(temp / "DIR1", "new"));
+  ASSERT_TRUE(replace_file(temp / "DIR1", "new"));
   EXPECT_EQ(read_file(temp / "DIR1"), "new");
   EXPECT_EQ(read_file(temp / "shown"), "new");
   EXPECT_EQ(file_names_in(temp.path),
