@@ -85,6 +85,11 @@ struct FileIdentity {
   uint64_t number;
 };
 
+/// Whether `a` and `b` are the identities of one file.
+inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.number == b.number;
+}
+
 /// The identity of the open file; false when the system cannot say.
 bool file_identity(const File* file, FileIdentity* identity);
 

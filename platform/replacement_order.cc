@@ -30,10 +30,7 @@ void replacement_clear_unfinished(ReplacementState* file) {
 const char* replacement_kept_refusal(const FileIdentity& identity,
                                      const KeptFile* kept, size_t kept_count) {
   for (size_t i = 0; i < kept_count; ++i) {
-    if (kept[i].identity.device == identity.device &&
-        kept[i].identity.number == identity.number) {
-      return kept[i].refusal;
-    }
+    if (same_file(kept[i].identity, identity)) return kept[i].refusal;
   }
   return nullptr;
 }

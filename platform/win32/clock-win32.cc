@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/clock.h"
+#include "platform/win32/file_information-win32.h"
 
 namespace {
 
@@ -8,8 +9,7 @@ namespace {
 bool ticks_of(const SYSTEMTIME& time, ULONGLONG* ticks) {
   FILETIME file_time;
   if (!::SystemTimeToFileTime(&time, &file_time)) return false;
-  *ticks = (static_cast<ULONGLONG>(file_time.dwHighDateTime) << 32) |
-           file_time.dwLowDateTime;
+  *ticks = ticks_of(file_time);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/system_files.h"
 #include "platform/testing/file_faults.h"
 #include "platform/text/ascii.h"
+#include "platform/win32/file_information-win32.h"
 
 namespace {
 
@@ -100,9 +101,7 @@ bool file_identity(const File* file, FileIdentity* identity) {
   if (!file->open || !::GetFileInformationByHandle(handle_of(file), &info)) {
     return false;
   }
-  *identity = FileIdentity{
-      info.dwVolumeSerialNumber,
-      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  *identity = identity_of(info);
   return true;
 }
 
@@ -117,9 +116,7 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
   const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
   ::CloseHandle(handle);
   if (!known) return false;
-  *identity = FileIdentity{
-      info.dwVolumeSerialNumber,
-      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  *identity = identity_of(info);
   return true;
 }
 
@@ -136,9 +133,7 @@ bool file_identity_of_standard_stream(int stream, FileIdentity* identity) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
-  *identity = FileIdentity{
-      info.dwVolumeSerialNumber,
-      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  *identity = identity_of(info);
   return true;
 }
 

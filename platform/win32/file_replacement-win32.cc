@@ -27,6 +27,7 @@
 #include "platform/interrupt.h"
 #include "platform/system_replacement.h"
 #include "platform/testing/file_faults.h"
+#include "platform/win32/file_information-win32.h"
 #include "platform/win32/file_replacement-win32.h"
 
 using namespace replacing;
@@ -177,11 +178,8 @@ bool old_file_state(const Replacement& file, uint64_t* size,
                                     &information)) {
     return false;
   }
-  *size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) |
-          information.nFileSizeLow;
-  *written = (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime)
-              << 32) |
-             information.ftLastWriteTime.dwLowDateTime;
+  *size = whole_number(information.nFileSizeHigh, information.nFileSizeLow);
+  *written = ticks_of(information.ftLastWriteTime);
   return true;
 }
 
@@ -197,18 +195,9 @@ bool system_old_file_stands(const ReplacementState& state, uint64_t size) {
   if (!old_file_state(file, &old_size, &written) || old_size != size) {
     return false;
   }
-  File named{};
-  named.handle = reinterpret_cast<intptr_t>(
-      ::CreateFileA(file.target_path, FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  named.open = reinterpret_cast<HANDLE>(named.handle) != INVALID_HANDLE_VALUE;
-  FileIdentity identity{};
-  const bool same = named.open && file_identity(&named, &identity) &&
-                    identity.device == file.replaced.device &&
-                    identity.number == file.replaced.number;
-  if (named.open) ::CloseHandle(reinterpret_cast<HANDLE>(named.handle));
-  return same;
+  FileIdentity named{};
+  return file_identity_at(file.target_path, &named) &&
+         same_file(named, file.replaced);
 }
 
 namespace {

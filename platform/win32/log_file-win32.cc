@@ -7,6 +7,7 @@
 
 #include "platform/system_log.h"
 #include "platform/testing/file_faults.h"
+#include "platform/win32/file_information-win32.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ bool system_log_leads_to(const char* path, intptr_t opened) {
   BY_HANDLE_FILE_INFORMATION b{};
   const bool same = ::GetFileInformationByHandle(named, &a) &&
                     ::GetFileInformationByHandle(handle, &b) &&
-                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                    a.nFileIndexHigh == b.nFileIndexHigh &&
-                    a.nFileIndexLow == b.nFileIndexLow;
+                    same_file(identity_of(a), identity_of(b));
   ::CloseHandle(named);
   return same;
 }

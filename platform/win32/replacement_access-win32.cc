@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/file.h"
+#include "platform/win32/file_information-win32.h"
 #include "platform/win32/file_replacement-win32.h"
 
 namespace replacing {
@@ -63,25 +64,19 @@ bool decide(Replacement* file, const char* path, const KeptFile* kept,
   const DWORD attributes = ::GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // Nor a file the run reads, whatever name it is reached by.
-    File existing{};
-    existing.handle = reinterpret_cast<intptr_t>(::CreateFileA(
+    const HANDLE existing = ::CreateFileA(
         path, FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    existing.open =
-        reinterpret_cast<HANDLE>(existing.handle) != INVALID_HANDLE_VALUE;
-    FileIdentity identity{};
-    const bool known = existing.open && file_identity(&existing, &identity);
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = existing != INVALID_HANDLE_VALUE &&
+                       ::GetFileInformationByHandle(existing, &information);
+    if (existing != INVALID_HANDLE_VALUE) ::CloseHandle(existing);
+    const FileIdentity identity =
+        known ? identity_of(information) : FileIdentity{};
     // A file with other hard links is rewritten in place, so that every
     // name keeps showing the same file, as on other systems.
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (existing.open &&
-        ::GetFileInformationByHandle(reinterpret_cast<HANDLE>(existing.handle),
-                                     &information) &&
-        information.nNumberOfLinks > 1) {
-      file->in_place = true;
-    }
-    if (existing.open) file_close(&existing);
+    if (known && information.nNumberOfLinks > 1) file->in_place = true;
     file->replaces = known;
     file->replaced = identity;
     const char* kept_refusal =

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/win32/file_information-win32.h"
 #include "platform/win32/file_replacement-win32.h"
 
 namespace replacing {
@@ -25,20 +26,15 @@ bool open_to_compare(Replacement* file, const KeptFile* kept,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   old.open = reinterpret_cast<HANDLE>(old.handle) != INVALID_HANDLE_VALUE;
-  FileIdentity identity{};
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!old.open || !file_identity(&old, &identity) ||
-      identity.device != file->replaced.device ||
-      identity.number != file->replaced.number ||
+  if (!old.open ||
       !::GetFileInformationByHandle(reinterpret_cast<HANDLE>(old.handle),
-                                    &information)) {
+                                    &information) ||
+      !same_file(identity_of(information), file->replaced)) {
     if (old.open) ::CloseHandle(reinterpret_cast<HANDLE>(old.handle));
     return false;
   }
-  file->compared_since =
-      (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime)
-       << 32) |
-      information.ftLastWriteTime.dwLowDateTime;
+  file->compared_since = ticks_of(information.ftLastWriteTime);
   file->comparing = true;
   file->open = true;
   file->in_place = false;  // decided again should the content differ

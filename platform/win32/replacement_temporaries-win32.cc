@@ -12,6 +12,7 @@
 
 #include "platform/file.h"
 #include "platform/temporary_name.h"
+#include "platform/win32/file_information-win32.h"
 #include "platform/win32/file_replacement-win32.h"
 
 namespace replacing {
@@ -99,9 +100,6 @@ void remove_stale_in(const char* directory,
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now_time;
   ::GetSystemTimeAsFileTime(&now_time);
-  const auto ticks = [](const FILETIME& t) {
-    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
   constexpr uint64_t kDay = 24ull * 60 * 60 * 10000000;  // 100 ns ticks
   do {
     const char* name = found.cFileName;
@@ -110,7 +108,7 @@ void remove_stale_in(const char* directory,
         !is_ours(name + 1, report) ||
         (found.dwFileAttributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-        ticks(found.ftLastWriteTime) + kDay > ticks(now_time)) {
+        ticks_of(found.ftLastWriteTime) + kDay > ticks_of(now_time)) {
       continue;
     }
     char path[kPathCapacity];
