@@ -121,68 +121,6 @@ void say_verdict(int warnings, int notes) {
   }
 }
 
-// How many codes of `tallies` say_untitled_codes lists.
-int count_untitled_codes(const CodeTallies& tallies) {
-  int count = 0;
-  for (size_t i = 0; i < tallies.count; ++i) {
-    char code[kAreaCodeLength + 1];
-    if (code_of_key(code_tallies_used(tallies, i).key, code)) ++count;
-  }
-  return count;
-}
-
-// The codes of `tallies` in the order they came, as areas-file lines ready
-// to be completed: the code blank-filled as the file writes it and one
-// blank. Such a line gives no title, so a run ignores it until one is
-// written after it.
-void say_untitled_codes(const CodeTallies& tallies) {
-  if (tallies.count == 0) return;
-  say("\nUntitled codes, as areas-file lines to complete with a title:\n");
-  for (size_t i = 0; i < tallies.count; ++i) {
-    char code[kAreaCodeLength + 1];
-    if (!code_of_key(code_tallies_used(tallies, i).key, code)) continue;
-    say_cp437(code);
-    say(" \n");
-  }
-}
-
-// The untitled codes of one conference's `table`, each once, in slot order.
-void say_untitled_entries(const AreaTable& table) {
-  bool any = false;
-  for (size_t i = 0; i < table.count; ++i) {
-    const AreaEntry& entry = table.entries[i];
-    if (area_is_titled(entry) ||
-        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
-      continue;
-    }
-    if (!any) {
-      say("\nUntitled codes, as areas-file lines to complete with a "
-          "title:\n");
-      any = true;
-    }
-    say_cp437(entry.code);
-    say(" \n");
-  }
-}
-
-// Adds the codes of `table`'s untitled entries to `tallies`, each once.
-void collect_untitled(const AreaTable& table, CodeTallies* tallies) {
-  for (size_t i = 0; i < table.count; ++i) {
-    if (!area_is_titled(table.entries[i])) {
-      code_tallies_insert(tallies, code_key(table.entries[i].code));
-    }
-  }
-}
-
-// Records past the last conference number: no run can be given them.
-int warn_about_records_past_numbers(int64_t records) {
-  if (records <= kMostConferences) return 0;
-  char text[160];
-  records_not_listed_text(kMostConferences, records - 1, text, sizeof text);
-  say("note: %s\n", text);
-  return 1;
-}
-
 // Why a report would be rewritten in place or refused, in the words a run
 // gives it, with the directory and the user where they are the reason.
 void plan_reason(const ReplacementPlan& plan, char* out, size_t size) {
@@ -437,46 +375,7 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
     if (!read_board_conference(run, n)) return 1;
     code_tallies_claim(tallies, table);
   }
-  constexpr size_t kShown = 20;
-  std::array<const CodeTally*, kShown> largest{};
-  size_t kept = 0;
-  size_t unclaimed = 0;
-  for (size_t i = 0; i < tallies->count; ++i) {
-    const CodeTally& tally = code_tallies_used(*tallies, i);
-    if (tally.claimed) continue;
-    ++unclaimed;
-    // Into the sorted list of the largest, if it is one of them.
-    size_t at = kept < kShown ? kept++ : kShown;
-    while (at > 0 && (largest[at - 1]->files < tally.files ||
-                      (largest[at - 1]->files == tally.files &&
-                       largest[at - 1]->key > tally.key))) {
-      if (at < kShown) largest[at] = largest[at - 1];
-      --at;
-    }
-    if (at < kShown) largest[at] = &tally;
-  }
-  if (unclaimed == 0 && tallies->records_not_held == 0) return 0;
-  say("\nFilebase codes of no conference, whose files no report shows:\n");
-  for (size_t i = 0; i < kept; ++i) {
-    char code[kAreaCodeLength + 1];
-    say("  ");
-    if (code_of_key(largest[i]->key, code)) {
-      say_quoted(code);
-    } else {
-      say("(five or more characters)");
-    }
-    say("  %" PRId64 " records\n", largest[i]->files);
-  }
-  if (unclaimed > kept) {
-    say("  and %d more codes\n", static_cast<int>(unclaimed - kept));
-  }
-  // The table holds so many codes; a filebase of more is not counted
-  // whole, and the list says so rather than seem complete.
-  if (tallies->records_not_held > 0) {
-    say("  and %" PRId64
-        " records of further codes, past the %d codes the check counts\n",
-        tallies->records_not_held, static_cast<int>(tallies->count));
-  }
+  say_unclaimed_codes(*tallies, kOut);
   return 0;
 }
 
@@ -558,7 +457,7 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
     }
     gather_area_line_notes(&run->files.areas, table, static_cast<int16_t>(n),
                            &g_line_notes);
-    collect_untitled(table, tallies);
+    code_tallies_add_untitled(tallies, table);
   }
 
   const InputFaults faults =
@@ -571,7 +470,7 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
   notes += say_area_line_notes(&g_line_notes, kOut);
   warnings += say_input_faults(run->files, faults, kOut);
   notes += input_note_count(faults);
-  notes += warn_about_records_past_numbers(total);
+  notes += say_records_past_numbers(total, kOut);
   if (listed == 0) {
     ++warnings;
     say("warning: no conference has two or more areas, so --all lists none "
@@ -634,14 +533,15 @@ int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
 
   // Untitled codes are counted as the lines below list them: each code
   // once, however many conferences list it.
-  const int untitled_codes = count_untitled_codes(*tallies);
+  const int untitled_codes =
+      static_cast<int>(code_tallies_code_count(*tallies));
   say("\nBoard: %d conferences, %d listed, %d left out (%d of one "
       "area, %d of none)\n       %" PRId64
       " area codes in listed conferences, %d untitled %s\n",
       static_cast<int>(shown), listed, one_area + no_area, one_area, no_area,
       codes, untitled_codes, untitled_codes == 1 ? "code" : "codes");
   say_verdict(warnings, notes);
-  say_untitled_codes(*tallies);
+  say_untitled_codes(*tallies, kOut);
   // A warning fails the check, so that it can guard a nightly job.
   return warnings > 0 ? 1 : 0;
 }
@@ -712,7 +612,7 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
         "give the areas titles in the areas file\n");
   }
   say_verdict(warnings, notes);
-  say_untitled_entries(table);
+  say_untitled_entries(table, kOut);
 
   int64_t in_areas = 0;
   int64_t in_listed = 0;

@@ -4,6 +4,7 @@
 
 #include "app/input_failures.h"
 #include "console/findings.h"
+#include "console/messages.h"
 #include "input/record_layout.h"
 
 namespace {
@@ -171,4 +172,60 @@ int say_area_line_notes(AreaLineNotes* notes, const Words& out) {
                  notes->not_kept);
   }
   return static_cast<int>(notes->count) + notes->not_kept;
+}
+
+void say_untitled_entries(const AreaTable& table, const Words& out) {
+  const UntitledCodes found = untitled_codes(table);
+  if (found.count == 0) return;
+  say_line("\n", out, [&] { untitled_codes_heading_words(out); });
+  for (size_t i = 0; i < found.count; ++i) {
+    say_line("", out,
+             [&] { untitled_code_line_words(found.codes[i].text, out); });
+  }
+}
+
+void say_untitled_codes(const CodeTallies& tallies, const Words& out) {
+  if (tallies.count == 0) return;
+  say_line("\n", out, [&] { untitled_codes_heading_words(out); });
+  for (size_t i = 0; i < tallies.count; ++i) {
+    char code[kAreaCodeLength + 1];
+    if (!code_of_key(code_tallies_used(tallies, i).key, code)) continue;
+    say_line("", out, [&] { untitled_code_line_words(code, out); });
+  }
+}
+
+void say_unclaimed_codes(const CodeTallies& tallies, const Words& out) {
+  const UnclaimedCodes found = largest_unclaimed(tallies);
+  if (found.unclaimed == 0 && tallies.records_not_held == 0) return;
+  say_line("\n", out, [&] { unclaimed_codes_heading_words(out); });
+  for (size_t i = 0; i < found.shown; ++i) {
+    char code[kAreaCodeLength + 1];
+    const CodeTally& tally = found.largest[i];
+    const bool is_code = code_of_key(tally.key, code);
+    say_line("  ", out, [&] {
+      unclaimed_code_words(is_code ? code : nullptr, tally.files, out);
+    });
+  }
+  if (found.unclaimed > found.shown) {
+    say_line("  ", out, [&] {
+      more_unclaimed_codes_words(
+          static_cast<int>(found.unclaimed - found.shown), out);
+    });
+  }
+  // The table holds so many codes; a filebase of more is not counted
+  // whole, and the list says so rather than seem complete.
+  if (tallies.records_not_held > 0) {
+    say_line("  ", out, [&] {
+      records_not_held_words(tallies.records_not_held,
+                             static_cast<int>(tallies.count), out);
+    });
+  }
+}
+
+int say_records_past_numbers(int64_t records, const Words& out) {
+  if (records <= kMostConferences) return 0;
+  char text[160];
+  records_not_listed_text(kMostConferences, records - 1, text, sizeof text);
+  say_line("note: ", out, [&] { words_put(out, text); });
+  return 1;
 }

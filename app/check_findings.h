@@ -10,6 +10,7 @@
 #include "input/input_files.h"
 #include "input/input_findings.h"
 #include "stats/area_table.h"
+#include "stats/code_tallies.h"
 
 /// What only the check shows of the inputs: the facts input/ finds, each
 /// said in console/findings' words as a line of its own, "warning: " or
@@ -49,5 +50,20 @@ void gather_area_line_notes(DosText* areas, const AreaTable& table,
 /// The notes kept, in the order of the lines, each naming the conferences
 /// it concerns, then how many more the table had no room for. How many.
 int say_area_line_notes(AreaLineNotes* notes, const Words& out);
+
+/// After a blank line, the untitled codes of one conference's `table`, or
+/// of the board's `tallies` in the order they came, each once, under their
+/// heading: nothing when there are none.
+void say_untitled_entries(const AreaTable& table, const Words& out);
+void say_untitled_codes(const CodeTallies& tallies, const Words& out);
+
+/// After a blank line, the codes of `tallies` that no conference claimed,
+/// largest first, and how many more there are and how many records the
+/// tallies had no room for: nothing when there are none.
+void say_unclaimed_codes(const CodeTallies& tallies, const Words& out);
+
+/// Records past the last conference number, which no run can be given, of
+/// the conference data file's `records`. 1 when it noted them.
+int say_records_past_numbers(int64_t records, const Words& out);
 
 #endif  // FYLOX_APP_CHECK_FINDINGS_H_

@@ -286,3 +286,38 @@ void slot_code_repeated_words(int slot, const char* code, int first,
                "them from the conference's list",
                first, first);
 }
+
+void untitled_codes_heading_words(const Words& out) {
+  words_put(out,
+            "Untitled codes, as areas-file lines to complete with a title:");
+}
+
+void untitled_code_line_words(const char* code, const Words& out) {
+  cp437_words(code, out);
+  words_put(out, " ");
+}
+
+void unclaimed_codes_heading_words(const Words& out) {
+  words_put(out,
+            "Filebase codes of no conference, whose files no report shows:");
+}
+
+void unclaimed_code_words(const char* code, int64_t files, const Words& out) {
+  if (code != nullptr) {
+    quoted_cp437_words(code, out);
+  } else {
+    words_put(out, "(five or more characters)");
+  }
+  words_format(out, "  %" PRId64 " records", files);
+}
+
+void more_unclaimed_codes_words(int more, const Words& out) {
+  words_format(out, "and %d more codes", more);
+}
+
+void records_not_held_words(int64_t records, int held, const Words& out) {
+  words_format(out,
+               "and %" PRId64
+               " records of further codes, past the %d codes the check counts",
+               records, held);
+}

@@ -107,4 +107,26 @@ void slot_code_long_words(int slot, std::string_view stored, const char* code,
 void slot_code_repeated_words(int slot, const char* code, int first,
                               const Words& out);
 
+/// The heading of a list of untitled codes, each written as an areas-file
+/// line ready to complete.
+void untitled_codes_heading_words(const Words& out);
+
+/// Untitled `code` as such a line: the code blank-filled as the file
+/// writes it and one blank. It gives no title, so a run ignores it until
+/// one is written after it.
+void untitled_code_line_words(const char* code, const Words& out);
+
+/// The heading of the filebase's codes that no conference lists.
+void unclaimed_codes_heading_words(const Words& out);
+
+/// One of them, `code` (null for a record code of five or more
+/// characters) with the `files` records that no report shows.
+void unclaimed_code_words(const char* code, int64_t files, const Words& out);
+
+/// `more` codes past those shown.
+void more_unclaimed_codes_words(int more, const Words& out);
+
+/// `records` records of codes past the `held` codes the check counts.
+void records_not_held_words(int64_t records, int held, const Words& out);
+
 #endif  // FYLOX_CONSOLE_FINDINGS_H_

@@ -66,3 +66,16 @@ ConferenceTotals sum_totals(const AreaTable& table) {
   }
   return totals;
 }
+
+UntitledCodes untitled_codes(const AreaTable& table) {
+  UntitledCodes found{};
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& entry = table.entries[i];
+    if (area_is_titled(entry) ||
+        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
+      continue;
+    }
+    found.codes[found.count++] = pad_area_code(entry.code, kAreaCodeLength);
+  }
+  return found;
+}

@@ -74,6 +74,13 @@ inline bool area_is_titled(const AreaEntry& entry) {
   return entry.title[0] != '\0';
 }
 
+/// The codes of `table`'s untitled entries, each once, in slot order.
+struct UntitledCodes {
+  std::array<AreaCode, kMaxAreas> codes;
+  size_t count;
+};
+UntitledCodes untitled_codes(const AreaTable& table);
+
 /// The sums of the titled entries' counters.
 ConferenceTotals sum_totals(const AreaTable& table);
 

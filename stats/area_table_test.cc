@@ -108,4 +108,21 @@ TEST(SumTotalsTest, AllUntitledGivesZeroes) {
             "# Total 0 MB, 0 files and 0 DLs found in conference #-3\n\r");
 }
 
+TEST(UntitledCodesTest, ListsEachUntitledCodeOnceInSlotOrder) {
+  AreaTable table{};
+  for (const char* code : {"GAME", "AB", "UTIL", "AB", "X"}) {
+    area_table_append(&table, code, std::strlen(code));
+  }
+  area_table_set_titles(&table, "UTIL", "Utilities", 9);
+  const UntitledCodes found = untitled_codes(table);
+  ASSERT_EQ(found.count, 3u);
+  EXPECT_STREQ(found.codes[0].text, "GAME");
+  EXPECT_STREQ(found.codes[1].text, "AB  ");
+  EXPECT_STREQ(found.codes[2].text, "X   ");
+  area_table_set_titles(&table, "GAME", "Games", 5);
+  area_table_set_titles(&table, "AB  ", "Misc", 4);
+  area_table_set_titles(&table, "X   ", "Extra", 5);
+  EXPECT_EQ(untitled_codes(table).count, 0u);
+}
+
 }  // namespace

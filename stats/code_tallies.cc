@@ -81,3 +81,41 @@ void code_tallies_claim(CodeTallies* tallies, const AreaTable& table) {
     if (tally != nullptr) tally->claimed = true;
   }
 }
+
+void code_tallies_add_untitled(CodeTallies* tallies, const AreaTable& table) {
+  for (size_t i = 0; i < table.count; ++i) {
+    if (!area_is_titled(table.entries[i])) {
+      code_tallies_insert(tallies, code_key(table.entries[i].code));
+    }
+  }
+}
+
+size_t code_tallies_code_count(const CodeTallies& tallies) {
+  size_t count = 0;
+  for (size_t i = 0; i < tallies.count; ++i) {
+    char code[kAreaCodeLength + 1];
+    if (code_of_key(code_tallies_used(tallies, i).key, code)) ++count;
+  }
+  return count;
+}
+
+UnclaimedCodes largest_unclaimed(const CodeTallies& tallies) {
+  UnclaimedCodes found{};
+  std::array<CodeTally, UnclaimedCodes::kShown>& largest = found.largest;
+  constexpr size_t kShown = UnclaimedCodes::kShown;
+  for (size_t i = 0; i < tallies.count; ++i) {
+    const CodeTally& tally = code_tallies_used(tallies, i);
+    if (tally.claimed) continue;
+    ++found.unclaimed;
+    // Into the sorted list of the largest, if it is one of them.
+    size_t at = found.shown < kShown ? found.shown++ : kShown;
+    while (at > 0 && (largest[at - 1].files < tally.files ||
+                      (largest[at - 1].files == tally.files &&
+                       largest[at - 1].key > tally.key))) {
+      if (at < kShown) largest[at] = largest[at - 1];
+      --at;
+    }
+    if (at < kShown) largest[at] = tally;
+  }
+  return found;
+}

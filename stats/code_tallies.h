@@ -112,4 +112,23 @@ void code_tallies_hand_out(CodeTallies* tallies, int16_t conference_number,
 /// Marks the tallies of `table`'s codes as a conference's.
 void code_tallies_claim(CodeTallies* tallies, const AreaTable& table);
 
+/// Adds a tally for the code of each of `table`'s untitled entries, so that
+/// a code untitled in several conferences is one tally.
+void code_tallies_add_untitled(CodeTallies* tallies, const AreaTable& table);
+
+/// How many of the tallies in use are of codes an entry can have (see
+/// code_of_key).
+size_t code_tallies_code_count(const CodeTallies& tallies);
+
+/// The tallies no conference claimed (code_tallies_claim), which hold the
+/// files that no report shows: the largest, most files first and then by
+/// key, and how many there are in all.
+struct UnclaimedCodes {
+  static constexpr size_t kShown = 20;
+  std::array<CodeTally, kShown> largest;
+  size_t shown;      // of `largest`
+  size_t unclaimed;  // every tally no conference claimed
+};
+UnclaimedCodes largest_unclaimed(const CodeTallies& tallies);
+
 #endif  // FYLOX_STATS_CODE_TALLIES_H_

@@ -87,4 +87,62 @@ TEST(CodeTalliesTest, HandsEachCodeToTheFirstEntryOfEachConference) {
   EXPECT_EQ(code_tallies_find(tallies.get(), code_key("NONE")), nullptr);
 }
 
+// A code untitled in several conferences is one tally; the untitled codes
+// count as codes, and a record code too long for any entry does not.
+TEST(CodeTalliesTest, TalliesEachUntitledCodeOnce) {
+  const auto tallies = std::make_unique<CodeTallies>();
+  code_tallies_reset(tallies.get());
+  AreaTable first = table_of({"GAME", "AB", "X"});
+  AreaTable second = table_of({"AB", "GAME", "Q"});
+  area_table_set_titles(&first, "GAME", "Games", 5);
+  area_table_set_titles(&second, "Q   ", "Quiet", 5);
+  code_tallies_add_untitled(tallies.get(), first);
+  code_tallies_add_untitled(tallies.get(), second);
+  // AB, X, then GAME: in the order they came.
+  ASSERT_EQ(tallies->count, 3u);
+  EXPECT_EQ(code_tallies_used(*tallies, 0).key, code_key("AB  "));
+  EXPECT_EQ(code_tallies_used(*tallies, 2).key, code_key("GAME"));
+  EXPECT_EQ(code_tallies_code_count(*tallies), 3u);
+  const unsigned char too_long[8] = {'L', 'O', 'N', 'G', 'E', 'R', 0, 0};
+  code_tallies_insert(tallies.get(), record_code_key_portable(too_long));
+  EXPECT_EQ(tallies->count, 4u);
+  EXPECT_EQ(code_tallies_code_count(*tallies), 3u);
+}
+
+// The largest tallies no conference claimed, most files first and then by
+// key, at most as many as are shown, with how many there are in all.
+TEST(CodeTalliesTest, FindsTheLargestUnclaimedCodes) {
+  const auto tallies = std::make_unique<CodeTallies>();
+  code_tallies_reset(tallies.get());
+  const int kCodes = static_cast<int>(UnclaimedCodes::kShown) + 5;
+  for (int i = 0; i < kCodes; ++i) {
+    CodeTally* tally = code_tallies_insert(tallies.get(), 1000u + i);
+    // Files 0, 1, 2, 0, 1, 2, ...: ties broken by the lower key.
+    tally->files = i % 3;
+  }
+  code_tallies_find(tallies.get(), 1000u + 2)->claimed = true;
+  const UnclaimedCodes found = largest_unclaimed(*tallies);
+  EXPECT_EQ(found.unclaimed, static_cast<size_t>(kCodes - 1));
+  ASSERT_EQ(found.shown, UnclaimedCodes::kShown);
+  EXPECT_EQ(found.largest[0].key, 1005u);  // 1002 is claimed
+  EXPECT_EQ(found.largest[0].files, 2);
+  for (size_t i = 1; i < found.shown; ++i) {
+    const CodeTally& before = found.largest[i - 1];
+    const CodeTally& now = found.largest[i];
+    EXPECT_TRUE(before.files > now.files ||
+                (before.files == now.files && before.key < now.key))
+        << i;
+  }
+  // Seven of 2 files (the eighth claimed), eight of 1 and the five lowest
+  // keys of 0 make twenty.
+  EXPECT_EQ(found.largest[found.shown - 1].files, 0);
+  EXPECT_EQ(found.largest[found.shown - 1].key, 1012u);
+
+  for (size_t i = 0; i < tallies->count; ++i) {
+    code_tallies_used(tallies.get(), i).claimed = true;
+  }
+  EXPECT_EQ(largest_unclaimed(*tallies).unclaimed, 0u);
+  EXPECT_EQ(largest_unclaimed(*tallies).shown, 0u);
+}
+
 }  // namespace
