@@ -59,9 +59,6 @@ void gather(void* /*to*/, const char* text, size_t length) {
 
 constexpr Words kOut = {gather, nullptr};
 
-// Room to build a file in for its size, as a run builds it.
-ReportWriter g_room;
-
 // The board's notes about areas-file lines, each said once for all the
 // conferences it concerns, after the board's table.
 AreaLineNotes g_line_notes;
@@ -379,172 +376,178 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
   return 0;
 }
 
-// The board's titles, from the areas file read once for the whole check,
-// as --all reads it.
-struct BoardTitles {
-  AreaTitleTable table;
-  bool read;
-};
-BoardTitles g_board_titles;
+namespace {
 
-int title_board_conference(Run* run) {
-  return title_from_table(&run->files, &g_board_titles.table,
-                          &g_board_titles.read, &run->areas);
+// What the check of the whole board keeps while the listing plans it.
+struct BoardCheck {
+  ListingStorage* storage;
+  InputWarnings input_warnings;  // as the listing found them
+  bool headed;                   // the table's head was said
+  bool surveyed;                 // the survey went through
+  int warnings;                  // what a run refuses or warns of
+  int notes;                     // what a sysop may mean
+  int listed;
+  int one_area;
+  int no_area;
+  int64_t codes;
+  BoardReports reports;
+  LimitsSeen seen;
+};
+
+// The codes that no areas-file line titles, of every listed conference,
+// each once; apart from the storage's tallies, which the listing counts
+// the filebase in.
+CodeTallies g_untitled;
+
+BoardCheck* board_check(void* context) {
+  return static_cast<BoardCheck*>(context);
 }
 
-int check_board(Run* run, CodeTallies* tallies, RunFileIdentities* run_files,
-                const Outputs& outputs) {
-  say_inputs(run->files);
-  const int64_t total = conference_record_count(&run->files.conference_data);
-  // Only numbers a run can be given are listed.
-  const int64_t shown = listable_conferences(total);
-  say("%" PRId64 " conference records\n\n", total);
+// The count of records and the head of the table, once, before its first
+// line.
+void say_board_head(BoardCheck* check, Run* run) {
+  if (check->headed) return;
+  check->headed = true;
+  say("%" PRId64 " conference records\n\n",
+      conference_record_count(&run->files.conference_data));
   say(" conf  areas  titled  untitled  listed         name\n");
-  // One line a conference, for grep and the eye; what a conference has to
-  // be warned about follows its line. A conference --all leaves out is
-  // not the board's fault, since --all goes on without it: its line says
-  // why, and the check does not fail for it.
-  int warnings = 0;  // what a run refuses or warns of: the check fails
-  int notes = 0;     // what a sysop may mean
-  int listed = 0;
-  int one_area = 0;
-  int no_area = 0;
-  int64_t codes = 0;
-  code_tallies_reset(tallies);
-  area_line_notes_reset(&g_line_notes);
-  g_board_titles.read = false;
-  for (int64_t n = 0; n < shown; ++n) {
-    // Nobody reads on (`| head`): the rest is not worth reading.
-    if (standard_output_reader_gone()) return 1;
-    if (!read_board_conference(run, n)) return 1;
-    AreaTable& table = run->areas;
-    if (table.count > 0) {
-      const int error = title_board_conference(run);
-      if (error != 0) {
-        report_areas_read_error(run->files, error);
-        return 1;
-      }
-    }
-    size_t titled = 0;
-    for (size_t i = 0; i < table.count; ++i) {
-      if (area_is_titled(table.entries[i])) ++titled;
-    }
-    const bool is_listed = conference_is_listed(table);
-    const char* why = "yes";
-    if (!is_listed) {
-      why = table.count == 0 ? "no: no area" : "no: one area";
-      ++(table.count == 0 ? no_area : one_area);
-    }
-    say("%5" PRId64 "  %5d  %6d  %8d  %-13s  ", n,
-        static_cast<int>(table.count), static_cast<int>(titled),
-        static_cast<int>(table.count - titled), why);
-    say_cp437(conference_name(run->conference));
-    say("\n");
-    if (!is_listed) continue;
-    ++listed;
-    codes += static_cast<int64_t>(table.count);
-    // Its slots are noted as its own check notes them, under its line,
-    // and so is a conference with nothing titled; its areas-file lines are
-    // noted once for every conference they concern, after the table; its
-    // untitled codes are listed below.
-    notes +=
-        say_slot_findings(run->conference, table, static_cast<int>(n), kOut);
-    if (titled == 0) {
-      ++notes;
-      say("note: conference %d has no area titled, so its reports would "
-          "have no rows; give the areas titles in the areas file\n",
-          static_cast<int>(n));
-    }
-    gather_area_line_notes(&run->files.areas, table, static_cast<int16_t>(n),
-                           &g_line_notes);
-    code_tallies_add_untitled(tallies, table);
-  }
+}
 
+// One line a conference, for grep and the eye, as the survey reads its
+// record; what a conference has to be warned about follows its line. A
+// conference --all leaves out is not the board's fault, since --all goes on
+// without it: its line says why, and the check does not fail for it. Each
+// is titled from the listing's table, as the run titles it.
+int board_record_read(void* context, Run* run, int16_t n) {
+  BoardCheck* check = board_check(context);
+  ListingStorage* storage = check->storage;
+  say_board_head(check, run);
+  AreaTable& table = run->areas;
+  if (table.count > 0) {
+    const int error = title_from_table(&run->files, &storage->titles,
+                                       &storage->titles_read, &table);
+    if (error != 0) return error;
+  }
+  size_t titled = 0;
+  for (size_t i = 0; i < table.count; ++i) {
+    if (area_is_titled(table.entries[i])) ++titled;
+  }
+  const bool is_listed = conference_is_listed(table);
+  const char* why = "yes";
+  if (!is_listed) {
+    why = table.count == 0 ? "no: no area" : "no: one area";
+    ++(table.count == 0 ? check->no_area : check->one_area);
+  }
+  say("%5d  %5d  %6d  %8d  %-13s  ", n, static_cast<int>(table.count),
+      static_cast<int>(titled), static_cast<int>(table.count - titled), why);
+  say_cp437(conference_name(run->conference));
+  say("\n");
+  if (!is_listed) return 0;
+  ++check->listed;
+  check->codes += static_cast<int64_t>(table.count);
+  // Its slots are noted as its own check notes them, under its line,
+  // and so is a conference with nothing titled; its areas-file lines are
+  // noted once for every conference they concern, after the table; its
+  // untitled codes are listed below.
+  check->notes += say_slot_findings(run->conference, table, n, kOut);
+  if (titled == 0) {
+    ++check->notes;
+    say("note: conference %d has no area titled, so its reports would "
+        "have no rows; give the areas titles in the areas file\n",
+        static_cast<int>(n));
+  }
+  gather_area_line_notes(&run->files.areas, table, n, &g_line_notes);
+  code_tallies_add_untitled(&g_untitled, table);
+  return 0;
+}
+
+// After the table: the notes about areas-file lines, the inputs, and the
+// head of the report side, which the conferences' plans follow.
+void board_surveyed(void* context, Run* run, const Survey& found) {
+  BoardCheck* check = board_check(context);
+  // A failed read is shown as a run shows it, and ends the check.
+  if (found.outcome != Survey::kListed) return;
+  check->surveyed = true;
+  say_board_head(check, run);
   const InputFaults faults =
-      find_input_faults(&run->files, find_input_warnings(run->files));
-  if (total > kMostConferences || input_warning_count(faults) > 0 ||
+      find_input_faults(&run->files, check->input_warnings);
+  if (found.records > kMostConferences || input_warning_count(faults) > 0 ||
       input_note_count(faults) > 0 || g_line_notes.count > 0 ||
-      g_line_notes.not_kept > 0 || listed == 0) {
+      g_line_notes.not_kept > 0 || check->listed == 0) {
     say("\n");
   }
-  notes += say_area_line_notes(&g_line_notes, kOut);
-  warnings += say_input_faults(run->files, faults, kOut);
-  notes += input_note_count(faults);
-  notes += say_records_past_numbers(total, kOut);
-  if (listed == 0) {
-    ++warnings;
+  check->notes += say_area_line_notes(&g_line_notes, kOut);
+  check->warnings += say_input_faults(run->files, faults, kOut);
+  check->notes += input_note_count(faults);
+  check->notes += say_records_past_numbers(found.records, kOut);
+  if (check->listed == 0) {
+    ++check->warnings;
     say("warning: no conference has two or more areas, so --all lists none "
         "and fails\n");
+    return;
   }
-
   // The report side: what --all would do with each listed conference's
-  // two reports, by the rules and with the code it opens them with.
-  if (listed > 0) {
-    say("\nReports of the %d listed conferences, as --all would write them:\n",
-        listed);
-    // The files of every listed conference as --all finds them before it
-    // writes any, none of which may be another's, noted by the run's own
-    // survey; then the rules --all writes by.
-    if (run_files != nullptr) {
-      run_files_reset(run_files);
-      const Survey found = survey(run, Selection{true, 0, outputs},
-                                  conference_set(outputs, true), run_files);
-      if (found.outcome == Survey::kReadFailed) {
-        report_conference_data_read_error(run->files, found.read.error);
-        return 1;
-      }
-      run_files_add_set(run_files, kBoardSetNumber, board_set(outputs),
-                        nullptr);
-      run_files_sort(run_files);
-    }
-    const ReportRules rules = run_report_rules(run->files, outputs, run_files);
-    BoardReports reports{};
-    const SetKinds set = conference_set(outputs, true);
-    PlannedReports planned;
-    LimitsSeen seen = limits_now();
-    for (int64_t n = 0; n < shown; ++n) {
-      if (!read_board_conference(run, n)) return 1;
-      if (!conference_is_listed(run->areas)) continue;
-      plan_conference_set(static_cast<int16_t>(n), set, rules, &planned);
-      add_report_plans(planned, "--all", &reports);
-      // Its files' least sizes: titled as a run titles them, with no file
-      // counted yet.
-      const int error = title_board_conference(run);
-      if (error != 0) {
-        report_areas_read_error(run->files, error);
-        return 1;
-      }
-      int64_t sizes[kMostSetFiles] = {};
-      measure_conference_set(
-          ConferenceView{static_cast<int16_t>(n),
-                         conference_name(run->conference), &run->areas,
-                         sum_totals(run->areas)},
-          set, rules.separator, &g_room, sizes);
-      add_set_limits(planned, sizes, &seen);
-    }
-    // Then the board's own files, after the last conference as --all
-    // writes them.
-    plan_board_set(board_set(outputs), rules, &planned);
-    add_report_plans(planned, "a run", &reports);
-    say_board_reports(reports);
-    warnings += reports.warnings + (reports.unwritable_directory.count > 0);
-    warnings += warn_about_limits(seen, "--all");
-  }
+  // files, as the listing plans them by the rules it writes by, each file
+  // by the file its name leads to now.
+  say("\nReports of the %d listed conferences, as --all would write them:\n",
+      check->listed);
+  check->seen = limits_now();
+}
 
+// A listed conference's set, as --all would write it: its refusals said,
+// its files' sizes, from the counts of the listing's scan, held against
+// the limits.
+void board_reached(void* context, Run* /*run*/, int16_t /*number*/,
+                   const PlannedSet* set) {
+  BoardCheck* check = board_check(context);
+  add_report_plans(set->plans, "--all", &check->reports);
+  add_set_limits(set->plans, set->sizes, &check->seen);
+}
+
+// Then the board's own files, after the last conference as --all writes
+// them.
+void board_planned(void* context, const PlannedReports& planned) {
+  add_report_plans(planned, "a run", &board_check(context)->reports);
+}
+
+// The report side summed up, the board's totals and the verdict, then the
+// untitled codes as lines to complete. An input that failed, shown as a run
+// shows it, ends the check where it failed.
+void board_ended(void* context, Run* /*run*/, bool failed) {
+  BoardCheck* check = board_check(context);
+  if (!check->surveyed || failed) return;
+  if (check->listed > 0) {
+    const BoardReports& reports = check->reports;
+    say_board_reports(reports);
+    check->warnings +=
+        reports.warnings + (reports.unwritable_directory.count > 0);
+    check->warnings += warn_about_limits(check->seen, "--all");
+  }
   // Untitled codes are counted as the lines below list them: each code
   // once, however many conferences list it.
   const int untitled_codes =
-      static_cast<int>(code_tallies_code_count(*tallies));
+      static_cast<int>(code_tallies_code_count(g_untitled));
+  const int shown = check->listed + check->one_area + check->no_area;
   say("\nBoard: %d conferences, %d listed, %d left out (%d of one "
       "area, %d of none)\n       %" PRId64
       " area codes in listed conferences, %d untitled %s\n",
-      static_cast<int>(shown), listed, one_area + no_area, one_area, no_area,
-      codes, untitled_codes, untitled_codes == 1 ? "code" : "codes");
-  say_verdict(warnings, notes);
-  say_untitled_codes(*tallies, kOut);
-  // A warning fails the check, so that it can guard a nightly job.
-  return warnings > 0 ? 1 : 0;
+      shown, check->listed, check->one_area + check->no_area, check->one_area,
+      check->no_area, check->codes, untitled_codes,
+      untitled_codes == 1 ? "code" : "codes");
+  say_verdict(check->warnings, check->notes);
+  say_untitled_codes(g_untitled, kOut);
 }
+
+void board_filebase_empty(void* context, const RunFiles& /*files*/) {
+  say_empty_filebase(kOut);
+  ++board_check(context)->warnings;
+}
+
+void board_input_warnings(void* context, const InputWarnings& warnings) {
+  board_check(context)->input_warnings = warnings;
+}
+
+}  // namespace
 
 namespace {
 
@@ -702,15 +705,48 @@ void check_ended(void* context, Run* run, bool /*failed*/) {
   }
 }
 
-constexpr ListingPlanner kConferencePlanner = {nullptr,
-                                               check_not_opened,
-                                               check_opened,
-                                               check_filebase_empty,
-                                               check_input_warnings,
-                                               check_surveyed,
-                                               check_reached,
-                                               nullptr,
-                                               check_ended};
+// What the listing tells each check, in ListingPlanner's order; the
+// context is given at the start.
+constexpr ListingPlanner kConferencePlanner = {
+    nullptr,
+    check_not_opened,
+    check_opened,
+    check_filebase_empty,
+    check_input_warnings,
+    nullptr,  // one conference has no board-wide survey
+    check_surveyed,
+    check_reached,
+    nullptr,  // nor a board's set
+    check_ended};
+
+constexpr ListingPlanner kBoardPlanner = {nullptr,
+                                          check_not_opened,
+                                          check_opened,
+                                          board_filebase_empty,
+                                          board_input_warnings,
+                                          board_record_read,
+                                          board_surveyed,
+                                          board_reached,
+                                          board_planned,
+                                          board_ended};
+
+// The check of the whole board, as the listing plans it.
+int check_board(ListingStorage* storage, const char* program_path,
+                const Selection& selection, const ListingLimits& limits) {
+  static BoardCheck check;
+  check = BoardCheck{};
+  check.storage = storage;
+  code_tallies_reset(&g_untitled);
+  area_line_notes_reset(&g_line_notes);
+  ListingPlanner planner = kBoardPlanner;
+  planner.context = &check;
+  Selection plan = selection;
+  plan.action = ListingAction::kPlan;
+  plan.planner = &planner;
+  const int listed = list_conferences(storage, program_path, plan, limits);
+  // A warning fails the check, so that it can guard a nightly job.
+  return listed != 0 || check.warnings > 0 ? 1 : 0;
+}
 
 // The check of one conference, as the listing plans it.
 int check_conference(ListingStorage* storage, const char* program_path,
@@ -729,19 +765,10 @@ int check_conference(ListingStorage* storage, const char* program_path,
 
 int run_check(ListingStorage* storage, const char* program_path,
               const Selection& selection, const ListingLimits& limits) {
-  int status = 0;
-  if (selection.whole_board) {
-    Run* run = &storage->run;
-    if (open_inputs_shown(&run->files, program_path) != 0) {
-      say_configuration_mark(run->files.configuration_path, kOut);
-      return 1;
-    }
-    status = check_board(run, &storage->tallies, &storage->run_files,
-                         selection.outputs);
-    close_inputs_shown(&run->files);
-  } else {
-    status = check_conference(storage, program_path, selection, limits);
-  }
+  const int status =
+      selection.whole_board
+          ? check_board(storage, program_path, selection, limits)
+          : check_conference(storage, program_path, selection, limits);
   // The check's only work is its text, so text that could not be written
   // is a failure.
   return standard_output_failed() ? 1 : status;

@@ -13,33 +13,27 @@
 /// text on standard output, laid out for an 80-column terminal and for
 /// grep. Input failures show on the console as in a run.
 
-/// Both start with the four inputs' paths as found on disk.
+/// The whole check of `selection`: the listing of the selection as a plan
+/// (ListingAction::kPlan), which opens the inputs into the storage's run,
+/// meets the run's refusals in the run's order, reads each input as the
+/// run reads it and counts with the run's scan, and tells the check what it
+/// meets, which the check words. It starts with the four inputs' paths as
+/// found on disk. 1 when it warned, the run would refuse, an input failed
+/// or its text could not be written; else 0.
 ///
-/// With the inputs of `run` open: one line per record of the conference
-/// data file, with the conference's number, how many area codes it lists,
-/// titled and untitled, whether --all lists it or why not, and its name,
-/// the warnings about its slots and areas-file lines under it; warnings about
-/// the inputs; what --all would do with the listed conferences' reports, summed
-/// up, each refusal a warning; the board's totals; then the codes of listed
-/// conferences that no areas-file line titles, as lines ready to complete,
-/// counted in `tallies`. A conference --all leaves out is not warned about, as
-/// --all goes on without it. 0, or 1 when it warned or an input failed.
-/// `run_files`, where given, holds the files of every listed conference,
-/// as --all finds them before it writes any: a report that is another's
-/// file is refused, as --all refuses it. The files the options add
-/// (`outputs`) are planned with the reports: each conference's after its
-/// own, the board's after the last conference.
-int check_board(Run* run, CodeTallies* tallies,
-                RunFileIdentities* run_files = nullptr,
-                const Outputs& outputs = Outputs{});
-
-/// The whole check of `selection`: opens the inputs into the storage's run,
-/// runs one of the above and closes them; 1 also when its text could not
-/// be written.
+/// `--check`: one line per record of the conference data file, with the
+/// conference's number, how many area codes it lists, titled and untitled,
+/// whether --all lists it or why not, and its name, the notes about its
+/// slots under it; the notes about areas-file lines, each once with the
+/// conferences it concerns; warnings about the inputs; what --all would do
+/// with the listed conferences' files, summed up, each refusal a warning,
+/// every file by the file its name leads to now (a report that is another's
+/// file is refused, as --all refuses it), and their sizes against the
+/// limits; the board's totals; then the codes of listed conferences that no
+/// areas-file line titles, as lines ready to complete. A conference --all
+/// leaves out is not warned about, as --all goes on without it.
 ///
-/// `--check N`: the listing of conference N as a plan (ListingAction::kPlan),
-/// which meets the run's refusals in the run's order and counts the
-/// conference with the run's scan; for it, the conference's areas, slot by
+/// `--check N`: the conference's areas, slot by
 /// slot with code, title, whether a report lists it and its files; what a
 /// run would do with its set; warnings for what a run refuses (the
 /// conference, a report, a limit) or warns of, each naming what to change,
@@ -47,7 +41,7 @@ int check_board(Run* run, CodeTallies* tallies,
 /// records fall into its areas; and the filebase's codes that no conference
 /// lists, with their records, counted in the storage's tallies. A
 /// conference of too few areas, which a run refuses, is tabled all the
-/// same. 0, or 1 when it warned, the run would refuse or an input failed.
+/// same.
 int run_check(ListingStorage* storage, const char* program_path,
               const Selection& selection,
               const ListingLimits& limits = kListingLimits);

@@ -1,5 +1,6 @@
 #include "app/check.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,7 +8,6 @@
 
 #include "gtest/gtest.h"
 #include "tests/board_files.h"
-#include "tests/open_board.h"
 #include "tests/output_capture.h"
 
 namespace {
@@ -16,6 +16,9 @@ struct Checked {
   int status;
   std::string output;
 };
+
+// The number that checks the whole board instead of one conference.
+constexpr int16_t kWholeBoard = INT16_MIN;
 
 Checked check(const std::string& conference_data, const std::string& areas,
               const std::string& filebase, int16_t number,
@@ -28,8 +31,10 @@ Checked check(const std::string& conference_data, const std::string& areas,
   const std::string program = lay_out_board(directory.path, board);
   OutputCapture capture;
   const auto storage = std::make_unique<ListingStorage>();
-  const int status = run_check(storage.get(), program.c_str(),
-                               Selection{false, number}, limits);
+  const Selection selection =
+      number == kWholeBoard ? Selection{true, 0} : Selection{false, number};
+  const int status =
+      run_check(storage.get(), program.c_str(), selection, limits);
   // Standard output is a text stream; on Windows its line ends are CR LF.
   std::string output;
   for (const char c : capture.take()) {
@@ -334,11 +339,12 @@ TEST(CheckBoardTest, SaysWhyEachConferenceIsListedOrNot) {
     board.conference_data = listed + c.other;
     board.areas = c.areas.empty() ? "GAME Games\r\n" : c.areas;
     board.filebase = filebase_record(1, 1, "GAME");
-    OpenBoard opened(board);
-    ASSERT_EQ(opened.status, 0);
+    const TempDirectory directory;
+    const std::string program = lay_out_board(directory.path, board);
     OutputCapture capture;
-    static CodeTallies tallies;
-    const int status = check_board(opened.run.get(), &tallies);
+    const auto storage = std::make_unique<ListingStorage>();
+    const int status =
+        run_check(storage.get(), program.c_str(), Selection{true, 0});
     std::string output;
     for (const char c : capture.take()) {
       if (c != '\r') output += c;
@@ -377,10 +383,10 @@ TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
 }
 
 // A run refuses a filebase of no whole record before it reads a conference,
-// so the check says that refusal first, and nothing it would not reach.
+// so either check says that refusal first, and nothing it would not reach.
 TEST(CheckConferenceTest, AnEmptyFilebaseIsRefusedBeforeTheConference) {
   const std::string listed = conference_record("A", {"X", "Y"});
-  for (const int16_t number : {0, 5}) {
+  for (const int16_t number : {int16_t{0}, int16_t{5}, kWholeBoard}) {
     SCOPED_TRACE(number);
     const Checked checked = check(listed, "X    Ex\r\n", "short", number);
     EXPECT_EQ(checked.status, 1);

@@ -177,6 +177,15 @@ Survey survey(Run* run, const Selection& selection, const SetKinds& set,
       found.outcome = Survey::kReadFailed;
       return found;
     }
+    if (selection.action == ListingAction::kPlan) {
+      const ListingPlanner& planner = *selection.planner;
+      found.areas_error =
+          planner.record_read(planner.context, run, static_cast<int16_t>(n));
+      if (found.areas_error != 0) {
+        found.outcome = Survey::kTitlesFailed;
+        return found;
+      }
+    }
     if (conference_is_listed(run->areas)) {
       ++found.listed;
       found.codes += run->areas.count;
@@ -413,9 +422,9 @@ Counted take_counts(ListingStorage* storage, int16_t number, int* error) {
 }
 
 // The pass's conferences in turn, each listed conference's set planned and
-// measured as the run would open and fill it, and handed to the planner
-// with every conference reached. False when an input failed; sets `failed`
-// for a record changed meanwhile, as the run fails for it.
+// measured as the run would open and fill it, and handed to the planner. False
+// when an input failed; sets `failed` for a record changed meanwhile, as the
+// run fails for it.
 bool plan_each(ListingStorage* storage, const Selection& selection,
                const Pass& pass, const ReportRules& rules, bool* failed) {
   Run* run = &storage->run;
@@ -431,10 +440,7 @@ bool plan_each(ListingStorage* storage, const Selection& selection,
       }
       if (run->areas.count == 0) continue;
     }
-    if (!conference_is_listed(run->areas)) {
-      planner.reached(planner.context, run, number, nullptr);
-      continue;
-    }
+    if (!conference_is_listed(run->areas)) continue;
     if (!pass.direct) {
       int error = 0;
       switch (take_counts(storage, number, &error)) {

@@ -167,7 +167,7 @@ struct Survey {
 /// meets it in place of a run's lines: the planner words it. An input that
 /// fails to open, read or close is shown on the console as in a run all the
 /// same. Every function is called with `context`; none may be null but
-/// `board_planned` where one conference is planned.
+/// `record_read` and `board_planned` where one conference is planned.
 struct ListingPlanner {
   void* context;
   // The inputs could not be opened; the failure is shown. Nothing follows.
@@ -180,13 +180,17 @@ struct ListingPlanner {
   // What spoils every report but does not stop them, where a run shows its
   // "! " lines (none found is told too).
   void (*input_warnings)(void* context, const InputWarnings& warnings);
+  // The whole board: each conference record as the survey reads it, in
+  // order, its areas read and nothing counted. 0 to go on, or the error
+  // of a read of the areas file that failed, which ends the survey as
+  // Survey::kTitlesFailed.
+  int (*record_read)(void* context, Run* run, int16_t number);
   // The survey's facts, before anything is counted; any outcome but
   // Survey::kListed ends the listing, as it ends a run.
   void (*surveyed)(void* context, Run* run, const Survey& found);
-  // Each conference as the listing reaches it, after its pass's scan, its
-  // record in `run`: a listed one titled and counted, with its set as
-  // planned and measured; one not listed with its areas read and `set`
-  // null. The board reaches each record that lists an area, in order.
+  // Each listed conference as the listing reaches it, after its pass's
+  // scan, its record in `run` titled and counted, with its set as planned
+  // and measured.
   void (*reached)(void* context, Run* run, int16_t number,
                   const PlannedSet* set);
   // The whole board's own set, planned after its last conference.

@@ -12,9 +12,8 @@
 /// file-size limit (`ulimit -f`) against each file, and what the file system
 /// of the current directory has left against the new files of one set,
 /// which a run holds all at once before they take their places. Sizes come
-/// from the files as a run would build them (measure_conference_set); the
-/// board's, built before the filebase is counted, are the least they can
-/// be. Facts only: the check words them.
+/// from the files as a run would build them (measure_conference_set), from
+/// the counts of the run's own scan. Facts only: the check words them.
 struct LimitsSeen {
   int64_t size_limit;  // -1 for none
   FreeSpace free;
