@@ -12,10 +12,11 @@
 
 const char kStreamedInPlaceRefusal[] =
     "written in parts, so not rewritten in place";
-const char kChangedWhileCompared[] =
-    "changed by another program while it was compared";
 
 namespace {
+
+constexpr char kChangedWhileCompared[] =
+    "changed by another program while it was compared";
 
 bool fail(ReplacementState* file, int error) {
   file->error = error;
@@ -23,17 +24,19 @@ bool fail(ReplacementState* file, int error) {
   return false;
 }
 
-}  // namespace
-
-bool replacement_leave_unchanged(FileReplacement* storage) {
+// The old file holds the content: nothing of the replacement is done.
+bool leave_unchanged(FileReplacement* storage) {
   ReplacementState* file = system_replacement_state(storage);
   system_stop_comparing(file);
   file->unchanged = true;
   return true;
 }
 
-bool replacement_copy_prefix(FileReplacement* storage, intptr_t old,
-                             uint64_t size) {
+// Gives the new file the first `size` bytes of the old one, open for
+// reading as `old`, as parts (system_append_part): the content's parts
+// handed over before the first that differs, which are known only from
+// it.
+bool copy_prefix(FileReplacement* storage, intptr_t old, uint64_t size) {
   ReplacementState* file = system_replacement_state(storage);
   const File from{true, false, 0, old};
   char piece[16 * 1024];
@@ -53,6 +56,70 @@ bool replacement_copy_prefix(FileReplacement* storage, intptr_t old,
   return true;
 }
 
+// Opens the replacement again, as without SameContent::kKeep, at `path`
+// (copied first: it may be the record's own), with the kept files it was
+// opened with; false, with `refused` set, when that open fails.
+bool open_again(FileReplacement* storage, const char* path) {
+  ReplacementState* file = system_replacement_state(storage);
+  char again[kPathCapacity];
+  std::snprintf(again, sizeof again, "%s", path);
+  const KeptFile* kept = file->kept;
+  const size_t kept_count = file->kept_count;
+  const bool opened = replacement_open(storage, again, kept, kept_count);
+  if (!opened) system_replacement_state(storage)->refused = true;
+  return opened;
+}
+
+// Fails a replacement whose prefix was copied from an old file written
+// meanwhile (those bytes may be another writer's), with the refusal
+// kChangedWhileCompared; false.
+bool changed_while_compared(FileReplacement* storage) {
+  ReplacementState* file = system_replacement_state(storage);
+  file->refusal = kChangedWhileCompared;
+  return fail(file, 0);
+}
+
+// Whether the old file, standing as `now`, still holds what it held when
+// it was opened to be compared (`since`). Untouched, its change time is
+// the same. Another run that put its own file under the name changes it
+// too, by unlinking the old file, which then has fewer links but the same
+// size and modification time: its bytes are still the ones compared, read
+// through the handle this run holds.
+bool holds_what_was_compared(const OldFileStamp& now,
+                             const OldFileStamp& since) {
+  if (now.changed == since.changed) return true;
+  return now.links < since.links && now.size == since.size &&
+         now.modified == since.modified;
+}
+
+// The content differs from what the old file holds: the replacement is
+// opened as without SameContent::kKeep, the name looked up and the
+// decisions taken again (what it leads to now is what is replaced), and
+// given the `prefix` bytes found equal so far, copied from the old file.
+// That file must not have changed since it was opened to be compared, or
+// those bytes may be another writer's; it is closed only once all that is
+// done, so that its number stays its own meanwhile. False when the open
+// fails, which is told as the open's failure, or the prefix could not be
+// given.
+bool open_for_content(FileReplacement* storage, uint64_t prefix) {
+  ReplacementState* file = system_replacement_state(storage);
+  const OldFileStamp since = file->compared_since;
+  File old{true, false, 0, system_stop_comparing_but_old_file(file)};
+  // The path waits in `temporary_path` while the file is compared.
+  bool ready = open_again(storage, file->temporary_path);
+  if (ready && prefix > 0) {
+    OldFileStamp now{};
+    ready = copy_prefix(storage, old.handle, prefix) &&
+            ((system_old_file_stamp(old.handle, &now) &&
+              holds_what_was_compared(now, since)) ||
+             changed_while_compared(storage));
+  }
+  file_close(&old);
+  return ready;
+}
+
+}  // namespace
+
 bool replacement_write(FileReplacement* storage, const void* data,
                        size_t size) {
   ReplacementState* file = system_replacement_state(storage);
@@ -70,9 +137,9 @@ bool replacement_write(FileReplacement* storage, const void* data,
     if (system_old_file_stands(*file, size) &&
         replacement_holds(file->reading, 0, data, size)) {
       file->written = true;
-      return replacement_leave_unchanged(storage);
+      return leave_unchanged(storage);
     }
-    if (!system_open_for_content(storage, 0)) return false;
+    if (!open_for_content(storage, 0)) return false;
     file = system_replacement_state(storage);
   }
   file->written = true;
@@ -100,7 +167,7 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
       file->compared += size;
       return true;
     }
-    if (!system_open_for_content(storage, file->compared)) return false;
+    if (!open_for_content(storage, file->compared)) return false;
     file = system_replacement_state(storage);
   }
   // The size so far, of the new file or of what waits for the commit.
@@ -120,31 +187,14 @@ bool replacement_commit_compared(FileReplacement* storage, bool* committed) {
   if (!file->comparing) return false;
   // What was handed over matched the old file as far as it went.
   if (system_old_file_stands(*file, file->compared)) {
-    *committed = replacement_leave_unchanged(storage);
+    *committed = leave_unchanged(storage);
     return true;
   }
-  if (!system_open_for_content(storage, file->compared)) {
+  if (!open_for_content(storage, file->compared)) {
     // The new file it may have made for the copy goes too.
     replacement_abandon(storage);
     *committed = false;
     return true;
   }
   return false;
-}
-
-bool replacement_open_again(FileReplacement* storage, const char* path) {
-  ReplacementState* file = system_replacement_state(storage);
-  char again[kPathCapacity];
-  std::snprintf(again, sizeof again, "%s", path);
-  const KeptFile* kept = file->kept;
-  const size_t kept_count = file->kept_count;
-  const bool opened = replacement_open(storage, again, kept, kept_count);
-  if (!opened) system_replacement_state(storage)->refused = true;
-  return opened;
-}
-
-bool replacement_changed_while_compared(FileReplacement* storage) {
-  ReplacementState* file = system_replacement_state(storage);
-  file->refusal = kChangedWhileCompared;
-  return fail(file, 0);
 }

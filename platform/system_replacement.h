@@ -17,6 +17,17 @@
 /// replacement_commit_in_order calls it once its flushes are done.
 int replacement_commit_each(FileReplacement* const* files, int count);
 
+/// How an old file open for reading stands, as far as telling whether it
+/// was written since: when its record and its content last changed (in
+/// the system's own units, only ever compared with each other), its size
+/// and its number of links.
+struct OldFileStamp {
+  uint64_t changed;
+  uint64_t modified;
+  uint64_t size;
+  uint64_t links;
+};
+
 /// What every system keeps of a replacement; each system's own record
 /// adds its handles to it.
 struct ReplacementState {
@@ -42,6 +53,7 @@ struct ReplacementState {
   // it held all of it.
   bool comparing;
   intptr_t reading;
+  OldFileStamp compared_since;  // how the old file stood when opened
   uint64_t compared;
   bool unchanged;
   const KeptFile* kept;  // what the open that makes the new file is given
@@ -58,31 +70,14 @@ bool replacement_holds(intptr_t handle, uint64_t offset, const void* data,
                        size_t size);
 
 /// Handing over the content, written once (platform/replacement_writes.cc):
-/// replacement_write and replacement_write_part, and these for each
-/// system's part in an old file left alone.
+/// replacement_write and replacement_write_part, and for each system's
+/// commit:
 
-/// The old file holds the content: nothing of the replacement is done.
-bool replacement_leave_unchanged(FileReplacement* storage);
-/// Gives the new file the first `size` bytes of the old one, open for
-/// reading as `old`, as parts (system_append_part): the content's parts
-/// handed over before the first that differs, which are known only from
-/// it.
-bool replacement_copy_prefix(FileReplacement* storage, intptr_t old,
-                             uint64_t size);
 /// The start of every system's replacement_commit, for a file opened to
 /// be left alone: true when the commit is over, `*committed` saying
 /// whether it succeeded (left alone, or its open for the content failed);
 /// false to go on as with any file.
 bool replacement_commit_compared(FileReplacement* storage, bool* committed);
-/// Opens the replacement again, as without SameContent::kKeep, at `path`
-/// (copied first: it may be the record's own), with the kept files it was
-/// opened with; false, with `refused` set, when that open fails.
-bool replacement_open_again(FileReplacement* storage, const char* path);
-/// Fails a replacement whose prefix was copied from an old file written
-/// meanwhile (those bytes may be another writer's), with the refusal
-/// kChangedWhileCompared; false.
-bool replacement_changed_while_compared(FileReplacement* storage);
-extern const char kChangedWhileCompared[];
 
 /// Each system's calls under them. Its record, as the state every system
 /// keeps:
@@ -93,11 +88,13 @@ void system_stop_comparing(ReplacementState* file);
 /// name still leads to it: another run that put its own file there
 /// meanwhile has it replaced.
 bool system_old_file_stands(const ReplacementState& file, uint64_t size);
-/// The content differs from what the old file holds: the replacement is
-/// opened as without SameContent::kKeep, the decisions taken again, and
-/// given the `prefix` bytes found equal so far; false when the open fails,
-/// told as the open's failure, or the prefix could not be given.
-bool system_open_for_content(FileReplacement* storage, uint64_t prefix);
+/// Ends the comparing as system_stop_comparing does, but for the old file,
+/// whose handle it returns, still open: the caller closes it (file_close)
+/// once the replacement is opened again for the content.
+intptr_t system_stop_comparing_but_old_file(ReplacementState* file);
+/// How the old file open for reading as `handle` stands now; false when
+/// the system cannot say.
+bool system_old_file_stamp(intptr_t handle, OldFileStamp* stamp);
 /// Writes `size` bytes to the new file, after what it holds; false, the
 /// replacement failed, when they could not all be written.
 bool system_write_new(ReplacementState* file, const char* data, size_t size);

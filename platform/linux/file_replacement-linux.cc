@@ -240,57 +240,33 @@ bool system_old_file_stands(const ReplacementState& state, uint64_t size) {
          named.st_dev == info.st_dev && named.st_ino == info.st_ino;
 }
 
-namespace {
-
-bool same_time(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+// Ends the comparing but for the old file, which stays open: the
+// directory goes, as the open again walks the name anew.
+intptr_t system_stop_comparing_but_old_file(ReplacementState* state) {
+  Replacement* file = static_cast<Replacement*>(state);
+  const intptr_t old = file->reading;
+  file->comparing = false;
+  file->reading = -1;
+  file->open = false;
+  close_directory(file);
+  return old;
 }
 
-// Whether the old file, as it stands `now`, still holds what it held when
-// it was opened to be compared (`since`). Untouched, its change time is
-// the same. Another run that renamed its own file over the name changes
-// it too, by unlinking the old file, which then has fewer links but the
-// same bytes, size and modification time: its bytes are still the ones
-// compared, read through the descriptor this run holds.
-bool holds_what_was_compared(const struct stat& now, const struct stat& since) {
-  if (same_time(now.st_ctim, since.st_ctim)) return true;
-  return now.st_nlink < since.st_nlink && now.st_size == since.st_size &&
-         same_time(now.st_mtim, since.st_mtim);
+OldFileStamp replacing::stamp_of(const struct stat& info) {
+  const auto nanoseconds = [](const timespec& at) {
+    return static_cast<uint64_t>(at.tv_sec) * 1000000000u +
+           static_cast<uint64_t>(at.tv_nsec);
+  };
+  return OldFileStamp{nanoseconds(info.st_ctim), nanoseconds(info.st_mtim),
+                      static_cast<uint64_t>(info.st_size),
+                      static_cast<uint64_t>(info.st_nlink)};
 }
 
-// Gives the new file the first `size` bytes of the old one, `old`
-// (replacement_copy_prefix). The old file must not have changed since it
-// was opened to be compared, or those bytes may be another writer's.
-bool copy_prefix(FileReplacement* storage, int old, uint64_t size,
-                 const struct stat& since) {
-  if (!replacement_copy_prefix(storage, old, size)) return false;
-  struct stat now {};
-  if (::fstat(old, &now) != 0 || !holds_what_was_compared(now, since)) {
-    return replacement_changed_while_compared(storage);
-  }
+bool system_old_file_stamp(intptr_t handle, OldFileStamp* stamp) {
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle), &info) != 0) return false;
+  *stamp = stamp_of(info);
   return true;
-}
-
-}  // namespace
-
-// The content differs from what the old file holds: the replacement is
-// opened as without SameContent::kKeep, the name walked again and the
-// decisions taken again (what the name leads to now is what is replaced),
-// and given the `prefix` bytes found equal so far. The old file is closed
-// only once that is done, so that its number stays its own meanwhile.
-// False when the open fails, which is told as the open's failure, or the
-// prefix could not be given.
-bool system_open_for_content(FileReplacement* storage, uint64_t prefix) {
-  Replacement* file = record_of(storage);
-  const int old = static_cast<int>(file->reading);
-  const int directory = file->directory;
-  const struct stat since = file->compared_since;
-  const bool opened = replacement_open_again(storage, file->temporary_path);
-  const bool ready =
-      opened && (prefix == 0 || copy_prefix(storage, old, prefix, since));
-  ::close(old);
-  ::close(directory);
-  return ready;
 }
 
 ReplacementState* system_replacement_state(FileReplacement* storage) {

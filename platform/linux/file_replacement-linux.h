@@ -43,9 +43,6 @@ struct Replacement : ReplacementState {
   // old file, and the next file made (that run's DIR<n>G, say) could get
   // the same number and be taken for it.
   int held;
-  // Of an old file compared before anything is made: how it stood when it
-  // was opened, which the bytes copied from it must still be of.
-  struct stat compared_since;
   // Of a file rewritten in place whose content comes in parts: the unnamed
   // file that holds them until the commit, and whether it is mapped there.
   int spool;
@@ -142,6 +139,11 @@ extern const char kHeldByAnotherRefusal[];
 // Whether another program holds the file `target_path` in `directory` by a
 // lock a rewrite in place would wait for (flock's, POSIX or OFD), now.
 bool held_by_another(int directory, const char* target_path);
+
+// file_replacement-linux.cc
+// How an old file stands, as fstat tells it: the change time is its
+// record's, the modification time its content's.
+OldFileStamp stamp_of(const struct stat& info);
 
 // replacement_creation-linux.cc
 bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,

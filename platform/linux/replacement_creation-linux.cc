@@ -48,7 +48,7 @@ bool open_to_compare(Replacement* file, const Reached& reached,
   file->comparing = true;
   file->open = true;
   file->reading = descriptor;
-  file->compared_since = opened;
+  file->compared_since = stamp_of(opened);
   file->kept = kept;
   file->kept_count = kept_count;
   std::snprintf(file->temporary_path, sizeof file->temporary_path, "%s", path);

@@ -167,73 +167,42 @@ void system_stop_comparing(ReplacementState* state) {
   file->open = false;
 }
 
-namespace {
+// Ends the comparing but for the old file, which stays open.
+intptr_t system_stop_comparing_but_old_file(ReplacementState* file) {
+  file->comparing = false;
+  file->open = false;
+  return file->reading;
+}
 
-// The old file's size and last write time, by its handle; false when the
-// system cannot say.
-bool old_file_state(const Replacement& file, uint64_t* size,
-                    uint64_t* written) {
+// The information every Windows gives tells no change of a file's record
+// apart from its last write, so both times are the last write's: there a
+// write is what counts as a change.
+OldFileStamp replacing::stamp_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  const uint64_t written = ticks_of(info.ftLastWriteTime);
+  return OldFileStamp{written, written,
+                      whole_number(info.nFileSizeHigh, info.nFileSizeLow),
+                      info.nNumberOfLinks};
+}
+
+bool system_old_file_stamp(intptr_t handle, OldFileStamp* stamp) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(file.reading),
+  if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle),
                                     &information)) {
     return false;
   }
-  *size = whole_number(information.nFileSizeHigh, information.nFileSizeLow);
-  *written = ticks_of(information.ftLastWriteTime);
+  *stamp = stamp_of(information);
   return true;
 }
-
-}  // namespace
 
 // Whether the old file, compared so far, is `size` bytes long, and its
 // name still leads to it: another run that put its own file there
 // meanwhile has it replaced.
-bool system_old_file_stands(const ReplacementState& state, uint64_t size) {
-  const auto& file = static_cast<const Replacement&>(state);
-  uint64_t old_size = 0;
-  uint64_t written = 0;
-  if (!old_file_state(file, &old_size, &written) || old_size != size) {
-    return false;
-  }
+bool system_old_file_stands(const ReplacementState& file, uint64_t size) {
+  OldFileStamp now{};
   FileIdentity named{};
-  return file_identity_at(file.target_path, &named) &&
+  return system_old_file_stamp(file.reading, &now) && now.size == size &&
+         file_identity_at(file.target_path, &named) &&
          same_file(named, file.replaced);
-}
-
-namespace {
-
-// Gives the new file the first `size` bytes of the old one, `old`
-// (replacement_copy_prefix). The old file must not have been written since
-// it was opened to be compared (`since`, its last write time then), or
-// those bytes may be another writer's.
-bool copy_prefix(FileReplacement* storage, const Replacement& old,
-                 uint64_t size, uint64_t since) {
-  if (!replacement_copy_prefix(storage, old.reading, size)) return false;
-  uint64_t old_size = 0;
-  uint64_t written = 0;
-  if (!old_file_state(old, &old_size, &written) || written != since) {
-    return replacement_changed_while_compared(storage);
-  }
-  return true;
-}
-
-}  // namespace
-
-// The content differs from what the old file holds: the replacement is
-// opened as without SameContent::kKeep, the decisions taken again, and
-// given the `prefix` bytes found equal so far. The old file is closed once
-// that is done. False when the open fails, which is told as the open's
-// failure, or the prefix could not be given.
-bool system_open_for_content(FileReplacement* storage, uint64_t prefix) {
-  Replacement* file = record_of(storage);
-  Replacement old{};
-  old.reading = file->reading;
-  const uint64_t since = file->compared_since;
-  const bool opened = replacement_open_again(storage, file->target_path);
-  const bool ready =
-      opened && (prefix == 0 || copy_prefix(storage, old, prefix, since));
-  ::CloseHandle(reinterpret_cast<HANDLE>(old.reading));
-  return ready;
 }
 
 const int kSystemInvalidCall = ERROR_INVALID_PARAMETER;

@@ -34,9 +34,6 @@ namespace replacing {
 // in place, that the record is, from the start.
 struct Replacement : ReplacementState {
   intptr_t handle;  // the temporary file's, when there is one
-  // Of an old file compared before anything is made: its last write time
-  // when it was opened, which the bytes copied from it must still be of.
-  uint64_t compared_since;
 };
 inline Replacement* record_of(FileReplacement* storage) {
   return replacement_record<Replacement>(storage);
@@ -90,6 +87,10 @@ void remove_stale_in(const char* directory,
 
 // replacement_in_place-win32.cc
 bool rewrite_in_place(Replacement* file);
+
+// file_replacement-win32.cc
+// How an old file stands, as its information tells.
+OldFileStamp stamp_of(const BY_HANDLE_FILE_INFORMATION& info);
 
 // replacement_creation-win32.cc
 // replacement_open: the decision, then the new file, the old one kept to

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <new>
 
 #include "platform/file.h"
@@ -34,7 +35,7 @@ bool open_to_compare(Replacement* file, const KeptFile* kept,
     if (old.open) ::CloseHandle(reinterpret_cast<HANDLE>(old.handle));
     return false;
   }
-  file->compared_since = ticks_of(information.ftLastWriteTime);
+  file->compared_since = stamp_of(information);
   file->comparing = true;
   file->open = true;
   file->in_place = false;  // decided again should the content differ
@@ -42,6 +43,10 @@ bool open_to_compare(Replacement* file, const KeptFile* kept,
   file->reading = old.handle;
   file->kept = kept;
   file->kept_count = kept_count;
+  // The path, for the open that makes the new file should the content
+  // differ.
+  std::snprintf(file->temporary_path, sizeof file->temporary_path, "%s",
+                file->target_path);
   return true;
 }
 
