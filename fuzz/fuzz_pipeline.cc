@@ -5,7 +5,8 @@
 // two reports hold the same characters but for the ANSI file's escape
 // sequences and the plain file's last blank. Then the board-wide run on
 // the same board, whose every report must be the one a run for its
-// conference alone writes.
+// conference alone writes. The check of either form goes first: it writes
+// nothing, and fails exactly where the run of its selection fails.
 //
 // Input: separator choice (1 byte), conference number (2), areas file
 // length (2), conference data length (2), then the areas file, the
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 
+#include "app/check.h"
 #include "app/listing.h"
 #include "fuzz/fuzz_support.h"
 #include "input/conference.h"
@@ -83,7 +85,7 @@ ListingStorage* fresh_storage() {
 
 // The reports of conferences 0 to `count` - 1 that the board-wide run
 // writes, against those of each conference's own run.
-void check_board_run(int count, bool warned) {
+int check_board_run(int count, bool warned) {
   ListingStorage* storage = fresh_storage();
   // Few codes at a time now and then, so that the passes are driven too.
   ListingLimits limits = kListingLimits;
@@ -119,6 +121,20 @@ void check_board_run(int count, bool warned) {
       FUZZ_CHECK(report == board_reports[static_cast<size_t>(2 * n + g)]);
     }
   }
+  return status;
+}
+
+// Whether any conference's report exists.
+bool any_report(int count) {
+  std::string report;
+  for (int n = 0; n < count; ++n) {
+    for (const char* suffix : {"", "G"}) {
+      if (memory_file_get("DIR" + std::to_string(n) + suffix, &report)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -162,13 +178,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // run fails after writing its reports.
   const bool empty = filebase.size() < kFilebaseRecordSize;
   const bool warned = !empty && areas.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  check_board_run(conferences, warned);
+  const int board_checked =
+      run_check(fresh_storage(), "/b/fylox.EXE", Selection{true, 0});
+  const int checked =
+      run_check(fresh_storage(), "/b/fylox.EXE", Selection{false, number});
+  FUZZ_CHECK(!any_report(conferences));
+  FUZZ_CHECK(check_board_run(conferences, warned) == board_checked);
 
   // The run's own stages, in the run's own order.
   ListingStorage* storage = fresh_storage();
   Run* run = &storage->run;
   const int status =
       list_conferences(storage, "/b/fylox.EXE", Selection{false, number});
+  FUZZ_CHECK(status == checked);
   if (empty) {
     FUZZ_CHECK(status == 1);
     return 0;
