@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/text/ascii.h"
+#include "stats/record_fields.h"
 
 namespace {
 
@@ -78,19 +79,45 @@ bool reads_as_utf8(std::string_view title) {
   return beyond_ascii;
 }
 
-bool same_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (ascii_upper(*a) != ascii_upper(*b)) return false;
-  }
-  return *a == *b;
+// The four bytes of a code as one number, as they are or with their letters
+// upper-cased. Two codes of four characters are equal exactly when their
+// keys are, and equal when case is ignored when their folded keys are.
+uint32_t key_of(const char* code) {
+  return read_u32(reinterpret_cast<const unsigned char*>(code));
 }
 
-// The first entry whose code is `code` when case is ignored, or -1.
-int find_ignoring_case(const AreaTable& table, const char* code) {
+uint32_t folded_key_of(const char* code) {
+  const char upper[kAreaCodeLength] = {
+      ascii_upper(code[0]), ascii_upper(code[1]), ascii_upper(code[2]),
+      ascii_upper(code[3])};
+  return key_of(upper);
+}
+
+// The conference's codes as keys, in slot order: each of the areas file's
+// lines is looked up in them, and a short array of numbers is gone through
+// many times faster than the table's entries.
+struct CodeKeys {
+  std::array<uint32_t, kMaxAreas> exact;
+  std::array<uint32_t, kMaxAreas> folded;
+  size_t count;
+};
+
+CodeKeys code_keys_of(const AreaTable& table) {
+  CodeKeys keys{};
+  keys.count = table.count;
   for (size_t i = 0; i < table.count; ++i) {
-    if (same_ignoring_case(table.entries[i].code, code)) {
-      return static_cast<int>(i);
-    }
+    keys.exact[i] = key_of(table.entries[i].code);
+    keys.folded[i] = folded_key_of(table.entries[i].code);
+  }
+  return keys;
+}
+
+// The first slot at `from` or after whose key is `key`, or -1: for the exact
+// keys, what area_table_find_exact finds.
+int find_key(const std::array<uint32_t, kMaxAreas>& keys, size_t count,
+             uint32_t key, size_t from = 0) {
+  for (size_t i = from; i < count; ++i) {
+    if (keys[i] == key) return static_cast<int>(i);
   }
   return -1;
 }
@@ -115,14 +142,16 @@ AreaLineFinding line_finding(AreaLineFinding::Kind kind, int line,
 // A line that titles nothing, checked against the codes it may have been
 // written for: whether it misses one of them, and why. False when it seems
 // meant for none.
-bool find_missed_line(const AreaTable& table, int line, std::string_view text,
-                      AreaLineFinding* finding) {
+bool find_missed_line(const AreaTable& table, const CodeKeys& keys, int line,
+                      std::string_view text, AreaLineFinding* finding) {
   const MeantLine meant = meant_line(text);
   if (meant.word.empty() || meant.word.size() > kAreaCodeLength) return false;
   const AreaCode padded = pad_area_code(meant.word.data(), meant.word.size());
-  int entry = area_table_find_exact(table, padded.text);
+  int entry = find_key(keys.exact, keys.count, key_of(padded.text));
   const bool case_differs = entry < 0;
-  if (case_differs) entry = find_ignoring_case(table, padded.text);
+  if (case_differs) {
+    entry = find_key(keys.folded, keys.count, folded_key_of(padded.text));
+  }
   if (entry < 0) return false;
   const std::string_view field = text.substr(0, kAreaCodeLength);
   AreaLineFinding::Kind kind = AreaLineFinding::kCodeUnpadded;
@@ -180,6 +209,7 @@ int find_area_line_findings(DosText* areas, const AreaTable& table,
     sink.found(sink.to, finding);
   };
   std::array<LastTitle, kMaxAreas> last_title{};
+  const CodeKeys keys = code_keys_of(table);
   dos_text_rewind(areas);
   char line[kAreasLineSize];
   int number = 1;  // of the line in the file, a long line counted once
@@ -191,10 +221,11 @@ int find_area_line_findings(DosText* areas, const AreaTable& table,
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     const AreaLine split = split_area_line(raw.data(), raw.size());
     const char* code = split.code;
-    const int first = area_table_find_exact(table, code);
+    const uint32_t key = key_of(code);
+    const int first = find_key(keys.exact, keys.count, key);
     if (first < 0) {
       AreaLineFinding finding;
-      if (find_missed_line(table, at, text, &finding)) hand(finding);
+      if (find_missed_line(table, keys, at, text, &finding)) hand(finding);
       continue;
     }
     // The title as the reader takes it, which a line end never ends in.
@@ -208,8 +239,8 @@ int find_area_line_findings(DosText* areas, const AreaTable& table,
       finding.earlier_line = earlier;
       hand(finding);
     }
-    for (int i = first; i >= 0;
-         i = area_table_find_exact(table, code, static_cast<size_t>(i) + 1)) {
+    for (int i = first; i >= 0; i = find_key(keys.exact, keys.count, key,
+                                             static_cast<size_t>(i) + 1)) {
       last_title[static_cast<size_t>(i)] = LastTitle{at, split.title_length};
     }
     if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {

@@ -116,8 +116,14 @@ std::vector<std::string> findings(const std::vector<std::string>& slots,
 using Found = std::vector<std::string>;
 
 TEST(FindAreaLineFindingsTest, SaysWhatEachLineDoesToTheCodes) {
-  const std::vector<std::string> slots = {"GAME", "UTIL", "CB",
-                                          "HR",   "mxof", "MUS"};
+  const std::vector<std::string> slots = {"GAME",
+                                          "UTIL",
+                                          "CB",
+                                          "HR",
+                                          "mxof",
+                                          "MUS",
+                                          "\x8E"
+                                          "B"};
   const struct {
     std::string areas;
     Found found;
@@ -130,6 +136,16 @@ TEST(FindAreaLineFindingsTest, SaysWhatEachLineDoesToTheCodes) {
       {"HR\tHam radio\n",
        {"control after code 1 [HR  ] word=HR meant=Ham radio"}},
       {"MXOF Mixed\n", {"case differs 1 [mxof] word=MXOF meant=Mixed"}},
+      // Only ASCII letters have a case: code page 437's other letters do
+      // not.
+      {"\x8E"
+       "b   Umlaut\n",
+       {"case differs 1 [\x8E"
+        "B  ] word=\x8E"
+        "b meant=Umlaut"}},
+      {"\x84"
+       "B   Umlaut\n",
+       {}},
       {"CB Citizens\n", {"code unpadded 1 [CB  ] word=CB meant=Citizens"}},
       {"GAME One\nUTIL Two\nGAME Three\n", {"titled again 3 [GAME] after 1"}},
       // The fifth character is skipped; a first word of a code's length
