@@ -59,10 +59,6 @@ void gather(void* /*to*/, const char* text, size_t length) {
 
 constexpr Words kOut = {gather, nullptr};
 
-// The board's notes about areas-file lines, each said once for all the
-// conferences it concerns, after the board's table.
-AreaLineNotes g_line_notes;
-
 // One piece of output: the words around a value, which the functions below
 // give whole.
 #if defined(__GNUC__)
@@ -317,8 +313,6 @@ void say_board_reports(const BoardReports& board) {
   }
 }
 
-}  // namespace
-
 // The inputs as the check found them on disk, ahead of what it read there.
 void say_inputs(const RunFiles& files) {
   const struct {
@@ -376,8 +370,6 @@ int say_codes_of_no_conference(Run* run, CodeTallies* tallies,
   return 0;
 }
 
-namespace {
-
 // What the check of the whole board keeps while the listing plans it.
 struct BoardCheck {
   ListingStorage* storage;
@@ -393,11 +385,6 @@ struct BoardCheck {
   BoardReports reports;
   LimitsSeen seen;
 };
-
-// The codes that no areas-file line titles, of every listed conference,
-// each once; apart from the storage's tallies, which the listing counts
-// the filebase in.
-CodeTallies g_untitled;
 
 BoardCheck* board_check(void* context) {
   return static_cast<BoardCheck*>(context);
@@ -456,8 +443,9 @@ int board_record_read(void* context, Run* run, int16_t n) {
         "have no rows; give the areas titles in the areas file\n",
         static_cast<int>(n));
   }
-  gather_area_line_notes(&run->files.areas, table, n, &g_line_notes);
-  code_tallies_add_untitled(&g_untitled, table);
+  gather_area_line_notes(&run->files.areas, table, n,
+                         &check->storage->line_notes);
+  code_tallies_add_untitled(&check->storage->untitled, table);
   return 0;
 }
 
@@ -472,11 +460,11 @@ void board_surveyed(void* context, Run* run, const Survey& found) {
   const InputFaults faults =
       find_input_faults(&run->files, check->input_warnings);
   if (found.records > kMostConferences || input_warning_count(faults) > 0 ||
-      input_note_count(faults) > 0 || g_line_notes.count > 0 ||
-      g_line_notes.not_kept > 0 || check->listed == 0) {
+      input_note_count(faults) > 0 || check->storage->line_notes.count > 0 ||
+      check->storage->line_notes.not_kept > 0 || check->listed == 0) {
     say("\n");
   }
-  check->notes += say_area_line_notes(&g_line_notes, kOut);
+  check->notes += say_area_line_notes(&check->storage->line_notes, kOut);
   check->warnings += say_input_faults(run->files, faults, kOut);
   check->notes += input_note_count(faults);
   check->notes += say_records_past_numbers(found.records, kOut);
@@ -526,7 +514,7 @@ void board_ended(void* context, Run* /*run*/, bool failed) {
   // Untitled codes are counted as the lines below list them: each code
   // once, however many conferences list it.
   const int untitled_codes =
-      static_cast<int>(code_tallies_code_count(g_untitled));
+      static_cast<int>(code_tallies_code_count(check->storage->untitled));
   const int shown = check->listed + check->one_area + check->no_area;
   say("\nBoard: %d conferences, %d listed, %d left out (%d of one "
       "area, %d of none)\n       %" PRId64
@@ -535,7 +523,7 @@ void board_ended(void* context, Run* /*run*/, bool failed) {
       check->no_area, check->codes, untitled_codes,
       untitled_codes == 1 ? "code" : "codes");
   say_verdict(check->warnings, check->notes);
-  say_untitled_codes(g_untitled, kOut);
+  say_untitled_codes(check->storage->untitled, kOut);
 }
 
 void board_filebase_empty(void* context, const RunFiles& /*files*/) {
@@ -546,10 +534,6 @@ void board_filebase_empty(void* context, const RunFiles& /*files*/) {
 void board_input_warnings(void* context, const InputWarnings& warnings) {
   board_check(context)->input_warnings = warnings;
 }
-
-}  // namespace
-
-namespace {
 
 // What the check of one conference keeps while the listing plans it.
 struct ConferenceCheck {
@@ -733,11 +717,10 @@ constexpr ListingPlanner kBoardPlanner = {nullptr,
 // The check of the whole board, as the listing plans it.
 int check_board(ListingStorage* storage, const char* program_path,
                 const Selection& selection, const ListingLimits& limits) {
-  static BoardCheck check;
-  check = BoardCheck{};
+  BoardCheck check{};
   check.storage = storage;
-  code_tallies_reset(&g_untitled);
-  area_line_notes_reset(&g_line_notes);
+  code_tallies_reset(&storage->untitled);
+  area_line_notes_reset(&storage->line_notes);
   ListingPlanner planner = kBoardPlanner;
   planner.context = &check;
   Selection plan = selection;

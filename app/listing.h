@@ -7,6 +7,7 @@
 
 #include "app/board_count.h"
 #include "console/messages.h"
+#include "input/area_findings.h"
 #include "input/area_titles.h"
 #include "input/conference.h"
 #include "input/filebase_scan.h"
@@ -145,6 +146,12 @@ struct ListingStorage {
   // and the set planned last.
   ReportWriter room;
   PlannedSet planned;
+  // The board's check: the codes of listed conferences that no areas-file
+  // line titles, apart from `tallies`, which the listing counts the
+  // filebase in meanwhile; and its notes about areas-file lines, each kept
+  // once with the conferences it concerns.
+  CodeTallies untitled;
+  AreaLineNotes line_notes;
 };
 
 /// What the survey found of a selection's records, before anything is
