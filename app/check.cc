@@ -200,10 +200,26 @@ int warn_about_report_plans(const PlannedReports& planned) {
   return warnings;
 }
 
-// Each limit a run would meet, as the failure of its first file there;
-// `run` names the run ("a run", "--all"). How many warnings.
-int warn_about_limits(const LimitsSeen& seen, const char* run) {
+// The room a run's files of `set_files` a conference and `board_files`
+// the board's would have: the limit raised as a run raises it, with the
+// inputs open as a run has them (no log: a run with one needs one fewer).
+OpenFileRoom run_open_file_room(int set_files, int board_files) {
+  return open_file_room(raise_open_file_limit(), set_files, board_files, false);
+}
+
+// Each limit a run would meet, as the failure of its first file there,
+// first the descriptors its files take (`files`), which the run finds
+// short before it touches any; `run` names the run ("a run", "--all").
+// How many warnings.
+int warn_about_limits(const LimitsSeen& seen, const OpenFileRoom& files,
+                      const char* run) {
   int warnings = 0;
+  if (open_files_short(files)) {
+    ++warnings;
+    say("warning: the reports could not be opened, so %s fails: ", run);
+    open_files_short_words(files.needed_limit, files.limit, kOut);
+    say("\n");
+  }
   if (seen.too_large > 0) {
     ++warnings;
     say("warning: ");
@@ -509,7 +525,11 @@ void board_ended(void* context, Run* /*run*/, bool failed) {
     say_board_reports(reports);
     check->warnings +=
         reports.warnings + (reports.unwritable_directory.count > 0);
-    check->warnings += warn_about_limits(check->seen, "--all");
+    const ListingStorage& storage = *check->storage;
+    check->warnings += warn_about_limits(
+        check->seen,
+        run_open_file_room(storage.set.count, storage.board_file_count),
+        "--all");
   }
   // Untitled codes are counted as the lines below list them: each code
   // once, however many conferences list it.
@@ -587,7 +607,8 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
     // The files as the run would build them, from the counts above.
     LimitsSeen seen = limits_now();
     add_set_limits(set->plans, set->sizes, &seen);
-    warnings += warn_about_limits(seen, "a run");
+    warnings += warn_about_limits(seen, run_open_file_room(set->plans.count, 0),
+                                  "a run");
   }
   notes += say_slot_findings(run->conference, table, -1, kOut);
   notes += say_area_line_findings(&run->files.areas, table, kOut);

@@ -5,6 +5,7 @@
 #include "app/input_failures.h"
 #include "console/messages.h"
 #include "input/area_titles.h"
+#include "platform/log_file.h"
 #include "platform/process.h"
 
 namespace {
@@ -597,21 +598,50 @@ bool write_board_files(ListingStorage* storage, bool short_counted) {
 
 }  // namespace
 
-size_t listing_window(long open_file_limit, int set_files, int board_files) {
-  // Each file on its way holds up to three open: the new file, the
-  // directory it is made in and the old file it replaces. The standard
-  // streams, the inputs, the terminal and the system's own take the
-  // reserve, and the board's set, open from the first conference to the
-  // last, is taken off before the conferences'.
-  constexpr long kReserve = 16;
-  constexpr long kPerFile = 3;
+namespace {
+
+// Each file on its way holds up to three descriptors: the directory it is
+// made in, the old file it replaces (held by its path, so that the rename
+// replaces the file that was checked) and the new file.
+constexpr long kPerFile = 3;
+// The old file is opened once more, for a moment, to give its attributes
+// to the new one.
+constexpr long kAttributes = 1;
+// The log's descriptor, counted where no log is open yet: the check opens
+// none, and must not pass where a run with --log would fall short.
+constexpr long kLog = 1;
+// A window wider than one conference keeps this many spare beyond what is
+// counted, as the margin a run has always had.
+constexpr long kSpare = 8;
+// However many files a set holds, no more than the reports of a whole
+// window are on their way: each holds its replacement's record, a few
+// pages, and the disk takes them together as well at that many.
+constexpr long kFilesInFlight = 2 * static_cast<long>(kBoardWindow);
+
+long files_needed(long files) { return kPerFile * files + kAttributes; }
+
+}  // namespace
+
+OpenFileRoom open_file_room(long limit, int set_files, int board_files,
+                            bool log_open) {
+  OpenFileRoom room{};
+  room.limit = limit;
+  room.needed = files_needed(set_files + board_files) + (log_open ? 0 : kLog);
+  // Enough to size the widest window, and to tell a limit that falls short.
+  const long widest =
+      files_needed(kFilesInFlight + board_files) + kLog + kSpare;
+  room.free = free_descriptors(room.limit, widest);
+  room.needed_limit = open_file_limit_for(room.needed);
+  return room;
+}
+
+size_t listing_window(long free_descriptors, int set_files, int board_files) {
+  // The board's set, open from the first conference to the last, is taken
+  // off before the conferences'.
   const long per_conference = kPerFile * (set_files < 1 ? 1 : set_files);
-  const long room =
-      (open_file_limit - kReserve - kPerFile * board_files) / per_conference;
-  // However many files a set holds, no more than the reports of a whole
-  // window are on their way: each holds its replacement's record, a few
-  // pages, and the disk takes them together as well at that many.
-  constexpr long kFilesInFlight = 2 * static_cast<long>(kBoardWindow);
+  const long room = (free_descriptors - kAttributes - kLog - kSpare -
+                     kPerFile * board_files) /
+                    per_conference;
   const long most = kFilesInFlight / (set_files < 2 ? 2 : set_files);
   const long window = room < most ? room : most;
   if (window < 1) return 1;
@@ -711,10 +741,22 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   storage->listed = listed;
   storage->board_file_count = board.count;
   // A plan opens no file, so it needs no window and leaves the process's
-  // limit as it is.
-  storage->window = plan ? 1
-                         : listing_window(raise_open_file_limit(),
-                                          storage->set.count, board.count);
+  // limit as it is. A run's files are on their way with those of the
+  // board's set: a limit too low for even one conference at a time would
+  // fail the run midway, at whichever file it ran out, so it is refused
+  // here, before any report is touched.
+  storage->window = 1;
+  if (!plan) {
+    const OpenFileRoom room =
+        open_file_room(raise_open_file_limit(), storage->set.count, board.count,
+                       log_file_is_open());
+    if (listed > 0 && open_files_short(room)) {
+      report_open_files_short(room.needed_limit, room.limit);
+      return refused();
+    }
+    storage->window =
+        listing_window(room.free, storage->set.count, board.count);
+  }
   if (selection.whole_board && !plan) {
     prepare_board_interrupted_line(selection.outputs.keep_unchanged);
     count_for_interrupt(*storage);

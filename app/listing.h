@@ -240,11 +240,37 @@ int list_conferences(ListingStorage* storage, const char* program_path,
                      const Selection& selection,
                      const ListingLimits& limits = kListingLimits);
 
+/// What a run's files need of the process's open-file limit, which the
+/// run meets and the check sees: `limit`, the limit (as
+/// raise_open_file_limit raises it, to the hard one); `free`, how many
+/// descriptors are free below it once the inputs are open, counted no further
+/// than a whole window of sets needs; `needed`, how many the run needs free
+/// then, its window at one conference; `needed_limit`, the least limit that
+/// leaves them free.
+struct OpenFileRoom {
+  long limit;
+  long free;
+  long needed;
+  long needed_limit;
+};
+
+/// The room under the open-file limit `limit` for a run's files, a
+/// conference's set of `set_files` and the board's of `board_files`, with
+/// the process's descriptors as they are now (the inputs open, and the log
+/// where `log_open`).
+OpenFileRoom open_file_room(long limit, int set_files, int board_files,
+                            bool log_open);
+
+/// Whether the run's files would run out of descriptors.
+inline bool open_files_short(const OpenFileRoom& room) {
+  return room.needed_limit > room.limit;
+}
+
 /// How many conferences' sets of `set_files` files may be on their way at
-/// once when the process may hold `open_file_limit` files open, beside the
-/// board's set of `board_files`: at most kBoardWindow, and at most as many
-/// files as kBoardWindow conferences' two reports.
-size_t listing_window(long open_file_limit, int set_files = 2,
+/// once when `free_descriptors` are free, beside the board's set of
+/// `board_files`: at most kBoardWindow, and at most as many files as
+/// kBoardWindow conferences' two reports; at least one.
+size_t listing_window(long free_descriptors, int set_files = 2,
                       int board_files = 0);
 
 #endif  // FYLOX_APP_LISTING_H_

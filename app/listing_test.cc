@@ -566,29 +566,31 @@ TEST(ListingTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
   expect_kept(changed.shown);
 }
 
-// How many conferences' sets are on their way at once: three descriptors
-// a file, the board's set taken off first, at least one conference, and
-// never more files than a window of reports.
+// How many conferences' sets are on their way at once, from the
+// descriptors free: three a file, the board's set taken off first, ten
+// kept back, at least one conference, and never more files than a window
+// of reports.
 TEST(ListingTest, TheWindowCountsEveryFileOfTheSetsOnTheirWay) {
   const struct {
-    long limit;
+    long free;
     int set_files;
     int board_files;
     size_t window;
   } cases[] = {
-      {1024, 2, 0, kBoardWindow},  // the default soft limit raised: all 64
-      {100, 2, 0, 14},             // (100 - 16) / 6
-      {100, 2, 3, 12},             // (100 - 16 - 9) / 6
-      {100, 5, 5, 4},              // (100 - 16 - 15) / 15
-      {30, 5, 5, 1},               // none fits: one at a time
+      {1018, 2, 0, kBoardWindow},  // the default soft limit raised: all 64
+      {94, 2, 0, 14},              // (94 - 10) / 6
+      {94, 2, 3, 12},              // (94 - 10 - 9) / 6
+      {94, 5, 5, 4},               // (94 - 10 - 15) / 15
+      {24, 5, 5, 1},               // none fits: one at a time
+      {0, 2, 0, 1},
       {1 << 20, 5, 5, 2 * kBoardWindow / 5},
-      {1024, 4, 4, kBoardWindow / 2},  // text and page: half as many sets
-      {100, 4, 4, 6},                  // (100 - 16 - 12) / 12
+      {1018, 4, 4, kBoardWindow / 2},  // text and page: half as many sets
+      {94, 4, 4, 6},                   // (94 - 10 - 12) / 12
       {1 << 20, 3, 0, 2 * kBoardWindow / 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(listing_window(c.limit, c.set_files, c.board_files), c.window)
-        << c.limit << " " << c.set_files << " " << c.board_files;
+    EXPECT_EQ(listing_window(c.free, c.set_files, c.board_files), c.window)
+        << c.free << " " << c.set_files << " " << c.board_files;
   }
 }
 

@@ -97,6 +97,7 @@ else()
     platform/file_replacement_test.cc
     platform/file_test.cc
     platform/log_file_test.cc
+    platform/process_test.cc
     platform/program_path_test.cc
     platform/terminal_test.cc
     platform/posix/termination_signals-posix_test.cc

@@ -321,3 +321,10 @@ void records_not_held_words(int64_t records, int held, const Words& out) {
                " records of further codes, past the %d codes the check counts",
                records, held);
 }
+
+void open_files_short_words(long needed, long limit, const Words& out) {
+  words_format(out,
+               "too many open files (the run holds up to %ld files open at "
+               "once, and the open-file limit is %ld, ulimit -n)",
+               needed, limit);
+}

@@ -129,4 +129,8 @@ void more_unclaimed_codes_words(int more, const Words& out);
 /// `records` records of codes past the `held` codes the check counts.
 void records_not_held_words(int64_t records, int held, const Words& out);
 
+/// The run's files would find too few descriptors: a run holds up to
+/// `needed` open at once, and the open-file limit is `limit` (`ulimit -n`).
+void open_files_short_words(long needed, long limit, const Words& out);
+
 #endif  // FYLOX_CONSOLE_FINDINGS_H_

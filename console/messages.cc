@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/findings.h"
 #include "console/version.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -424,6 +425,13 @@ void report_read_error(const char* path) {
   print_with_data("? Error reading file - ", path, "\n\r");
 }
 
+void report_open_files_short(long needed, long limit) {
+  console_set_foreground(kRed);
+  console_print("? Error opening the reports\n\r  ");
+  open_files_short_words(needed, limit, console_words());
+  console_print("; the reports are kept\n\r");
+}
+
 void report_write_error(const char* name) {
   console_set_foreground(kRed);
   print_with_data("? Error writing file - ", name, "\n\r");
@@ -548,19 +556,23 @@ void show_help() {
       "(a\n"
       "  directory, an input, a directory the user may not write, two "
       "reports that\n"
-      "  are one file). Warnings fail the check (\"warning:\"); the run "
-      "writes its\n"
-      "  reports, shows each on a \"! \" line and exits 1: a byte-order "
-      "mark in the\n"
-      "  areas file, a separator that is a control character or starts a "
-      "UTF-8\n"
-      "  character. Notes (\"note:\") pass: a title cut to 35 characters, "
-      "codes of\n"
-      "  no conference, a conference with nothing titled, areas-file lines "
-      "and\n"
-      "  slots that may not do what is meant, sizes not whole records. A "
-      "conference\n"
-      "  --all leaves out is no finding of the whole board.\n"
+      "  are one file), a limit the run would meet (too few open files, "
+      "ulimit -n;\n"
+      "  a report past the file-size limit, ulimit -f; too little free "
+      "room).\n"
+      "  Warnings fail the check (\"warning:\"); the run writes its reports, "
+      "shows\n"
+      "  each on a \"! \" line and exits 1: a byte-order mark in the areas "
+      "file, a\n"
+      "  separator that is a control character or starts a UTF-8 "
+      "character.\n"
+      "  Notes (\"note:\") pass: a title cut to 35 characters, codes of no "
+      "conference,\n"
+      "  a conference with nothing titled, areas-file lines and slots that "
+      "may not\n"
+      "  do what is meant, sizes not whole records. A conference --all "
+      "leaves out\n"
+      "  is no finding of the whole board.\n"
       "\n"
       "Fylox reads the board's conference data file and filebase, counts each "
       "file\n"

@@ -152,6 +152,10 @@ void report_open_error(const char* path);
 /// it must hold.
 void report_read_error(const char* path);
 
+/// That the run's files would find too few descriptors (see
+/// open_files_short_words), said before any report is touched.
+void report_open_files_short(long needed, long limit);
+
 /// "? Error writing file - <name>" in red: the file could not be written
 /// whole, and any earlier file of that name was kept.
 void report_write_error(const char* name);

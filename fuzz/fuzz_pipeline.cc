@@ -18,6 +18,7 @@
 #include "app/listing.h"
 #include "fuzz/fuzz_support.h"
 #include "input/conference.h"
+#include "platform/process.h"
 #include "platform/testing/file-memory.h"
 #include "stats/area_table.h"
 
@@ -85,7 +86,7 @@ ListingStorage* fresh_storage() {
 
 // The reports of conferences 0 to `count` - 1 that the board-wide run
 // writes, against those of each conference's own run.
-int check_board_run(int count, bool warned) {
+int check_board_run(int count, bool warned, bool short_of_files) {
   ListingStorage* storage = fresh_storage();
   // Few codes at a time now and then, so that the passes are driven too.
   ListingLimits limits = kListingLimits;
@@ -111,7 +112,8 @@ int check_board_run(int count, bool warned) {
     // A warned run writes its reports and fails all the same; one that
     // refuses the conference lists fewer than two areas.
     const bool written =
-        own_status == 0 || (warned && own->run.areas.count >= 2);
+        !short_of_files &&
+        (own_status == 0 || (warned && own->run.areas.count >= 2));
     for (int g = 0; g < 2; ++g) {
       std::string report = "-";
       if (written) {
@@ -178,12 +180,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // run fails after writing its reports.
   const bool empty = filebase.size() < kFilebaseRecordSize;
   const bool warned = !empty && areas.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  // Under an open-file limit too low for one conference's reports at a
+  // time (`ulimit -n`), every run is refused before its reports, and the
+  // check fails as it does.
+  const bool short_of_files =
+      open_files_short(open_file_room(raise_open_file_limit(), 2, 0, false));
   const int board_checked =
       run_check(fresh_storage(), "/b/fylox.EXE", Selection{true, 0});
   const int checked =
       run_check(fresh_storage(), "/b/fylox.EXE", Selection{false, number});
   FUZZ_CHECK(!any_report(conferences));
-  FUZZ_CHECK(check_board_run(conferences, warned) == board_checked);
+  FUZZ_CHECK(check_board_run(conferences, warned, short_of_files) ==
+             board_checked);
 
   // The run's own stages, in the run's own order.
   ListingStorage* storage = fresh_storage();
@@ -191,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status =
       list_conferences(storage, "/b/fylox.EXE", Selection{false, number});
   FUZZ_CHECK(status == checked);
-  if (empty) {
+  if (empty || short_of_files) {
     FUZZ_CHECK(status == 1);
     return 0;
   }

@@ -19,6 +19,19 @@ void process_start();
 /// now: a large number where the system sets no such limit.
 long raise_open_file_limit();
 
+/// How many descriptor numbers below `limit` are free now, for files the
+/// process has yet to open: counted from the lowest, no further than
+/// `enough`, so that a high limit is not gone through to its end. Numbers
+/// the process was started with (a parent's descriptors it did not close)
+/// are taken as its own are. `enough` where the system sets no such limit.
+long free_descriptors(long limit, long enough);
+
+/// The least open-file limit that leaves `count` descriptor numbers free
+/// for files the process has yet to open: one past the `count`-th number
+/// that no descriptor holds now, whatever the limit is now. `count` where
+/// the system sets no such limit.
+long open_file_limit_for(long count);
+
 /// The largest file the process may write, in bytes (`ulimit -f`); -1
 /// where there is no such limit.
 int64_t process_file_size_limit();

@@ -292,6 +292,34 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
   }
 }
 
+// `argv` run under an open-file limit of `limit`, soft and hard, set in
+// the child (a shell that then becomes the program) and not in this
+// process.
+std::vector<std::string> with_open_files(std::vector<std::string> argv,
+                                         long limit) {
+  argv.insert(argv.begin(), {"/bin/sh", "-c",
+                             "ulimit -n " + std::to_string(limit) +
+                                 " && exec \"$0\" \"$@\""});
+  return argv;
+}
+
+// The open-file limit at which `check` says a run has just enough room:
+// the number its warning gives at a limit that falls short, found from
+// the lowest limit at which the inputs open. 0 when it never says one.
+long open_files_the_check_needs(const std::vector<std::string>& check,
+                                const std::string& directory) {
+  const std::string words = "(the run holds up to ";
+  for (long limit = 8; limit < 64; ++limit) {
+    const ChildOutcome checked =
+        run_detached(with_open_files(check, limit), directory);
+    const size_t at = checked.standard_output.find(words);
+    if (at != std::string::npos) {
+      return std::stol(checked.standard_output.substr(at + words.size()));
+    }
+  }
+  return 0;
+}
+
 // What the inputs hold, each with one kind: a refusal fails the run and
 // the check; a warning fails the check, and the run writes its reports,
 // says the check's words on a "! " line and exits 1; a note the check says
@@ -311,12 +339,23 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
     bool reports;       // whether the run writes them
     std::string check;  // in the check's output, of either form
     std::string run;    // in the run's console, of either form
+    // The open-file limit both run under, against what the check says a
+    // run holds at once: one short of it, or just that (0 for none).
+    int open_files = 0;
   } cases[] = {
       // Refusals.
       {"an empty filebase",
        [](const Board& b) { write_file(b.dir / "FILES.DAT", ""); }, 1, false,
        "warning: the filebase holds no record, so a run refuses it",
        "): it holds no record; the reports are kept\n"},
+      {"an open-file limit one short of what the run holds at once",
+       [](const Board&) {}, 1, false,
+       "warning: the reports could not be opened, so ",
+       "? Error opening the reports\n  too many open files (the run holds up "
+       "to ",
+       -1},
+      {"an open-file limit just enough", [](const Board&) {}, 0, true,
+       "No warnings", "", +1},
       // Warnings.
       {"a byte-order mark in the areas file",
        [](const Board& b) {
@@ -387,12 +426,19 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
       SCOPED_TRACE(std::string(c.what) + (whole_board ? ", --all" : ", 1"));
       const CleanBoard board;
       c.prepare(board);
-      const std::vector<std::string> check =
+      std::vector<std::string> check =
           whole_board ? std::vector<std::string>{board.program, "--check"}
                       : std::vector<std::string>{board.program, "--check", "1"};
-      const std::vector<std::string> run =
+      std::vector<std::string> run =
           whole_board ? std::vector<std::string>{board.program, "--all"}
                       : std::vector<std::string>{board.program, "1"};
+      if (c.open_files != 0) {
+        const long needed = open_files_the_check_needs(check, board.dir.path);
+        ASSERT_GT(needed, 0);
+        const long limit = c.open_files < 0 ? needed - 1 : needed;
+        check = with_open_files(check, limit);
+        run = with_open_files(run, limit);
+      }
       const ChildOutcome checked = run_detached(check, board.dir.path);
       const ChildOutcome ran = run_detached(run, board.dir.path);
       EXPECT_EQ(checked.exit_code, c.status) << checked.standard_output;

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -34,6 +35,36 @@ long raise_open_file_limit() {
   return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMost
              ? kMost
              : static_cast<long>(limit.rlim_cur);
+}
+
+namespace {
+
+// Whether no descriptor holds `number`: a new one may take it.
+bool descriptor_free(long number) {
+  return ::fcntl(static_cast<int>(number), F_GETFD) < 0 && errno == EBADF;
+}
+
+}  // namespace
+
+long free_descriptors(long limit, long enough) {
+  // A new descriptor takes the lowest free number, and none at or past
+  // the limit: each number below it that no descriptor holds is room for
+  // one. Asking each number in turn needs no /proc and opens nothing.
+  long free = 0;
+  for (long number = 0; number < limit && free < enough; ++number) {
+    if (descriptor_free(number)) ++free;
+  }
+  return free;
+}
+
+long open_file_limit_for(long count) {
+  // A number past the limit can be asked as well: it is free unless the
+  // process was started holding it.
+  long number = 0;
+  for (long free = 0; free < count; ++number) {
+    if (descriptor_free(number)) ++free;
+  }
+  return number;
 }
 
 int64_t process_file_size_limit() {
