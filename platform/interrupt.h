@@ -84,7 +84,8 @@ constexpr int kInterruptToldWaitMilliseconds = 2000;
 
 /// The terminal's part, run inside the handler, so only calls that are
 /// safe there: what is gathered, then the interrupt line with `request`,
-/// the request's name ("SIGTERM"), then the colours' reset.
+/// the request's name ("SIGTERM"), then the colours' reset (written once,
+/// in platform/interrupt_line.cc, over terminal_on_interrupt_text).
 void terminal_on_interrupt(const char* request);
 
 /// The same with a line of the handler's own, `length` bytes of code page

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/interrupt.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -150,4 +151,10 @@ size_t interrupt_line_text(const char* request, char* out) {
     }
   }
   return used;
+}
+
+// The same on every system, over its terminal_on_interrupt_text.
+void terminal_on_interrupt(const char* request) {
+  char text[kInterruptTextSize];
+  terminal_on_interrupt_text(text, interrupt_line_text(request, text), true);
 }

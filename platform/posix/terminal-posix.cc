@@ -395,11 +395,6 @@ volatile sig_atomic_t g_handler_line_sent = 0;
 
 }  // namespace
 
-void terminal_on_interrupt(const char* request) {
-  char text[kInterruptTextSize];
-  terminal_on_interrupt_text(text, interrupt_line_text(request, text), true);
-}
-
 // What is gathered, the line, then the reset when `last`: only
 // async-signal-safe calls, and none that waits for a terminal nobody reads
 // longer than kLastBytesWait.

@@ -194,16 +194,11 @@ constexpr DWORD kLockWait = 2000;  // milliseconds
 
 }  // namespace
 
-// Runs on the handler's thread. The lock, once taken, is kept: nothing
-// else is shown before the process ends.
-void terminal_on_interrupt(const char* request) {
-  char text[kInterruptTextSize];
-  terminal_on_interrupt_text(text, interrupt_line_text(request, text), true);
-}
-
 // The handler holds the lock from its first line on.
 static bool g_handler_locked = false;
 
+// Runs on the handler's thread. The lock, once taken, is kept: nothing
+// else is shown before the process ends.
 void terminal_on_interrupt_text(const char* text, size_t length, bool last) {
   const ULONGLONG deadline = ::GetTickCount64() + kLockWait;
   bool locked = g_handler_locked || ::TryAcquireSRWLockExclusive(&g_lock) != 0;
