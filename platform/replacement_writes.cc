@@ -27,7 +27,7 @@ bool fail(ReplacementState* file, int error) {
 // The old file holds the content: nothing of the replacement is done.
 bool leave_unchanged(FileReplacement* storage) {
   ReplacementState* file = system_replacement_state(storage);
-  system_stop_comparing(file);
+  replacement_stop_comparing(file);
   file->unchanged = true;
   return true;
 }
@@ -127,7 +127,7 @@ bool replacement_write(FileReplacement* storage, const void* data,
   // The content comes once.
   if (file->written) return fail(file, kSystemInvalidCall);
   if (interrupt_arrived()) {
-    system_stop_comparing(file);
+    replacement_stop_comparing(file);
     return fail(file, kSystemInterrupted);
   }
   // The size first: most content that changed has changed it. A file
@@ -157,7 +157,7 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
   ReplacementState* file = system_replacement_state(storage);
   if (!file->open || file->failed) return false;
   if (interrupt_arrived()) {
-    system_stop_comparing(file);
+    replacement_stop_comparing(file);
     return fail(file, kSystemInterrupted);
   }
   // Compared as it comes, against the old file read in step: the new file
@@ -176,6 +176,12 @@ bool replacement_write_part(FileReplacement* storage, const void* data,
     return fail(file, kSystemFileTooLarge);
   }
   return system_append_part(file, static_cast<const char*>(data), size);
+}
+
+void replacement_stop_comparing(ReplacementState* file) {
+  if (!file->comparing) return;
+  File old{true, false, 0, system_stop_comparing_but_old_file(file)};
+  file_close(&old);
 }
 
 bool replacement_commit_compared(FileReplacement* storage, bool* committed) {

@@ -78,19 +78,21 @@ bool replacement_holds(intptr_t handle, uint64_t offset, const void* data,
 /// whether it succeeded (left alone, or its open for the content failed);
 /// false to go on as with any file.
 bool replacement_commit_compared(FileReplacement* storage, bool* committed);
+/// Ends the comparing of a file that may be left alone, if it is being
+/// compared: the old file, open for reading, is closed.
+void replacement_stop_comparing(ReplacementState* file);
 
 /// Each system's calls under them. Its record, as the state every system
 /// keeps:
 ReplacementState* system_replacement_state(FileReplacement* storage);
-/// Ends the comparing: the old file, open for reading, is closed.
-void system_stop_comparing(ReplacementState* file);
 /// Whether the old file, compared so far, is `size` bytes long, and its
 /// name still leads to it: another run that put its own file there
 /// meanwhile has it replaced.
 bool system_old_file_stands(const ReplacementState& file, uint64_t size);
-/// Ends the comparing as system_stop_comparing does, but for the old file,
-/// whose handle it returns, still open: the caller closes it (file_close)
-/// once the replacement is opened again for the content.
+/// Ends the comparing but for the old file, whose handle it returns, still
+/// open: the caller closes it (file_close), at once or, so that its number
+/// stays its own meanwhile, once the replacement is opened again for the
+/// content.
 intptr_t system_stop_comparing_but_old_file(ReplacementState* file);
 /// How the old file open for reading as `handle` stands now; false when
 /// the system cannot say.

@@ -214,18 +214,6 @@ void close_spool(Replacement* file) {
 
 }  // namespace
 
-// Ends the comparing of a file that may be left alone: the old file,
-// open for reading, is closed.
-void system_stop_comparing(ReplacementState* state) {
-  Replacement* file = static_cast<Replacement*>(state);
-  if (!file->comparing) return;
-  ::close(static_cast<int>(file->reading));
-  file->comparing = false;
-  file->reading = -1;
-  file->open = false;
-  close_directory(file);
-}
-
 // Whether the old file, compared so far, is `size` bytes long, and its
 // name still leads to it: another run that put its own file there
 // meanwhile has it replaced.
@@ -356,7 +344,7 @@ void replacement_abandon(FileReplacement* storage) {
   Replacement* file = record_of(storage);
   close_spool(file);
   if (file->comparing) {
-    system_stop_comparing(file);
+    replacement_stop_comparing(file);
   } else if (file->open && file->in_place) {
     ::close(file->handle);
     file->open = false;

@@ -157,16 +157,6 @@ bool system_append_part(ReplacementState* file, const char* at, size_t size) {
   return system_write_new(file, at, size);
 }
 
-// Ends the comparing of a file that may be left alone: the old file,
-// open for reading, is closed.
-void system_stop_comparing(ReplacementState* state) {
-  Replacement* file = static_cast<Replacement*>(state);
-  if (!file->comparing) return;
-  ::CloseHandle(reinterpret_cast<HANDLE>(file->reading));
-  file->comparing = false;
-  file->open = false;
-}
-
 // Ends the comparing but for the old file, which stays open.
 intptr_t system_stop_comparing_but_old_file(ReplacementState* file) {
   file->comparing = false;
@@ -290,7 +280,7 @@ int replacement_commit_in_order(FileReplacement* const* files, int count) {
 
 void replacement_abandon(FileReplacement* storage) {
   Replacement* file = record_of(storage);
-  system_stop_comparing(file);
+  replacement_stop_comparing(file);
   if (file->open && file->temporary_path[0] != '\0') discard(file);
   file->open = false;
 }
