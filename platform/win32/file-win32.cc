@@ -106,16 +106,10 @@ bool file_identity(const File* file, FileIdentity* identity) {
 }
 
 bool file_identity_at(const char* path, FileIdentity* identity) {
-  // No access asked, only the attributes: a file another program holds
-  // without sharing still answers; a directory needs the backup flag.
-  const HANDLE handle = ::CreateFileA(
-      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-  ::CloseHandle(handle);
-  if (!known) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file_information_at(path, FILE_FLAG_BACKUP_SEMANTICS, &info)) {
+    return false;
+  }
   *identity = identity_of(info);
   return true;
 }

@@ -12,16 +12,10 @@
 namespace replacing {
 
 bool has_one_link(const char* path) {
-  const HANDLE handle = ::CreateFileA(
-      path, FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information{};
-  const bool one = ::GetFileInformationByHandle(handle, &information) &&
-                   information.nNumberOfLinks == 1;
-  ::CloseHandle(handle);
-  return one;
+  return file_information_at(path, FILE_FLAG_OPEN_REPARSE_POINT,
+                             &information) &&
+         information.nNumberOfLinks == 1;
 }
 
 bool owned_by_runner(const char* path) {
@@ -64,14 +58,9 @@ bool decide(Replacement* file, const char* path, const KeptFile* kept,
   const DWORD attributes = ::GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // Nor a file the run reads, whatever name it is reached by.
-    const HANDLE existing = ::CreateFileA(
-        path, FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = existing != INVALID_HANDLE_VALUE &&
-                       ::GetFileInformationByHandle(existing, &information);
-    if (existing != INVALID_HANDLE_VALUE) ::CloseHandle(existing);
+    const bool known =
+        file_information_at(path, FILE_FLAG_BACKUP_SEMANTICS, &information);
     const FileIdentity identity =
         known ? identity_of(information) : FileIdentity{};
     // A file with other hard links is rewritten in place, so that every
