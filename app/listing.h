@@ -44,6 +44,11 @@
 /// takes each listed conference's row as it is listed, and is put in place
 /// after the last, under a line of the board's totals; a listing that an
 /// input ended, or one whose records changed meanwhile, abandons it.
+///
+/// A plan (the check) goes the same way up to the files: where a listing
+/// opens, fills and puts a set in place, a plan asks what each file's
+/// replacement would do and builds the files for their sizes only, and
+/// tells its planner what it meets instead of showing a run's lines.
 
 /// What a listing does with each listed conference's files: writes them
 /// (`fylox N`, `fylox --all`), or plans them and touches none (the check),
@@ -208,7 +213,9 @@ struct ListingPlanner {
 };
 
 /// Surveys `selection` into `run`: the refusals in the order a run meets
-/// them. The whole board also notes each listed conference's set of
+/// them. A plan's planner is told each of the whole board's records as it
+/// is read (ListingPlanner::record_read). The whole board also notes each
+/// listed conference's set of
 /// `set` in `run_files`, where given (not sorted, nor the board's own), as
 /// the files are in the selection's directory.
 Survey survey(Run* run, const Selection& selection, const SetKinds& set,
