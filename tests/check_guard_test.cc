@@ -432,10 +432,11 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
       std::vector<std::string> run =
           whole_board ? std::vector<std::string>{board.program, "--all"}
                       : std::vector<std::string>{board.program, "1"};
+      long limit = 0;
       if (c.open_files != 0) {
         const long needed = open_files_the_check_needs(check, board.dir.path);
         ASSERT_GT(needed, 0);
-        const long limit = c.open_files < 0 ? needed - 1 : needed;
+        limit = c.open_files < 0 ? needed - 1 : needed;
         check = with_open_files(check, limit);
         run = with_open_files(run, limit);
       }
@@ -457,6 +458,15 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
           c.reports)
           << ran.standard_error;
       EXPECT_EQ(std::filesystem::exists(board.dir / "DIR1"), c.reports);
+      if (limit > 0) {
+        // A run that keeps a log agrees at the same limit: its log takes
+        // the descriptor the check counts for one.
+        std::vector<std::string> logged = {
+            board.program, whole_board ? "--all" : "1", "--log", "night.log"};
+        const ChildOutcome kept =
+            run_detached(with_open_files(logged, limit), board.dir.path);
+        EXPECT_EQ(kept.exit_code, c.status) << kept.standard_error;
+      }
     }
   }
 }
