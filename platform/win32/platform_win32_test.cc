@@ -139,6 +139,45 @@ TEST(Win32PlatformTest, AReportWithOtherLinksIsRewrittenInPlace) {
             (std::vector<std::string>{"DIR1", "shown"}));
 }
 
+// A rewrite in place whose write fails puts the old report back whole, its
+// length too (the file was grown for the new content first), and says
+// why: for a report with other links, and for one a caller holds open past
+// the retries, whose new file then goes too.
+TEST(Win32PlatformTest, ARewriteInPlaceThatFailsPutsTheOldReportBack) {
+  const std::string content = "a new report, longer than the old";
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "linked" : "held open");
+    TempDirectory temp;
+    write_file(temp / "DIR1", "old");
+    std::vector<std::string> names = {"DIR1"};
+    std::FILE* reader = nullptr;
+    if (linked) {
+      ASSERT_TRUE(::CreateHardLinkA((temp / "shown").c_str(),
+                                    (temp / "DIR1").c_str(), nullptr));
+      names.push_back("shown");
+    } else {
+      reader = std::fopen((temp / "DIR1").c_str(), "rb");
+      ASSERT_NE(reader, nullptr);
+    }
+    // The rewrite's write is the report's first, or the one after the new
+    // file's.
+    file_fault_plan(FileFault{"DIR1", FileOperation::kWrite, linked ? 1 : 2,
+                              ERROR_DISK_FULL});
+    FileReplacement file;
+    ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
+    ASSERT_TRUE(replacement_write(&file, content.data(), content.size()));
+    EXPECT_FALSE(replacement_commit(&file));
+    file_faults_clear();
+    if (reader != nullptr) std::fclose(reader);
+    const ReplacementResult result = replacement_result(&file);
+    EXPECT_TRUE(result.in_place);
+    EXPECT_FALSE(result.damaged);
+    EXPECT_EQ(reason_of(result.error), "disk full");
+    EXPECT_EQ(read_file(temp / "DIR1"), "old");
+    EXPECT_EQ(file_names_in(temp.path), names);
+  }
+}
+
 // A report rewritten in place is locked while it is, against another run
 // rewriting it: a lock that stays past about two seconds is reported, and
 // the report kept.
@@ -219,6 +258,57 @@ TEST(Win32PlatformTest, FailuresSayWhyInTheSameWords) {
   FileReplacement directory;
   EXPECT_FALSE(replacement_open(&directory, (temp / "folder").c_str()));
   EXPECT_EQ(reason_of(replacement_result(&directory).error), "is a directory");
+}
+
+// Standard output or error that is a disk file (`>>run.log`) is known by
+// its identity, so that no report may be it; a pipe, a directory or any
+// other stream is none.
+TEST(Win32PlatformTest, AStandardStreamIsKnownWhenItIsADiskFile) {
+  TempDirectory temp;
+  write_file(temp / "run.log", "");
+  const DWORD kShareAll =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE log =
+      ::CreateFileA((temp / "run.log").c_str(), GENERIC_WRITE, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE folder =
+      ::CreateFileA(temp.path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE pipe_out = nullptr;
+  HANDLE pipe_in = nullptr;
+  ASSERT_NE(log, INVALID_HANDLE_VALUE);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(::CreatePipe(&pipe_out, &pipe_in, nullptr, 0));
+  FileIdentity expected{};
+  ASSERT_TRUE(file_identity_at((temp / "run.log").c_str(), &expected));
+  const struct {
+    int stream;
+    DWORD which;
+  } streams[] = {{1, STD_OUTPUT_HANDLE}, {2, STD_ERROR_HANDLE}};
+  for (const auto& s : streams) {
+    SCOPED_TRACE(s.stream);
+    const HANDLE saved = ::GetStdHandle(s.which);
+    FileIdentity seen{};
+    ::SetStdHandle(s.which, log);
+    const bool known = file_identity_of_standard_stream(s.stream, &seen);
+    FileIdentity other{};
+    const bool any_other = file_identity_of_standard_stream(0, &other) ||
+                           file_identity_of_standard_stream(3, &other);
+    ::SetStdHandle(s.which, pipe_in);
+    const bool pipe = file_identity_of_standard_stream(s.stream, &other);
+    ::SetStdHandle(s.which, folder);
+    const bool directory = file_identity_of_standard_stream(s.stream, &other);
+    ::SetStdHandle(s.which, saved);
+    EXPECT_TRUE(known);
+    EXPECT_TRUE(same_file(seen, expected));
+    EXPECT_FALSE(any_other);
+    EXPECT_FALSE(pipe);
+    EXPECT_FALSE(directory);
+  }
+  ::CloseHandle(pipe_out);
+  ::CloseHandle(pipe_in);
+  ::CloseHandle(folder);
+  ::CloseHandle(log);
 }
 
 // A pipe is no board file: reading it could wait for ever.

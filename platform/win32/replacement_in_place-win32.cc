@@ -4,6 +4,7 @@
 
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
+#include "platform/testing/file_faults.h"
 #include "platform/win32/file_replacement-win32.h"
 
 namespace replacing {
@@ -34,14 +35,22 @@ bool lock_in_place(HANDLE target) {
   }
 }
 
-// Writes `size` bytes of `data` from the file's start; false when they
-// could not all be written.
-bool write_from_start(HANDLE target, const char* data, size_t size) {
+// Writes `size` bytes of `data` from the start of the file `path`, open
+// as `target`; false when they could not all be written. Each write asks
+// the faults a test build plans for the report's name, as a new file's
+// writes do.
+bool write_from_start([[maybe_unused]] const char* path, HANDLE target,
+                      const char* data, size_t size) {
   LARGE_INTEGER start{};
   bool done = ::SetFilePointerEx(target, start, nullptr, FILE_BEGIN) != 0;
   for (size_t left = size; done && left > 0;) {
     const DWORD chunk =
         left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    const int planned = FYLOX_NAMED_FILE_FAULT(path, FileOperation::kWrite);
+    if (planned != 0) {
+      ::SetLastError(static_cast<DWORD>(planned));
+      return false;
+    }
     DWORD put = 0;
     done = ::WriteFile(target, data, chunk, &put, nullptr) && put > 0;
     data += put;
@@ -119,12 +128,15 @@ bool rewrite_in_place(Replacement* file) {
       char old[kInPlaceKeptBytes];
       const bool have_old =
           kept <= sizeof old && read_from_start(target, old, kept);
-      done = write_from_start(target, file->content, file->size) &&
+      done = write_from_start(file->target_path, target, file->content,
+                              file->size) &&
              set_size(target, file->size);
       if (!done) {
         fail(file, ::GetLastError());
-        file->damaged = !(have_old && write_from_start(target, old, kept) &&
-                          set_size(target, old_length));
+        file->damaged =
+            !(have_old &&
+              write_from_start(file->target_path, target, old, kept) &&
+              set_size(target, old_length));
       }
     }
   }
