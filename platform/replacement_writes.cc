@@ -12,6 +12,7 @@
 
 const char kStreamedInPlaceRefusal[] =
     "written in parts, so not rewritten in place";
+const char kHeldByAnotherRefusal[] = "in use by another program";
 
 namespace {
 

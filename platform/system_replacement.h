@@ -73,6 +73,10 @@ bool replacement_holds(intptr_t handle, uint64_t offset, const void* data,
 /// replacement_write and replacement_write_part, and for each system's
 /// commit:
 
+/// The words of a file to be rewritten in place that another program keeps
+/// locked past the wait.
+extern const char kHeldByAnotherRefusal[];
+
 /// The start of every system's replacement_commit, for a file opened to
 /// be left alone: true when the commit is over, `*committed` saying
 /// whether it succeeded (left alone, or its open for the content failed);

@@ -132,10 +132,6 @@ bool open_in_place(Replacement* file, const struct stat& info,
                    ReplacementReason reason);
 bool rewrite_in_place(Replacement* file);
 
-// The words of a file to be rewritten in place that another program keeps
-// locked.
-extern const char kHeldByAnotherRefusal[];
-
 // Whether another program holds the file `target_path` in `directory` by a
 // lock a rewrite in place would wait for (flock's, POSIX or OFD), now.
 bool held_by_another(int directory, const char* target_path);

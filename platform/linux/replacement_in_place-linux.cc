@@ -13,9 +13,6 @@
 #include "platform/linux/file_replacement-linux.h"
 
 namespace replacing {
-
-const char kHeldByAnotherRefusal[] = "in use by another program";
-
 namespace {
 
 // How long a lock another program holds on a file to be rewritten in place

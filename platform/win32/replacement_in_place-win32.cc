@@ -104,7 +104,7 @@ bool rewrite_in_place(Replacement* file) {
   if (!lock_in_place(target)) {
     ::CloseHandle(target);
     file->refused = true;
-    file->refusal = "in use by another program";
+    file->refusal = kHeldByAnotherRefusal;
     return fail(file, ERROR_LOCK_VIOLATION);
   }
   bool done = false;
