@@ -44,9 +44,66 @@ struct CleanBoard : Board {
   }
 };
 
+// How many times `needle` is in `haystack`; an empty needle once.
+size_t occurrences(const std::string& haystack, const std::string& needle) {
+  if (needle.empty()) return 1;
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
 // The directory the program runs in, as the check names it.
 std::string real_path(const std::string& path) {
   return std::filesystem::canonical(path).string();
+}
+
+// `name` as the running user's own report, made read-only.
+void read_only_report(const Board& board, const char* name) {
+  write_file(board.dir / name, "old");
+  if (::geteuid() == 0) {
+    EXPECT_EQ(::chown((board.dir / name).c_str(), 65534, 65534), 0);
+  }
+  ::chmod((board.dir / name).c_str(), 0444);
+}
+
+// The reports of a run with `arguments`, then each made read-only and the
+// running user's: up to date, but not writable.
+void up_to_date_read_only(const Board& board,
+                          const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {board.program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ASSERT_EQ(run_detached(argv, board.dir.path).exit_code, 0);
+  for (const std::string& name : file_names_in(board.dir.path)) {
+    if (name.rfind("DIR", 0) != 0) continue;
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown((board.dir / name).c_str(), 65534, 65534), 0);
+    }
+    ::chmod((board.dir / name).c_str(), 0444);
+  }
+}
+
+// `name` a symbolic link to a file in another directory, the link another
+// user's and the file not theirs. Without the superuser the link cannot be
+// given away, so it leads to a read-only file instead.
+void link_of_another_user(const Board& board, const char* name) {
+  const std::string elsewhere = board.dir / "elsewhere";
+  ::mkdir(elsewhere.c_str(), 0755);
+  write_file(elsewhere + "/DIR", "old");
+  ASSERT_EQ(::symlink((elsewhere + "/DIR").c_str(), (board.dir / name).c_str()),
+            0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown((board.dir / name).c_str(), 65534, 65534), 0);
+  } else {
+    ::chmod((elsewhere + "/DIR").c_str(), 0444);
+  }
+}
+
+// The board tool's sample board in place of the test's own.
+void sample_board(const Board& board) {
+  ASSERT_EQ(run_detached({FYLOX_BOARD_WRITER, board.dir.path}).exit_code, 0);
 }
 
 TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
@@ -57,6 +114,10 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
   const std::string user = as_other
                                ? (other != nullptr ? other->pw_name : "65534")
                                : ::getpwuid(::geteuid())->pw_name;
+  // Why a report that is another user's link is refused: the rule, or for
+  // anyone else, the read-only file the link leads to.
+  const std::string link_refused =
+      as_other ? "symbolic link not followed" : "permission denied";
   const struct {
     const char* what;
     std::vector<std::string> check;
@@ -66,6 +127,10 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
     int check_status;
     int run_status;
     std::vector<std::string> words;  // the check's output holds each
+    // The run's output holds each: the file it failed on and why.
+    std::vector<std::string> run_words;
+    // Run as the unprivileged user in a directory of their own.
+    bool as_user = false;
   } cases[] = {
       {"the board as laid out",
        {"--check"},
@@ -79,7 +144,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
         "  4 created, 0 replaced, 0 rewritten in place, 0 refused\n",
         "Board: 3 conferences, 2 listed, 1 left out (1 of one area, "
         "0 of none)\n",
-        "No warnings.\n"}},
+        "No warnings.\n"},
+       {"\xE2\x89\xA1 4 reports written for 2 conferences\n"}},
       {"one conference as laid out",
        {"--check", "1"},
        {"1"},
@@ -87,7 +153,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        false,
        0,
        0,
-       {"  DIR1    created\n  DIR1G   created\n", "No warnings.\n"}},
+       {"  DIR1    created\n  DIR1G   created\n", "No warnings.\n"},
+       {"File written successfully - DIR1G\n"}},
       {"reports written before",
        {"--check", "1"},
        {"1"},
@@ -98,7 +165,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        false,
        0,
        0,
-       {"  DIR1    replaced\n  DIR1G   replaced\n"}},
+       {"  DIR1    replaced\n  DIR1G   replaced\n"},
+       {"File written successfully - DIR1G\n"}},
       {"the one-area conference alone",
        {"--check", "0"},
        {"0"},
@@ -106,7 +174,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        false,
        1,
        1,
-       {"warning: conference 0 lists only 1 area code"}},
+       {"warning: conference 0 lists only 1 area code"},
+       {"! Too few areas!"}},
       {"a board of no listed conference",
        {"--check"},
        {"--all"},
@@ -117,7 +186,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        1,
        {"warning: no conference has two or more areas, so --all lists none "
-        "and fails\n"}},
+        "and fails\n"},
+       {"! No conference has two or more areas\n"}},
       {"an unwritable directory, one conference",
        {"--check", "1"},
        {"1"},
@@ -126,7 +196,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        1,
        {"  DIR1    refused: its directory ",
-        "warning: DIR1 would be refused, so a run fails: its directory "}},
+        "warning: DIR1 would be refused, so a run fails: its directory "},
+       {"? Error opening file - DIR1\n  permission denied\n"}},
       {"an unwritable directory, the board",
        {"--check"},
        {"--all"},
@@ -136,7 +207,9 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        {"warning: DIR1 and 3 more would be refused, so --all fails: its "
         "directory ",
-        "  0 created, 0 replaced, 0 rewritten in place, 4 refused\n"}},
+        "  0 created, 0 replaced, 0 rewritten in place, 4 refused\n"},
+       {"? Error opening file - DIR1\n  permission denied\n",
+        "? Error opening file - DIR2\n  permission denied\n"}},
       // Reports the user may write, in a directory they may not, are
       // rewritten in place: said, and no warning.
       {"an unwritable directory with writable reports",
@@ -154,7 +227,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        true,
        0,
        0,
-       {"  DIR1    rewritten in place: its directory ", "No warnings.\n"}},
+       {"  DIR1    rewritten in place: its directory ", "No warnings.\n"},
+       {"File written successfully - DIR1G\n"}},
       {"a report that is a directory",
        {"--check"},
        {"--all"},
@@ -163,7 +237,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        1,
        {"warning: DIR2 would be refused, so --all fails: is a directory\n",
-        "  3 created, 0 replaced, 0 rewritten in place, 1 refused\n"}},
+        "  3 created, 0 replaced, 0 rewritten in place, 1 refused\n"},
+       {"? Error opening file - DIR2\n  is a directory\n"}},
       {"a report that is an input",
        {"--check", "1"},
        {"1"},
@@ -174,7 +249,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        1,
        {"  DIR1    refused: is an input file\n",
-        "warning: DIR1 would be refused, so a run fails: is an input file\n"}},
+        "warning: DIR1 would be refused, so a run fails: is an input file\n"},
+       {"? Error opening file - DIR1\n  is an input file\n"}},
       // Whatever their conferences: both are refused, each naming the
       // other, before either is written.
       {"two conferences' reports that are one file",
@@ -191,7 +267,9 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
         "DIR2G\n",
         "warning: DIR2G would be refused, so --all fails: is the same file "
         "as DIR1\n",
-        "  2 created, 0 replaced, 0 rewritten in place, 2 refused\n"}},
+        "  2 created, 0 replaced, 0 rewritten in place, 2 refused\n"},
+       {"? Error opening file - DIR1\n  is the same file as DIR2G\n",
+        "? Error opening file - DIR2G\n  is the same file as DIR1\n"}},
       {"the second report a hard link of the first",
        {"--check", "1"},
        {"1"},
@@ -204,7 +282,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        {"  DIR1    rewritten in place: it has other links\n",
         "warning: DIR1G would be refused, so a run fails: is the same file "
-        "as DIR1\n"}},
+        "as DIR1\n"},
+       {"? Error opening file - DIR1G\n  is the same file as DIR1\n"}},
       // The files the options add are planned as the reports are: each
       // conference's after its reports, the board's after the last, all
       // counted.
@@ -216,7 +295,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        0,
        0,
        {"  7 created, 0 replaced, 0 rewritten in place, 0 refused\n",
-        "No warnings.\n"}},
+        "No warnings.\n"},
+       {"File written successfully - DIRALL.json\n"}},
       {"a sysop's own DIRALL",
        {"--json", "--check", "--summary"},
        {"--all", "--json", "--summary"},
@@ -224,7 +304,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        false,
        0,
        0,
-       {"  6 created, 1 replaced, 0 rewritten in place, 0 refused\n"}},
+       {"  6 created, 1 replaced, 0 rewritten in place, 0 refused\n"},
+       {"File written successfully - DIRALL\n"}},
       {"a board file that is a directory",
        {"--check", "--summary", "--json"},
        {"--all", "--summary", "--json"},
@@ -234,7 +315,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        {"warning: DIRALLG would be refused, so a run fails: is a "
         "directory\n",
-        "  6 created, 0 replaced, 0 rewritten in place, 1 refused\n"}},
+        "  6 created, 0 replaced, 0 rewritten in place, 1 refused\n"},
+       {"? Error opening file - DIRALLG\n  is a directory\n"}},
       {"one conference's JSON",
        {"--check", "1", "--json"},
        {"1", "--json"},
@@ -242,7 +324,8 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        false,
        0,
        0,
-       {"  DIR1    created\n  DIR1G   created\n  DIR1.json created\n"}},
+       {"  DIR1    created\n  DIR1G   created\n  DIR1.json created\n"},
+       {"File written successfully - DIR1.json\n"}},
       {"a JSON that is the plain report by a link",
        {"--check", "1", "--json"},
        {"1", "--json"},
@@ -255,17 +338,228 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        {"  DIR1.json refused: is the same file as DIR1\n",
         "warning: DIR1.json would be refused, so a run fails: is the same "
-        "file as DIR1\n"}},
+        "file as DIR1\n"},
+       {"? Error opening file - DIR1.json\n  is the same file as DIR1\n"}},
+      // Each case of a report's name on the form it lacks above.
+      {"a report that is a directory, one conference",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) { ::mkdir((b.dir / "DIR1G").c_str(), 0755); },
+       false,
+       1,
+       1,
+       {"  DIR1G   refused: is a directory\n"},
+       {"? Error opening file - DIR1G\n  is a directory\n"}},
+      {"a FIFO for a report, one conference",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) { ::mkfifo((b.dir / "DIR1").c_str(), 0644); },
+       false,
+       1,
+       1,
+       {"  DIR1    refused: not a regular file\n"},
+       {"? Error opening file - DIR1\n  not a regular file\n"}},
+      {"a FIFO for a report, the board",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) { ::mkfifo((b.dir / "DIR2G").c_str(), 0644); },
+       false,
+       1,
+       1,
+       {"warning: DIR2G would be refused, so --all fails: not a regular "
+        "file\n"},
+       {"? Error opening file - DIR2G\n  not a regular file\n"}},
+      // The user's own report, made read-only: refused even where the
+      // directory would let it be replaced.
+      {"a read-only report, one conference",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) { read_only_report(b, "DIR1"); },
+       false,
+       1,
+       1,
+       {"  DIR1    refused: permission denied\n"},
+       {"? Error opening file - DIR1\n  permission denied\n"},
+       true},
+      {"a read-only report, the board",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) { read_only_report(b, "DIR2G"); },
+       false,
+       1,
+       1,
+       {"warning: DIR2G would be refused, so --all fails: permission "
+        "denied\n"},
+       {"? Error opening file - DIR2G\n  permission denied\n"},
+       true},
+      // Equal content changes nothing: the file is refused as without the
+      // option.
+      {"a read-only report that is already up to date, one conference",
+       {"--check", "1", "--keep-unchanged"},
+       {"1", "--keep-unchanged"},
+       [](const Board& b) { up_to_date_read_only(b, {"1"}); },
+       false,
+       1,
+       1,
+       {"  DIR1    refused: permission denied\n"},
+       {"? Error opening file - DIR1\n  permission denied\n"},
+       true},
+      {"a read-only report that is already up to date, the board",
+       {"--check", "--keep-unchanged"},
+       {"--all", "--keep-unchanged"},
+       [](const Board& b) { up_to_date_read_only(b, {"--all"}); },
+       false,
+       1,
+       1,
+       {"warning: DIR1 would be refused, so --all fails: permission denied\n",
+        "  0 created, 0 replaced, 0 rewritten in place, 4 refused\n"},
+       {"? Error opening file - DIR1\n  permission denied\n"},
+       true},
+      // Another user's link, to a file that is not theirs, in the
+      // display directory: not followed, whoever runs.
+      {"another user's link to elsewhere, one conference",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) { link_of_another_user(b, "DIR1"); },
+       false,
+       1,
+       1,
+       {"  DIR1    refused: " + link_refused + "\n"},
+       {"? Error opening file - DIR1\n  " + link_refused + "\n"}},
+      {"another user's link to elsewhere, the board",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) { link_of_another_user(b, "DIR2"); },
+       false,
+       1,
+       1,
+       {"warning: DIR2 would be refused, so --all fails: " + link_refused +
+        "\n"},
+       {"? Error opening file - DIR2\n  " + link_refused + "\n"}},
+      {"a report that is an input by a hard link, the board",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) {
+         ::link((b.dir / "CONF.DAT").c_str(), (b.dir / "DIR2").c_str());
+       },
+       false,
+       1,
+       1,
+       {"warning: DIR2 would be refused, so --all fails: is an input file\n"},
+       {"? Error opening file - DIR2\n  is an input file\n"}},
+      {"the second report a hard link of the first, the board",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR2", "old");
+         ::link((b.dir / "DIR2").c_str(), (b.dir / "DIR2G").c_str());
+       },
+       false,
+       1,
+       1,
+       {"warning: DIR2G would be refused, so --all fails: is the same file "
+        "as DIR2\n",
+        "  DIR2 rewritten in place: it has other links\n"},
+       {"? Error opening file - DIR2G\n  is the same file as DIR2\n"}},
+      // Of one conference's run, the other conference's report is only
+      // another link of the file, which a run rewrites in place.
+      {"two conferences' reports that are one file, one conference",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR2G", "old");
+         ::link((b.dir / "DIR2G").c_str(), (b.dir / "DIR1").c_str());
+       },
+       false,
+       0,
+       0,
+       {"  DIR1    rewritten in place: it has other links\n", "No warnings.\n"},
+       {"  rewritten in place: it has other links\n"}},
+      // The files --utf8 and --html add, as the reports are.
+      {"a text file that is a directory, one conference",
+       {"--check", "1", "--utf8", "--html"},
+       {"1", "--utf8", "--html"},
+       [](const Board& b) { ::mkdir((b.dir / "DIR1.txt").c_str(), 0755); },
+       false,
+       1,
+       1,
+       {"  DIR1.txt refused: is a directory\n"},
+       {"? Error opening file - DIR1.txt\n  is a directory\n"}},
+      {"a web page that is a FIFO, the board",
+       {"--check", "--utf8", "--html"},
+       {"--all", "--utf8", "--html"},
+       [](const Board& b) { ::mkfifo((b.dir / "DIR2.html").c_str(), 0644); },
+       false,
+       1,
+       1,
+       {"warning: DIR2.html would be refused, so --all fails: not a regular "
+        "file\n"},
+       {"? Error opening file - DIR2.html\n  not a regular file\n"}},
+      {"a board file that is a conference's by a link",
+       {"--check", "--utf8", "--html", "--summary"},
+       {"--all", "--utf8", "--html", "--summary"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR2.txt", "old");
+         ::link((b.dir / "DIR2.txt").c_str(), (b.dir / "DIRALL.html").c_str());
+       },
+       false,
+       1,
+       1,
+       {"warning: DIR2.txt would be refused, so --all fails: is the same "
+        "file as DIRALL.html\n",
+        "warning: DIRALL.html would be refused, so a run fails: is the same "
+        "file as DIR2.txt\n"},
+       {"? Error opening file - DIR2.txt\n  is the same file as DIRALL.html\n",
+        "? Error opening file - DIRALL.html\n  is the same file as "
+        "DIR2.txt\n"}},
+      {"a web page in a directory the user may not write",
+       {"--check", "1", "--html"},
+       {"1", "--html"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR1", "old");
+         write_file(b.dir / "DIR1G", "old");
+         if (::geteuid() == 0) {
+           EXPECT_EQ(::chown((b.dir / "DIR1").c_str(), 65534, 65534), 0);
+           EXPECT_EQ(::chown((b.dir / "DIR1G").c_str(), 65534, 65534), 0);
+         }
+       },
+       true,
+       1,
+       1,
+       {"  DIR1.html refused: its directory "},
+       {"? Error opening file - DIR1.html\n"}},
+      // The board the board tool writes, long titles and all, passes.
+      {"the sample board",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) { sample_board(b); },
+       false,
+       0,
+       0,
+       {"No warnings, 11 notes.\n"},
+       {"\xE2\x89\xA1 Fylox completed\n"}},
+      {"the sample board, one conference",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) { sample_board(b); },
+       false,
+       0,
+       0,
+       {"No warnings, 1 note.\n"},
+       {"\xE2\x89\xA1 Fylox completed\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const CleanBoard board;
+    if (c.as_user && as_other) {
+      ASSERT_EQ(::chown(board.dir.path.c_str(), 65534, 65534), 0);
+    }
     if (c.prepare != nullptr) c.prepare(board);
     if (c.unwritable && !as_other) ::chmod(board.dir.path.c_str(), 0555);
     const auto run = [&](const std::vector<std::string>& arguments) {
       std::vector<std::string> argv = {board.program};
       argv.insert(argv.end(), arguments.begin(), arguments.end());
-      return c.unwritable && as_other
+      return (c.unwritable || c.as_user) && as_other
                  ? run_detached_as(argv, board.dir.path, 65534)
                  : run_detached(argv, board.dir.path);
     };
@@ -281,6 +575,11 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
       EXPECT_TRUE(contains(checked.standard_output, words))
           << words << "\n"
           << checked.standard_output;
+    }
+    // Some refusals are the program's own words on standard output.
+    const std::string console = ran.standard_output + ran.standard_error;
+    for (const std::string& words : c.run_words) {
+      EXPECT_TRUE(contains(console, words)) << words << "\n" << console;
     }
     // The directory and the user, where they are the reason.
     if (c.unwritable) {
@@ -342,6 +641,10 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
     // The open-file limit both run under, against what the check says a
     // run holds at once: one short of it, or just that (0 for none).
     int open_files = 0;
+    // Once in the board check's output, in place of `check` where that is
+    // one conference's finding: whom an areas-file line concerns, and the
+    // untitled codes counted and listed as distinct codes.
+    std::string board = "";
   } cases[] = {
       // Refusals.
       {"an empty filebase",
@@ -389,12 +692,20 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
                     "GAME Games and utilities for every sort of player\r\n"
                     "AB   Misc\r\nUTIL Tools\r\nDUP  Duplicates\r\n");
        },
-       0, true, "the title of \"GAME\" has 44 characters and is cut to 35", ""},
+       0, true, "the title of \"GAME\" has 44 characters and is cut to 35", "",
+       0,
+       // Both listed conferences list the code: one note for the board.
+       "note: conferences 1 and 2, areas file line 1: the title of "},
       {"a listed conference with nothing titled",
        [](const Board& b) {
          write_file(b.dir / "FYLOX.ARE", "GEN  General\r\n");
        },
-       0, true, "no area", ""},
+       0, true, "no area", "", 0,
+       // GAME is untitled in both: five codes, six slots.
+       "       6 area codes in listed conferences, 5 untitled codes\n"
+       "No warnings, 2 notes.\n\n"
+       "Untitled codes, as areas-file lines to complete with a title:\n"
+       "GAME \nAB   \nUTIL \nDUP  \nX    \n"},
       {"a code in two slots",
        [](const Board& b) {
          write_file(
@@ -444,7 +755,13 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
       const ChildOutcome ran = run_detached(run, board.dir.path);
       EXPECT_EQ(checked.exit_code, c.status) << checked.standard_output;
       EXPECT_EQ(ran.exit_code, c.status) << ran.standard_error;
+      // Each finding once, whichever conferences it concerns.
       EXPECT_TRUE(contains(checked.standard_output, c.check))
+          << checked.standard_output;
+      const std::string& once =
+          whole_board && !c.board.empty() ? c.board : c.check;
+      EXPECT_EQ(occurrences(checked.standard_output, once), 1u)
+          << once << "\n"
           << checked.standard_output;
       if (!c.run.empty()) {
         EXPECT_TRUE(contains(ran.standard_error, c.run)) << ran.standard_error;
@@ -552,30 +869,36 @@ TEST(CheckGuardTest, ALockHeldNowOnAReportRewrittenInPlaceFailsBoth) {
        }},
   };
   for (const auto& held : locks) {
-    SCOPED_TRACE(held.what);
-    const CleanBoard board;
-    write_file(board.dir / "DIR1", "old");
-    ASSERT_EQ(
-        ::link((board.dir / "DIR1").c_str(), (board.dir / "DIR1.kept").c_str()),
-        0);
-    const int fd = ::open((board.dir / "DIR1").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(held.lock(fd), 0);
-    const ChildOutcome checked =
-        run_detached({board.program, "--check", "1"}, board.dir.path);
-    const ChildOutcome ran = run_detached({board.program, "1"}, board.dir.path);
-    ::close(fd);
-    EXPECT_EQ(checked.exit_code, 1);
-    EXPECT_TRUE(contains(checked.standard_output,
-                         "warning: DIR1 would be refused, so a run fails: in "
-                         "use by another program\n"))
-        << checked.standard_output;
-    EXPECT_EQ(ran.exit_code, 1);
-    EXPECT_TRUE(contains(ran.standard_error,
-                         "? Error opening file - DIR1\n"
-                         "  in use by another program\n"))
-        << ran.standard_error;
-    EXPECT_EQ(read_file(board.dir / "DIR1"), "old");
+    for (const bool whole_board : {false, true}) {
+      SCOPED_TRACE(std::string(held.what) + (whole_board ? ", --all" : ", 1"));
+      const CleanBoard board;
+      write_file(board.dir / "DIR1", "old");
+      ASSERT_EQ(::link((board.dir / "DIR1").c_str(),
+                       (board.dir / "DIR1.kept").c_str()),
+                0);
+      const int fd = ::open((board.dir / "DIR1").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(held.lock(fd), 0);
+      const ChildOutcome checked = run_detached(
+          whole_board ? std::vector<std::string>{board.program, "--check"}
+                      : std::vector<std::string>{board.program, "--check", "1"},
+          board.dir.path);
+      const ChildOutcome ran = run_detached(
+          {board.program, whole_board ? "--all" : "1"}, board.dir.path);
+      ::close(fd);
+      EXPECT_EQ(checked.exit_code, 1);
+      EXPECT_TRUE(contains(checked.standard_output,
+                           std::string("warning: DIR1 would be refused, so ") +
+                               (whole_board ? "--all" : "a run") +
+                               " fails: in use by another program\n"))
+          << checked.standard_output;
+      EXPECT_EQ(ran.exit_code, 1);
+      EXPECT_TRUE(contains(ran.standard_error,
+                           "? Error opening file - DIR1\n"
+                           "  in use by another program\n"))
+          << ran.standard_error;
+      EXPECT_EQ(read_file(board.dir / "DIR1"), "old");
+    }
   }
 }
 
