@@ -22,8 +22,10 @@ int64_t in_blocks(int64_t size, int64_t block) {
 
 void add_set_limits(const PlannedReports& planned,
                     const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen) {
-  int64_t bytes = 0;
-  int files = 0;
+  // A report created stays after its set, so a later set needs room
+  // beside it; a run of many conferences can run out on a late one.
+  int64_t bytes = seen->created_bytes;
+  int files = seen->created_files;
   for (int i = 0; i < planned.count; ++i) {
     const ReplacementPlan& plan = planned.plans[i];
     if (plan.outcome == ReplacementOutcome::kRefused) continue;
@@ -36,8 +38,13 @@ void add_set_limits(const PlannedReports& planned,
     }
     // A file rewritten in place takes only what it grows by, unknown here.
     if (plan.outcome == ReplacementOutcome::kReplaced) {
-      bytes += in_blocks(sizes[i], seen->free.block);
+      const int64_t room = in_blocks(sizes[i], seen->free.block);
+      bytes += room;
       ++files;
+      if (!plan.replaces) {
+        seen->created_bytes += room;
+        ++seen->created_files;
+      }
     }
   }
   if (bytes > seen->most_bytes) seen->most_bytes = bytes;

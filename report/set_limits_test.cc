@@ -20,8 +20,9 @@ PlannedReports planned_set(std::initializer_list<ReplacementOutcome> outcomes) {
 }
 
 // A refused file is not written at all, and one rewritten in place takes
-// no new room; the room is the largest set's, in whole blocks, and the
-// first file past the size limit is the one named.
+// no new room; the room is the most a set needs with the files earlier
+// sets created, in whole blocks, and the first file past the size limit is
+// the one named.
 TEST(SetLimitsTest, CountsWhatEachSetWritesAgainstTheLimits) {
   LimitsSeen seen{};
   seen.size_limit = 1000;
@@ -35,14 +36,25 @@ TEST(SetLimitsTest, CountsWhatEachSetWritesAgainstTheLimits) {
   EXPECT_EQ(seen.too_large_size, 3000);
   EXPECT_EQ(seen.most_bytes, 1024);
   EXPECT_EQ(seen.most_files, 1);
-  // A smaller set later leaves the most as it was; an empty file still
-  // takes a block.
-  add_set_limits(planned_set({ReplacementOutcome::kReplaced,
-                              ReplacementOutcome::kReplaced}),
-                 {0, 10}, &seen);
+  EXPECT_EQ(seen.created_files, 1);
+  // A later set needs its room beside the file created before; an empty
+  // file still takes a block. A replaced file's temporary gives its room
+  // back, a created file keeps it.
+  PlannedReports later = planned_set(
+      {ReplacementOutcome::kReplaced, ReplacementOutcome::kReplaced});
+  later.plans[0].replaces = true;
+  add_set_limits(later, {0, 10}, &seen);
   EXPECT_EQ(seen.too_large, 2);
-  EXPECT_EQ(seen.most_bytes, 1024);
-  EXPECT_EQ(seen.most_files, 2);
+  EXPECT_EQ(seen.most_bytes, 1024 + 512 + 512);
+  EXPECT_EQ(seen.most_files, 3);
+  EXPECT_EQ(seen.created_bytes, 1024 + 512);
+  EXPECT_EQ(seen.created_files, 2);
+  // A set that creates nothing needs no more than the most so far.
+  PlannedReports replacing = planned_set({ReplacementOutcome::kReplaced});
+  replacing.plans[0].replaces = true;
+  add_set_limits(replacing, {100}, &seen);
+  EXPECT_EQ(seen.most_bytes, 1024 + 512 + 512);
+  EXPECT_EQ(seen.most_files, 3);
   // No size limit: nothing is too large.
   seen = LimitsSeen{};
   seen.size_limit = -1;

@@ -814,16 +814,36 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
           << outcome.standard_output;
       EXPECT_TRUE(contains(outcome.standard_output, "  file too large\n"));
     }
-    {
+    // A file system without the room, then one with room but without the
+    // free files: of the board's, one conference's fit and both do not,
+    // since the files the first creates stay as the second is written.
+    const struct {
+      const char* what;
+      std::string options;
+      int filler_pages;
+      const char* why;
+    } full[] = {
+        {"no room", "size=16k", 4, "they take "},
+        {"no free files",
+         // The root directory takes one of the files.
+         whole_board ? "size=1m,nr_inodes=4" : "size=1m,nr_inodes=2", 0,
+         " new files, and the current directory's file system has room for "},
+    };
+    for (const auto& system : full) {
+      SCOPED_TRACE(system.what);
       const CleanBoard board;
       const TempDirectory display;
-      if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs " +
-                                           display.path + " 2>/dev/null")
-                                              .c_str()) != 0) {
+      if (::geteuid() != 0 ||
+          std::system(("mount -t tmpfs -o " + system.options + " tmpfs " +
+                       display.path + " 2>/dev/null")
+                          .c_str()) != 0) {
         GTEST_SKIP() << "no small file system can be mounted here";
       }
       // Fill what is left; tmpfs counts whole pages.
-      write_file(display / "filler", std::string(4 * 4096, 'f'));
+      if (system.filler_pages > 0) {
+        write_file(display / "filler",
+                   std::string(system.filler_pages * 4096, 'f'));
+      }
       const ChildOutcome checked = run_detached(
           whole_board ? std::vector<std::string>{board.program, "--check"}
                       : std::vector<std::string>{board.program, "--check", "1"},
@@ -836,6 +856,8 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
                            "warning: the new files would not fit, so " +
                                std::string(whole_board ? "--all" : "a run") +
                                " fails: disk full ("))
+          << checked.standard_output;
+      EXPECT_TRUE(contains(checked.standard_output, system.why))
           << checked.standard_output;
       EXPECT_EQ(ran.exit_code, 1);
       EXPECT_TRUE(contains(ran.standard_error, "  disk full\n"))
