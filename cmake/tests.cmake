@@ -73,6 +73,7 @@ set(FYLOX_UNIT_TESTS
   input/input_findings_test.cc
   platform/text/cp437_test.cc
   platform/text/log_filter_test.cc
+  platform/replacement_writes_test.cc
   platform/temporary_name_test.cc
   report/board_table_test.cc
   report/conference_table_test.cc

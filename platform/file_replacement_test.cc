@@ -1145,48 +1145,6 @@ TEST(FileReplacementTest, AFileChangedMeanwhileIsReplaced) {
   }
 }
 
-// Content handed over in parts is compared as it comes: the new file is
-// made at the first part that differs and given the old file's bytes
-// before it, so nothing is made while the parts match, and the result is
-// the whole content wherever the difference lies.
-TEST(FileReplacementTest, ContentInPartsIsComparedAsItComes) {
-  const std::vector<std::string> parts = {"head|", "row one|", "row two|",
-                                          "foot"};
-  const struct {
-    std::string old;
-    size_t made_at;  // the part at which a temporary file appears, or none
-  } cases[] = {{"head|row one|row two|foot", 4},
-               {"head|row one|row 2|foot", 2},
-               {"head|row one|row two|foot and more", 4},
-               {"head|row one|", 2},
-               {"Head|row one|row two|foot", 0}};
-  for (const auto& c : cases) {
-    TempDirectory temp;
-    write_file(temp / "DIRALL", c.old);
-    age(temp / "DIRALL");
-    const struct stat before = stat_of(temp / "DIRALL");
-    FileReplacement file;
-    ASSERT_TRUE(replacement_open(&file, (temp / "DIRALL").c_str(), nullptr, 0,
-                                 SameContent::kKeep));
-    for (size_t i = 0; i < parts.size(); ++i) {
-      ASSERT_TRUE(
-          replacement_write_part(&file, parts[i].data(), parts[i].size()));
-      EXPECT_EQ(file_names_in(temp.path).size(), i >= c.made_at ? 2u : 1u)
-          << c.old << " after part " << i;
-    }
-    FileReplacement* files[] = {&file};
-    ASSERT_EQ(replacement_commit_in_order(files, 1), 1) << c.old;
-    EXPECT_EQ(read_file(temp / "DIRALL"), "head|row one|row two|foot");
-    const bool same =
-        c.made_at == parts.size() && c.old == "head|row one|row two|foot";
-    EXPECT_EQ(replacement_result(&file).unchanged, same) << c.old;
-    EXPECT_EQ(stat_of(temp / "DIRALL").st_ino == before.st_ino, same);
-    EXPECT_EQ(same_time(stat_of(temp / "DIRALL").st_mtim, before.st_mtim),
-              same);
-    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
-  }
-}
-
 // Parts that match a file with other links leave it alone; at a difference
 // it is refused as parts are without the option. Bytes the old file held
 // when they matched, changed by another writer before they were copied,

@@ -440,35 +440,6 @@ TEST(Win32PlatformTest, AReportHoldingTheContentIsLeftAlone) {
   ::SetFileAttributesA((temp / "DIR1").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Content in parts is compared as it comes: nothing is made while the
-// parts match, the old file is left alone when all do, and at the first
-// that differs the new file is made and given the old bytes before it.
-TEST(Win32PlatformTest, ContentInPartsIsComparedAsItComes) {
-  const std::vector<std::string> parts = {"head|", "row|", "foot"};
-  for (const std::string old : {"head|row|foot", "head|ROW|foot", "head|"}) {
-    TempDirectory temp;
-    write_file(temp / "DIRALL", old);
-    const uint64_t before = written_at(temp / "DIRALL");
-    FileReplacement file;
-    ASSERT_TRUE(replacement_open(&file, (temp / "DIRALL").c_str(), nullptr, 0,
-                                 SameContent::kKeep));
-    for (size_t i = 0; i < parts.size(); ++i) {
-      ASSERT_TRUE(
-          replacement_write_part(&file, parts[i].data(), parts[i].size()));
-      EXPECT_EQ(file_names_in(temp.path).size(),
-                old == "head|row|foot" || i == 0 ? 1u : 2u)
-          << old << " after part " << i;
-    }
-    ASSERT_TRUE(replacement_commit(&file)) << old;
-    EXPECT_EQ(replacement_result(&file).unchanged, old == "head|row|foot");
-    EXPECT_EQ(read_file(temp / "DIRALL"), "head|row|foot");
-    if (old == "head|row|foot") {
-      EXPECT_EQ(written_at(temp / "DIRALL"), before);
-    }
-    EXPECT_EQ(file_names_in(temp.path), std::vector<std::string>{"DIRALL"});
-  }
-}
-
 // Temporary files that a run ended by force left are removed once they are
 // more than a day old: only of the program's own mark and with no other
 // link, so that a sysop's copies of a report stay.
