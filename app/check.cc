@@ -85,24 +85,6 @@ void say_quoted(std::string_view text) {
   flush_words();
 }
 
-// Why a run refuses a conference that has a record, with advice that
-// fits: a conference of no area has nothing to title. 1 when it warned.
-int warn_if_refused(int conference_number, const AreaTable& table) {
-  if (conference_is_listed(table)) return 0;
-  if (table.count == 0) {
-    say("warning: conference %d lists no area code, so a run refuses it "
-        "(\"%s\") and --all leaves it out; give the conference its file "
-        "areas in the board's setup\n",
-        conference_number, kTooFewAreasText);
-  } else {
-    say("warning: conference %d lists only 1 area code, so a run refuses it "
-        "(\"%s\") and --all leaves it out; a conference is listed with two "
-        "or more areas\n",
-        conference_number, kTooFewAreasText);
-  }
-  return 1;
-}
-
 // "No warnings." when nothing fails the check, with how many notes it made
 // where it made any.
 void say_verdict(int warnings, int notes) {
@@ -431,10 +413,7 @@ int board_record_read(void* context, Run* run, int16_t n) {
                                        &storage->titles_read, &table);
     if (error != 0) return error;
   }
-  size_t titled = 0;
-  for (size_t i = 0; i < table.count; ++i) {
-    if (area_is_titled(table.entries[i])) ++titled;
-  }
+  const size_t titled = area_table_titled(table);
   const bool is_listed = conference_is_listed(table);
   const char* why = "yes";
   if (!is_listed) {
@@ -453,12 +432,7 @@ int board_record_read(void* context, Run* run, int16_t n) {
   // noted once for every conference they concern, after the table; its
   // untitled codes are listed below.
   check->notes += say_slot_findings(run->conference, table, n, kOut);
-  if (titled == 0) {
-    ++check->notes;
-    say("note: conference %d has no area titled, so its reports would "
-        "have no rows; give the areas titles in the areas file\n",
-        static_cast<int>(n));
-  }
+  check->notes += say_nothing_titled(table, n, kOut);
   gather_area_line_notes(&run->files.areas, table, n,
                          &check->storage->line_notes);
   code_tallies_add_untitled(&check->storage->untitled, table);
@@ -571,10 +545,7 @@ struct ConferenceCheck {
 void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
   const int16_t conference_number = check->number;
   AreaTable& table = run->areas;
-  size_t listed = 0;
-  for (size_t i = 0; i < table.count; ++i) {
-    if (area_is_titled(table.entries[i])) ++listed;
-  }
+  const size_t listed = area_table_titled(table);
   say("Conference %d: ", conference_number);
   say_cp437(conference_name(run->conference));
   say("\n%d area %s: %d listed, %d not listed\n\n",
@@ -601,7 +572,7 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
   const InputFaults faults = find_input_faults(&run->files, check->warnings);
   int warnings = say_input_faults(run->files, faults, kOut);
   int notes = input_note_count(faults);
-  warnings += warn_if_refused(conference_number, table);
+  warnings += say_refusal(conference_number, table, kOut);
   if (set != nullptr) {
     warnings += warn_about_report_plans(set->plans);
     // The files as the run would build them, from the counts above.
@@ -613,12 +584,7 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
   notes += say_slot_findings(run->conference, table, -1, kOut);
   notes += say_area_line_findings(&run->files.areas, table, kOut);
   // Titles are advice only where the conference is listed at all.
-  // A sysop may mean it: the reports are then an empty table.
-  if (listed == 0 && conference_is_listed(table)) {
-    ++notes;
-    say("note: no area is listed, so the reports would have no rows; "
-        "give the areas titles in the areas file\n");
-  }
+  notes += say_nothing_titled(table, -1, kOut);
   say_verdict(warnings, notes);
   say_untitled_entries(table, kOut);
 

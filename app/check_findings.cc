@@ -174,6 +174,20 @@ int say_area_line_notes(AreaLineNotes* notes, const Words& out) {
   return static_cast<int>(notes->count) + notes->not_kept;
 }
 
+int say_refusal(int conference, const AreaTable& table, const Words& out) {
+  if (conference_is_listed(table)) return 0;
+  say_line("warning: ", out,
+           [&] { too_few_areas_words(conference, table.count, out); });
+  return 1;
+}
+
+int say_nothing_titled(const AreaTable& table, int conference,
+                       const Words& out) {
+  if (!conference_is_listed(table) || area_table_titled(table) > 0) return 0;
+  say_line("note: ", out, [&] { nothing_titled_words(conference, out); });
+  return 1;
+}
+
 void say_untitled_entries(const AreaTable& table, const Words& out) {
   const UntitledCodes found = untitled_codes(table);
   if (found.count == 0) return;

@@ -51,6 +51,16 @@ void gather_area_line_notes(DosText* areas, const AreaTable& table,
 /// it concerns, then how many more the table had no room for. How many.
 int say_area_line_notes(AreaLineNotes* notes, const Words& out);
 
+/// Why a run refuses conference `conference` of `table`, a warning; 1 when
+/// it does.
+int say_refusal(int conference, const AreaTable& table, const Words& out);
+
+/// That a listed conference of `table` has no area titled, a note, naming
+/// the conference where it is one of the board's (`conference` from 0),
+/// else -1; 1 when it noted.
+int say_nothing_titled(const AreaTable& table, int conference,
+                       const Words& out);
+
 /// After a blank line, the untitled codes of one conference's `table`, or
 /// of the board's `tallies` in the order they came, each once, under their
 /// heading: nothing when there are none.

@@ -287,6 +287,36 @@ void slot_code_repeated_words(int slot, const char* code, int first,
                first, first);
 }
 
+void too_few_areas_words(int conference, size_t areas, const Words& out) {
+  if (areas == 0) {
+    words_format(out,
+                 "conference %d lists no area code, so a run refuses it "
+                 "(\"%s\") and --all leaves it out; give the conference its "
+                 "file areas in the board's setup",
+                 conference, kTooFewAreasText);
+  } else {
+    words_format(out,
+                 "conference %d lists only 1 area code, so a run refuses it "
+                 "(\"%s\") and --all leaves it out; a conference is listed "
+                 "with two or more areas",
+                 conference, kTooFewAreasText);
+  }
+}
+
+void nothing_titled_words(int conference, const Words& out) {
+  constexpr char kGiveTitles[] = "give the areas titles in the areas file";
+  if (conference >= 0) {
+    words_format(out,
+                 "conference %d has no area titled, so its reports would "
+                 "have no rows; %s",
+                 conference, kGiveTitles);
+  } else {
+    words_format(out,
+                 "no area is listed, so the reports would have no rows; %s",
+                 kGiveTitles);
+  }
+}
+
 void untitled_codes_heading_words(const Words& out) {
   words_put(out,
             "Untitled codes, as areas-file lines to complete with a title:");

@@ -1,6 +1,7 @@
 #ifndef FYLOX_CONSOLE_FINDINGS_H_
 #define FYLOX_CONSOLE_FINDINGS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -106,6 +107,16 @@ void slot_code_long_words(int slot, std::string_view stored, const char* code,
 /// Slot `slot` (from 1) holds `code` as slot `first` (from 1) does.
 void slot_code_repeated_words(int slot, const char* code, int first,
                               const Words& out);
+
+/// A conference a run refuses, as it has `areas` area codes, fewer than
+/// the two it needs, with advice that fits: one of no area has nothing to
+/// title.
+void too_few_areas_words(int conference, size_t areas, const Words& out);
+
+/// A listed conference of which no area is titled: its reports would be
+/// an empty table, which a sysop may mean. `conference` is named where it
+/// is one of the board's, and is -1 for a conference checked alone.
+void nothing_titled_words(int conference, const Words& out);
 
 /// The heading of a list of untitled codes, each written as an areas-file
 /// line ready to complete.

@@ -67,6 +67,14 @@ ConferenceTotals sum_totals(const AreaTable& table) {
   return totals;
 }
 
+size_t area_table_titled(const AreaTable& table) {
+  size_t titled = 0;
+  for (size_t i = 0; i < table.count; ++i) {
+    if (area_is_titled(table.entries[i])) ++titled;
+  }
+  return titled;
+}
+
 UntitledCodes untitled_codes(const AreaTable& table) {
   UntitledCodes found{};
   for (size_t i = 0; i < table.count; ++i) {

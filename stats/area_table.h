@@ -74,6 +74,9 @@ inline bool area_is_titled(const AreaEntry& entry) {
   return entry.title[0] != '\0';
 }
 
+/// How many of `table`'s entries are titled, and so listed in its reports.
+size_t area_table_titled(const AreaTable& table);
+
 /// The codes of `table`'s untitled entries, each once, in slot order.
 struct UntitledCodes {
   std::array<AreaCode, kMaxAreas> codes;

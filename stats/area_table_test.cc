@@ -108,12 +108,13 @@ TEST(SumTotalsTest, AllUntitledGivesZeroes) {
             "# Total 0 MB, 0 files and 0 DLs found in conference #-3\n\r");
 }
 
-TEST(UntitledCodesTest, ListsEachUntitledCodeOnceInSlotOrder) {
+TEST(UntitledCodesTest, ListsEachUntitledCodeOnceInSlotOrderAndCountsTheRest) {
   AreaTable table{};
   for (const char* code : {"GAME", "AB", "UTIL", "AB", "X"}) {
     area_table_append(&table, code, std::strlen(code));
   }
   area_table_set_titles(&table, "UTIL", "Utilities", 9);
+  EXPECT_EQ(area_table_titled(table), 1u);
   const UntitledCodes found = untitled_codes(table);
   ASSERT_EQ(found.count, 3u);
   EXPECT_STREQ(found.codes[0].text, "GAME");
@@ -123,6 +124,7 @@ TEST(UntitledCodesTest, ListsEachUntitledCodeOnceInSlotOrder) {
   area_table_set_titles(&table, "AB  ", "Misc", 4);
   area_table_set_titles(&table, "X   ", "Extra", 5);
   EXPECT_EQ(untitled_codes(table).count, 0u);
+  EXPECT_EQ(area_table_titled(table), 5u);
 }
 
 }  // namespace
