@@ -111,6 +111,12 @@ void plan_reason(const ReplacementPlan& plan, char* out, size_t size) {
       why = "its attributes could not be read";
       break;
     case ReplacementReason::kDirectoryNotWritable:
+      // No user may write a read-only file system: the run's own words,
+      // not the user's rights.
+      if (plan.error == kFileReadOnlySystem) {
+        file_error_reason(plan.error, out, size);
+        return;
+      }
       std::snprintf(out, size, "its directory %s may not be written by %s",
                     plan.directory, plan.user);
       return;

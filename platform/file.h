@@ -131,4 +131,8 @@ extern const int kFileIsDirectory;
 /// "input/output error", for tests that plan one.
 extern const int kFileInputOutputError;
 
+/// This system's number for a write to a read-only file system (or a
+/// write-protected disk): "read-only file system".
+extern const int kFileReadOnlySystem;
+
 #endif  // FYLOX_PLATFORM_FILE_H_

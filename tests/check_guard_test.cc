@@ -790,7 +790,8 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
 
 // The limits a run meets, which the check sees first: a file-size limit
 // below a report's size, and a display file system without room for the
-// new files. Both forms of the check fail as the run does.
+// new files or that may not be written at all. Both forms of the check
+// fail as the run does, for the run's reason.
 TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
   for (const bool whole_board : {false, true}) {
     SCOPED_TRACE(whole_board ? "--all" : "1");
@@ -817,17 +818,25 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
     // A file system without the room, then one with room but without the
     // free files: of the board's, one conference's fit and both do not,
     // since the files the first creates stay as the second is written.
+    // Then one that no one may write.
     const struct {
       const char* what;
       std::string options;
       int filler_pages;
-      const char* why;
+      const char* fails;  // after the check's "so ... fails: "
+      const char* why;    // and in the check's output too
+      const char* run;
     } full[] = {
-        {"no room", "size=16k", 4, "they take "},
+        {"no room", "size=16k", 4, "disk full (", "they take ",
+         "  disk full\n"},
         {"no free files",
          // The root directory takes one of the files.
          whole_board ? "size=1m,nr_inodes=4" : "size=1m,nr_inodes=2", 0,
-         " new files, and the current directory's file system has room for "},
+         "disk full (",
+         " new files, and the current directory's file system has room for ",
+         "  disk full\n"},
+        {"a read-only file system", "size=1m,ro", 0, "read-only file system\n",
+         "would be refused", "  read-only file system\n"},
     };
     for (const auto& system : full) {
       SCOPED_TRACE(system.what);
@@ -853,14 +862,14 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
       std::system(("umount " + display.path).c_str());
       EXPECT_EQ(checked.exit_code, 1);
       EXPECT_TRUE(contains(checked.standard_output,
-                           "warning: the new files would not fit, so " +
+                           ", so " +
                                std::string(whole_board ? "--all" : "a run") +
-                               " fails: disk full ("))
+                               " fails: " + system.fails))
           << checked.standard_output;
       EXPECT_TRUE(contains(checked.standard_output, system.why))
           << checked.standard_output;
       EXPECT_EQ(ran.exit_code, 1);
-      EXPECT_TRUE(contains(ran.standard_error, "  disk full\n"))
+      EXPECT_TRUE(contains(ran.standard_error, system.run))
           << ran.standard_error;
     }
   }

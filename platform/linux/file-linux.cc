@@ -297,6 +297,7 @@ FreeSpace file_system_free_space(const char* directory) {
 }
 
 const int kFileInputOutputError = EIO;
+const int kFileReadOnlySystem = EROFS;
 const int kFileNotRegular = -2;  // below every errno
 const int kFileIsDirectory = EISDIR;
 

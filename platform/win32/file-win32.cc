@@ -145,6 +145,7 @@ FreeSpace file_system_free_space(const char* directory) {
 }
 
 const int kFileInputOutputError = ERROR_IO_DEVICE;
+const int kFileReadOnlySystem = ERROR_WRITE_PROTECT;
 // No system error has these numbers.
 const int kFileNotRegular = -2;
 const int kFileIsDirectory = -3;  // which the system refuses as access denied
