@@ -528,6 +528,68 @@ TEST(CheckGuardTest, APassedCheckMeansARunThatWorks) {
        1,
        {"  DIR1.html refused: its directory "},
        {"? Error opening file - DIR1.html\n"}},
+      // A link to the first report's name, before a run made it: the
+      // names are decided before either is written.
+      {"the second report a link to the first, not yet written",
+       {"--check", "1"},
+       {"1"},
+       [](const Board& b) { ::symlink("DIR1", (b.dir / "DIR1G").c_str()); },
+       false,
+       1,
+       1,
+       {"  DIR1G   refused: no such file\n"},
+       {"? Error opening file - DIR1G\n  no such file\n"}},
+      {"a report that is a link to a device",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) {
+         ::symlink("/dev/null", (b.dir / "DIR2G").c_str());
+       },
+       false,
+       1,
+       1,
+       {"warning: DIR2G would be refused, so --all fails: not a regular "
+        "file\n"},
+       {"? Error opening file - DIR2G\n  not a regular file\n"}},
+      {"two conferences' reports that are one file by a symbolic link",
+       {"--check"},
+       {"--all"},
+       [](const Board& b) {
+         write_file(b.dir / "DIR2G", "old");
+         ::symlink("DIR2G", (b.dir / "DIR1").c_str());
+       },
+       false,
+       1,
+       1,
+       {"warning: DIR1 would be refused, so --all fails: is the same file as "
+        "DIR2G\n",
+        "warning: DIR2G would be refused, so --all fails: is the same file "
+        "as DIR1\n"},
+       {"? Error opening file - DIR1\n  is the same file as DIR2G\n",
+        "? Error opening file - DIR2G\n  is the same file as DIR1\n"}},
+      {"a read-only board summary",
+       {"--check", "--summary"},
+       {"--all", "--summary"},
+       [](const Board& b) { read_only_report(b, "DIRALL"); },
+       false,
+       1,
+       1,
+       {"warning: DIRALL would be refused, so a run fails: permission "
+        "denied\n"},
+       {"? Error opening file - DIRALL\n  permission denied\n"},
+       true},
+      {"a board JSON that is an input",
+       {"--check", "--json"},
+       {"--all", "--json"},
+       [](const Board& b) {
+         ::symlink("FYLOX.ARE", (b.dir / "DIRALL.json").c_str());
+       },
+       false,
+       1,
+       1,
+       {"warning: DIRALL.json would be refused, so a run fails: is an input "
+        "file\n"},
+       {"? Error opening file - DIRALL.json\n  is an input file\n"}},
       // The board the board tool writes, long titles and all, passes.
       {"the sample board",
        {"--check"},
