@@ -121,6 +121,14 @@ void replacement_plan(ReplacementPlan* plan, const char* path,
   plan->outcome = !allowed        ? ReplacementOutcome::kRefused
                   : file.in_place ? ReplacementOutcome::kInPlace
                                   : ReplacementOutcome::kReplaced;
+  // A rewrite in place waits about two seconds for another run's lock,
+  // then is refused: a lock held now is most likely held then.
+  if (plan->outcome == ReplacementOutcome::kInPlace &&
+      locked_by_another(path)) {
+    plan->outcome = ReplacementOutcome::kRefused;
+    plan->reason = ReplacementReason::kFileError;
+    plan->refusal = kHeldByAnotherRefusal;
+  }
 }
 
 // Writes `size` bytes of `at` to the new file, after what it holds.

@@ -87,6 +87,9 @@ void remove_stale_in(const char* directory,
 
 // replacement_in_place-win32.cc
 bool rewrite_in_place(Replacement* file);
+// Whether another program (another run rewriting it) holds the lock a
+// rewrite in place of the file at `path` would wait for, now.
+bool locked_by_another(const char* path);
 
 // file_replacement-win32.cc
 // How an old file stands, as its information tells.

@@ -194,6 +194,11 @@ TEST(Win32PlatformTest, AReportAnotherRunRewritesIsWaitedForThenRefused) {
   OVERLAPPED at{};
   at.OffsetHigh = 0x7FFFFFFF;
   ASSERT_TRUE(::LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+  // The plan foresees it, as long as the lock is held.
+  ReplacementPlan plan;
+  replacement_plan(&plan, (temp / "DIR1").c_str());
+  EXPECT_EQ(plan.outcome, ReplacementOutcome::kRefused);
+  EXPECT_STREQ(plan.refusal, "in use by another program");
   FileReplacement file;
   ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
   ASSERT_TRUE(replacement_write(&file, "new", 3));
@@ -203,6 +208,8 @@ TEST(Win32PlatformTest, AReportAnotherRunRewritesIsWaitedForThenRefused) {
   EXPECT_STREQ(result.refusal, "in use by another program");
   EXPECT_EQ(read_file(temp / "DIR1"), "old");
   ::CloseHandle(holder);
+  replacement_plan(&plan, (temp / "DIR1").c_str());
+  EXPECT_EQ(plan.outcome, ReplacementOutcome::kInPlace);
   ASSERT_TRUE(replacement_open(&file, (temp / "DIR1").c_str()));
   ASSERT_TRUE(replacement_write(&file, "new", 3));
   EXPECT_TRUE(replacement_commit(&file));

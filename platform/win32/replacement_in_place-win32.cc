@@ -19,17 +19,31 @@ bool set_size(HANDLE handle, uint64_t size) {
 
 // The lock two runs rewriting one report take, so that they never mix
 // their content, as on other systems: a byte far past any report's end,
-// which locks no content a reader reads. Another holder is waited for
-// about two seconds; false when it stayed. Given up with the handle.
+// which locks no content a reader reads. Given up with the handle, or by
+// unlock_in_place.
+OVERLAPPED in_place_lock_byte() {
+  OVERLAPPED at{};
+  at.OffsetHigh = 0x7FFFFFFF;
+  return at;
+}
+
+bool try_lock_in_place(HANDLE target) {
+  OVERLAPPED at = in_place_lock_byte();
+  return ::LockFileEx(target,
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                      0, &at) != 0;
+}
+
+void unlock_in_place(HANDLE target) {
+  OVERLAPPED at = in_place_lock_byte();
+  ::UnlockFileEx(target, 0, 1, 0, &at);
+}
+
+// Takes the lock; another holder is waited for about two seconds. False
+// when it stayed.
 bool lock_in_place(HANDLE target) {
   for (int attempt = 0;; ++attempt) {
-    OVERLAPPED at{};
-    at.OffsetHigh = 0x7FFFFFFF;
-    if (::LockFileEx(target,
-                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                     0, &at)) {
-      return true;
-    }
+    if (try_lock_in_place(target)) return true;
     if (attempt == kInUseRetries) return false;
     ::Sleep(kInUseRetryMilliseconds);
   }
@@ -145,6 +159,19 @@ bool rewrite_in_place(Replacement* file) {
     file->unflushed = true;
   }
   return ::CloseHandle(target) && done;
+}
+
+bool locked_by_another(const char* path) {
+  const HANDLE target =
+      ::CreateFileA(path, GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return false;
+  const bool free = try_lock_in_place(target);
+  const bool held = !free && ::GetLastError() == ERROR_LOCK_VIOLATION;
+  if (free) unlock_in_place(target);
+  ::CloseHandle(target);
+  return held;
 }
 
 }  // namespace replacing
