@@ -600,10 +600,11 @@ bool write_board_files(ListingStorage* storage, bool short_counted) {
 
 namespace {
 
-// Each file on its way holds up to three descriptors: the directory it is
+// Each file on its way holds up to four descriptors: the directory it is
 // made in, the old file it replaces (held by its path, so that the rename
-// replaces the file that was checked) and the new file.
-constexpr long kPerFile = 3;
+// replaces the file that was checked), the new file, and the set's own
+// hold of the old file, which the files after it are compared with.
+constexpr long kPerFile = 4;
 // The old file is opened once more, for a moment, to give its attributes
 // to the new one.
 constexpr long kAttributes = 1;

@@ -567,7 +567,7 @@ TEST(ListingTest, TheBoardsFilesAreNotWrittenFromAPartOfTheBoard) {
 }
 
 // How many conferences' sets are on their way at once, from the
-// descriptors free: three a file, the board's set taken off first, ten
+// descriptors free: four a file, the board's set taken off first, ten
 // kept back, at least one conference, and never more files than a window
 // of reports.
 TEST(ListingTest, TheWindowCountsEveryFileOfTheSetsOnTheirWay) {
@@ -578,14 +578,14 @@ TEST(ListingTest, TheWindowCountsEveryFileOfTheSetsOnTheirWay) {
     size_t window;
   } cases[] = {
       {1018, 2, 0, kBoardWindow},  // the default soft limit raised: all 64
-      {94, 2, 0, 14},              // (94 - 10) / 6
-      {94, 2, 3, 12},              // (94 - 10 - 9) / 6
-      {94, 5, 5, 4},               // (94 - 10 - 15) / 15
+      {94, 2, 0, 10},              // (94 - 10) / 8
+      {94, 2, 3, 9},               // (94 - 10 - 12) / 8
+      {94, 5, 5, 3},               // (94 - 10 - 20) / 20
       {24, 5, 5, 1},               // none fits: one at a time
       {0, 2, 0, 1},
       {1 << 20, 5, 5, 2 * kBoardWindow / 5},
       {1018, 4, 4, kBoardWindow / 2},  // text and page: half as many sets
-      {94, 4, 4, 6},                   // (94 - 10 - 12) / 12
+      {94, 4, 4, 4},                   // (94 - 10 - 16) / 16
       {1 << 20, 3, 0, 2 * kBoardWindow / 3},
   };
   for (const auto& c : cases) {

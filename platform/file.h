@@ -98,6 +98,25 @@ bool file_identity(const File* file, FileIdentity* identity);
 /// cannot say.
 bool file_identity_at(const char* path, FileIdentity* identity);
 
+/// A file held as itself, open neither to read nor to write, so that while
+/// it is held the system gives no other file its identity: a rule that
+/// compares a file with `identity` compares it with this very file, never
+/// with a number that a file since removed once had (a file system gives a
+/// removed file's number to the next file made, which another program may
+/// at once put under a name the run is about to open).
+struct FileHold {
+  bool known;       // `identity` is the file's
+  intptr_t handle;  // what holds it; -1 where the system holds nothing
+  FileIdentity identity;
+};
+
+/// Holds the file `path` leads to now, links followed as file_identity_at
+/// follows them; false, nothing held, when it leads to none.
+bool file_hold_at(const char* path, FileHold* hold);
+
+/// Lets the held file go; nothing when none is held.
+void file_release(FileHold* hold);
+
 /// The identity of standard output (`stream` 1) or standard error (2)
 /// where it is a regular file (`>>log`): the run writes it as it goes, so
 /// no report may be it. False for a terminal, a pipe, a device or none.

@@ -99,7 +99,7 @@ TEST(SystemLogTest, ALogRotatedBeforeItsLockIsOpenedAgain) {
   const std::string path = dir / "fylox.log";
   write_file(path, "last night\n");
   g_rotations = 1;
-  file_moment_plan(rotate);
+  file_moment_plan(FileMoment::kLogOpenedUnlocked, rotate);
   intptr_t handle = -1;
   int error = 0;
   EXPECT_EQ(log_open_locked(path.c_str(), &handle, &error), LogOpened::kOpened);
@@ -115,7 +115,7 @@ TEST(SystemLogTest, ALogRotatedBeforeItsLockIsOpenedAgain) {
   g_rotations = 1000;
   EXPECT_EQ(log_open_locked(path.c_str(), &handle, &error),
             LogOpened::kLockFailed);
-  file_moment_plan(nullptr);
+  file_moment_plan(FileMoment::kLogOpenedUnlocked, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/file_replacement.h"
 #include "platform/interrupt.h"
 #include "platform/system_replacement.h"
+#include "platform/testing/file_faults.h"
 
 const char kStreamedInPlaceRefusal[] =
     "written in parts, so not rewritten in place";
@@ -66,6 +67,7 @@ bool open_again(FileReplacement* storage, const char* path) {
   std::snprintf(again, sizeof again, "%s", path);
   const KeptFile* kept = file->kept;
   const size_t kept_count = file->kept_count;
+  FYLOX_REPLACEMENT_REOPENING(again);
   const bool opened = replacement_open(storage, again, kept, kept_count);
   if (!opened) system_replacement_state(storage)->refused = true;
   return opened;

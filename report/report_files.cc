@@ -99,19 +99,17 @@ FilePath file_path(const char* directory, const char* name) {
   return path;
 }
 
-// Where the file of set `number` named `name` is another set's file too,
-// the other's name, first in the run's order, as a file `name` may not
-// be, with the words of its refusal put in `refusal`. Both are in the
-// rules' directory.
-void keep_other_sets_file(const ReportRules& rules, int32_t number,
-                          const char* name, KeptFile* kept, size_t* count,
-                          char (&refusal)[48]) {
+// Where the file of set `number` that is `identity` is another set's file
+// too, the other's name, first in the run's order, as a file it may not
+// be, with the words of its refusal put in `refusal`; whether it is. The
+// other names are in the rules' directory. `identity` must be of a file
+// held meanwhile (FileHold), so that a name that leads to it now leads to
+// that very file.
+bool keep_other_sets_file(const ReportRules& rules, int32_t number,
+                          const FileIdentity& identity, KeptFile* kept,
+                          size_t* count, char (&refusal)[48]) {
   const RunFileIdentities* run_files = rules.run_files;
-  FileIdentity identity{};
-  if (run_files == nullptr ||
-      !file_identity_at(file_path(rules.directory, name).text, &identity)) {
-    return;
-  }
+  if (run_files == nullptr) return false;
   using Entry = RunFileIdentities::Entry;
   const Entry* begin = run_files->entries.data();
   const Entry* end = begin + run_files->count;
@@ -130,8 +128,9 @@ void keep_other_sets_file(const ReportRules& rules, int32_t number,
     }
     same_file_refusal_text(at->name, refusal, sizeof refusal);
     kept[(*count)++] = KeptFile{identity, refusal};
-    return;
+    return true;
   }
+  return false;
 }
 
 KeptFiles inputs_kept(const ReportRules& rules) {
@@ -169,12 +168,67 @@ void name_set(FileSet* files, const SetKinds& set, bool board, int16_t number) {
   }
 }
 
+// What the set's rules hold of one of its files: the file its name leads
+// to, held before it is opened or planned, and whether a rule compares
+// other files with it, which keeps it held.
+struct NameHeld {
+  FileHold hold;
+  bool used;
+};
+
+NameHeld hold_name(const ReportRules& rules, const char* name) {
+  NameHeld held{};
+  file_hold_at(file_path(rules.directory, name).text, &held.hold);
+  return held;
+}
+
+// The name's file as another set's file it may not be (see
+// keep_other_sets_file).
+void keep_other_sets_held(NameHeld* held, const ReportRules& rules,
+                          int32_t number, KeptFile* kept, size_t* count,
+                          char (&refusal)[48]) {
+  if (held->hold.known &&
+      keep_other_sets_file(rules, number, held->hold.identity, kept, count,
+                           refusal)) {
+    held->used = true;
+  }
+}
+
+// The old file `replaced` that the set's file `name` replaces, as a file
+// the files after it may not be. Held from before the open (or plan) that
+// found it, the file the name led to then is that very file where their
+// identities are one: its number was no other file's meanwhile. Where they
+// differ, another program put a file there between the two, and the
+// identity is kept as found, held by nothing of the set's.
+void keep_replaced(NameHeld* held, const FileIdentity& replaced, KeptFile* kept,
+                   size_t* count, const char* name, char (&refusal)[48]) {
+  keep_set_file(kept, count, replaced, name, refusal);
+  if (held->hold.known && same_identity(held->hold.identity, replaced)) {
+    held->used = true;
+  }
+}
+
+// Keeps the name's hold in `holds` where a rule uses it, else lets it go.
+void keep_hold(NameHeld* held, FileHold* holds, int* hold_count) {
+  if (held->used) {
+    holds[(*hold_count)++] = held->hold;
+  } else {
+    file_release(&held->hold);
+  }
+}
+
+void release_holds(FileHold* holds, int* hold_count) {
+  for (int i = 0; i < *hold_count; ++i) file_release(&holds[i]);
+  *hold_count = 0;
+}
+
 // Opens the set's files in order; the first that cannot be opened ends it,
 // and the show reports it.
 void open_set(FileSet* files, int32_t number, const ReportRules& rules,
               bool streamed) {
   files->opened = 0;
   files->placed = 0;
+  files->hold_count = 0;
   // Kept with the set: each file's part of it, the files before it, must
   // last until the file has its content.
   const KeptFiles inputs = inputs_kept(rules);
@@ -186,19 +240,22 @@ void open_set(FileSet* files, int32_t number, const ReportRules& rules,
   for (int i = 0; i < files->count; ++i) {
     ReportWriter* writer = &files->writers[i];
     writer_start(writer, files->kinds[i], rules.separator, streamed);
-    keep_other_sets_file(rules, number, files->names[i], files->kept,
-                         &files->kept_count, files->other_set_refusal[i]);
-    if (!replacement_open(&writer->file,
-                          file_path(rules.directory, files->names[i]).text,
-                          files->kept, files->kept_count, same)) {
-      return;
+    NameHeld held = hold_name(rules, files->names[i]);
+    keep_other_sets_held(&held, rules, number, files->kept, &files->kept_count,
+                         files->other_set_refusal[i]);
+    const bool opened_now = replacement_open(
+        &writer->file, file_path(rules.directory, files->names[i]).text,
+        files->kept, files->kept_count, same);
+    if (opened_now) {
+      ++files->opened;
+      const ReplacementResult opened = replacement_result(&writer->file);
+      if (opened.replaces && i + 1 < files->count) {
+        keep_replaced(&held, opened.replaced, files->kept, &files->kept_count,
+                      files->names[i], files->same_file_refusal[i]);
+      }
     }
-    ++files->opened;
-    const ReplacementResult opened = replacement_result(&writer->file);
-    if (opened.replaces && i + 1 < files->count) {
-      keep_set_file(files->kept, &files->kept_count, opened.replaced,
-                    files->names[i], files->same_file_refusal[i]);
-    }
+    keep_hold(&held, files->holds, &files->hold_count);
+    if (!opened_now) return;
   }
 }
 
@@ -206,19 +263,24 @@ void plan_set(PlannedReports* planned, const FileSet& files, int32_t number,
               const ReportRules& rules) {
   planned->count = files.count;
   KeptFiles kept = inputs_kept(rules);
+  FileHold holds[kMostSetFiles];
+  int hold_count = 0;
   for (int i = 0; i < files.count; ++i) {
     std::snprintf(planned->names[i], kReportNameSize, "%s", files.names[i]);
-    keep_other_sets_file(rules, number, files.names[i], kept.files, &kept.count,
+    NameHeld held = hold_name(rules, files.names[i]);
+    keep_other_sets_held(&held, rules, number, kept.files, &kept.count,
                          planned->other_set_refusal[i]);
     ReplacementPlan& plan = planned->plans[i];
     replacement_plan(&plan, file_path(rules.directory, files.names[i]).text,
                      kept.files, kept.count);
     if (plan.outcome != ReplacementOutcome::kRefused && plan.replaces &&
         i + 1 < files.count) {
-      keep_set_file(kept.files, &kept.count, plan.replaced, files.names[i],
-                    planned->same_file_refusal[i]);
+      keep_replaced(&held, plan.replaced, kept.files, &kept.count,
+                    files.names[i], planned->same_file_refusal[i]);
     }
+    keep_hold(&held, holds, &hold_count);
   }
+  release_holds(holds, &hold_count);
 }
 
 void commit_set(FileSet* files) {
@@ -227,12 +289,14 @@ void commit_set(FileSet* files) {
     replacements[i] = &files->writers[i].file;
   }
   files->placed = replacement_commit_in_order(replacements, files->opened);
+  release_holds(files->holds, &files->hold_count);
 }
 
 void abandon_set(FileSet* files) {
   for (int i = 0; i < files->opened; ++i) {
     replacement_abandon(&files->writers[i].file);
   }
+  release_holds(files->holds, &files->hold_count);
 }
 
 // What became of each file in order, up to the first that failed, with

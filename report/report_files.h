@@ -97,6 +97,15 @@ struct FileSet {
   KeptFile
       kept[kInputFileCount + ReportRules::kMostOwnStreams + 2 * kMostSetFiles];
   size_t kept_count;
+  // The files its own kept ones are (the old file one of its files
+  // replaces, another set's file one of them is), held from the open until
+  // the set is put in place or abandoned. A file compared with its content
+  // is opened anew where that differs, maybe after the file before it let
+  // its old file go (left alone, or put in place): by then the system may
+  // have given that file's number to the next file made, another run's
+  // new report under this set's next name among them.
+  FileHold holds[kMostSetFiles];
+  int hold_count;
 };
 
 /// What became of a set's files once put in place, in the set's order: each

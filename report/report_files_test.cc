@@ -304,6 +304,102 @@ TEST(WriteReportsTest, AFailedWriteIsReportedAndTheOldReportKept) {
 }
 
 #if !defined(_WIN32)
+// What "another run" does when DIR4G is about to be opened anew: it makes
+// new files in the directory, as a run makes its temporaries, until one
+// gets `g_number`, the number of the old DIR4 that the set compares DIR4G
+// with, and puts it in place as DIR4G. Most file systems give a removed
+// file's number to the next file made in its directory.
+struct NumberSought {
+  std::string directory;
+  ino_t number;
+  bool given;  // a new file got it
+};
+NumberSought g_sought;
+constexpr int kFilesMade = 400;
+
+// Makes up to `count` files named `stem`<k> in `directory`, stopping at the
+// first whose number is `number`; the name of that one, or of the last.
+std::string make_files_until(const std::string& directory,
+                             const std::string& stem, ino_t number, int count,
+                             bool* found) {
+  *found = false;
+  std::string made;
+  for (int k = 0; k < count && !*found; ++k) {
+    made = directory + "/" + stem + std::to_string(k);
+    write_file(made, "another run's");
+    struct stat info {};
+    *found = ::stat(made.c_str(), &info) == 0 && info.st_ino == number;
+  }
+  return made;
+}
+
+void another_run_puts_dir4g(const char* path) {
+  const std::string reopened = path;
+  if (reopened.size() < 6 || reopened.substr(reopened.size() - 6) != "/DIR4G") {
+    return;
+  }
+  const std::string made = make_files_until(
+      g_sought.directory, "made", g_sought.number, kFilesMade, &g_sought.given);
+  ::rename(made.c_str(), (g_sought.directory + "/DIR4G").c_str());
+}
+
+// With --keep-unchanged, each file of a set is compared with its old file
+// and opened anew only where it differs, after the file before it let its
+// old file go. Another run that put its own DIR4 in place meanwhile leaves
+// that old DIR4 with no name, and the next file it makes (its DIR4G) could
+// get the old DIR4's number: DIR4G, compared with the number the set noted
+// for DIR4, was refused as "the same file as DIR4". The set holds the
+// files it compares with as long as it lasts, so the number is no other
+// file's, and both reports are written.
+TEST(WriteReportsTest, ANumberAnotherRunsFileGetsIsNotTakenForTheOldReport) {
+  const TempDirectory temp;
+  // Whether this file system gives a removed file's number again at all;
+  // one that never does (tmpfs) cannot show the fault.
+  write_file(temp / "probe", "");
+  struct stat probe {};
+  ASSERT_EQ(::stat((temp / "probe").c_str(), &probe), 0);
+  ASSERT_EQ(::unlink((temp / "probe").c_str()), 0);
+  bool reused = false;
+  make_files_until(temp.path, "probe", probe.st_ino, kFilesMade, &reused);
+  for (const std::string& name : file_names_in(temp.path)) {
+    ::unlink((temp / name).c_str());
+  }
+  if (!reused) GTEST_SKIP() << "this file system gives no number again";
+
+  AreaTable areas{};
+  add_area(&areas, "A", "Area", 1, 1, 1);
+  add_area(&areas, "B", "", 0, 0, 0);
+  const TempDirectory reference;
+  const Written expected = write_in(reference, 4, areas, ',');
+  write_file(temp / "DIR4", "old plain");
+  write_file(temp / "DIR4G", "old ansi");
+  struct stat old_plain {};
+  ASSERT_EQ(::stat((temp / "DIR4").c_str(), &old_plain), 0);
+
+  ReportRules rules{};
+  rules.separator = ',';
+  rules.directory = temp.path.c_str();
+  rules.keep_unchanged = true;
+  static PreparedReports prepared;  // too large for a stack
+  open_reports(4, conference_set(Outputs{}, false), rules, &prepared);
+  // Another run's DIR4 takes the old one's place.
+  write_file(temp / "theirs", "another run's");
+  ASSERT_EQ(::rename((temp / "theirs").c_str(), (temp / "DIR4").c_str()), 0);
+  g_sought = NumberSought{temp.path, old_plain.st_ino, false};
+  file_moment_plan(FileMoment::kReplacementReopening, another_run_puts_dir4g);
+  fill_reports(ConferenceView{4, "", &areas, sum_totals(areas)}, &prepared);
+  file_moment_plan(FileMoment::kReplacementReopening, nullptr);
+  put_reports_in_place(&prepared);
+  const SetResult result = reports_result(prepared);
+
+  EXPECT_FALSE(g_sought.given) << "the old DIR4's number went to a new file";
+  EXPECT_EQ(result.not_written, 0) << result.failure_reason;
+  EXPECT_EQ(read_file(temp / "DIR4"), expected.plain);
+  EXPECT_EQ(read_file(temp / "DIR4G"), expected.ansi);
+}
+#endif
+
+#if !defined(_WIN32)
 // Every failure of a report names its reason in the same words on every
 // system: for what the system refuses, and for what the program refuses.
 TEST(WriteReportsTest, EachFailureSaysWhy) {

@@ -267,6 +267,29 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
   return true;
 }
 
+bool file_hold_at(const char* path, FileHold* hold) {
+  *hold = FileHold{false, -1, FileIdentity{}};
+  // A path only: nothing is opened for reading or writing, so a FIFO or a
+  // device is held without the open's side effects, and a rename or a
+  // removal of the file by another program goes ahead as ever.
+  const int descriptor = ::open(path, O_PATH | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  *hold = FileHold{true, descriptor,
+                   FileIdentity{static_cast<uint64_t>(info.st_dev),
+                                static_cast<uint64_t>(info.st_ino)}};
+  return true;
+}
+
+void file_release(FileHold* hold) {
+  if (hold->handle >= 0) ::close(static_cast<int>(hold->handle));
+  *hold = FileHold{false, -1, FileIdentity{}};
+}
+
 bool file_identity_of_standard_stream(int stream, FileIdentity* identity) {
   struct stat info {};
   if ((stream != STDOUT_FILENO && stream != STDERR_FILENO) ||

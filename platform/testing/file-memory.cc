@@ -134,6 +134,17 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
   return false;
 }
 
+// Files in memory keep their numbers (their paths): nothing to hold.
+bool file_hold_at(const char* path, FileHold* hold) {
+  *hold = FileHold{false, -1, FileIdentity{}};
+  hold->known = file_identity_at(path, &hold->identity);
+  return hold->known;
+}
+
+void file_release(FileHold* hold) {
+  *hold = FileHold{false, -1, FileIdentity{}};
+}
+
 // Held in memory, the streams are no files.
 bool file_identity_of_standard_stream(int, FileIdentity*) { return false; }
 

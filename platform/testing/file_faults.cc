@@ -81,12 +81,18 @@ int file_fault_take_named(const char* path, FileOperation operation) {
 
 namespace {
 
-std::atomic<FileMoment> g_moment{nullptr};
+constexpr int kMoments = 2;
+std::atomic<FileMomentAction> g_moments[kMoments];
 
 }  // namespace
 
-void file_moment_plan(FileMoment moment) { g_moment.store(moment); }
+void file_moment_plan(FileMoment moment, FileMomentAction action) {
+  g_moments[static_cast<int>(moment)].store(action);
+}
 
-void file_moment_take(const char* path) {
-  if (const FileMoment moment = g_moment.load()) moment(path);
+void file_moment_take(FileMoment moment, const char* path) {
+  if (const FileMomentAction action =
+          g_moments[static_cast<int>(moment)].load()) {
+    action(path);
+  }
 }

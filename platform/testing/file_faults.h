@@ -44,16 +44,26 @@ void file_fault_closed(intptr_t handle);
 int file_fault_take(intptr_t handle, FileOperation operation, int64_t at);
 int file_fault_take_named(const char* path, FileOperation operation);
 
-/// What another program does between the log file's open and its lock (a
-/// rotation: the name renamed away and a new file made), planned by a test
-/// as a function of the log's path; null plans nothing. The log layer calls
-/// it there each time it opens the log.
-using FileMoment = void (*)(const char* path);
-void file_moment_plan(FileMoment moment);
-void file_moment_take(const char* path);
+/// What another program does at a moment the file layers name, planned
+/// by a test as a function of the path the layer is at; null plans
+/// nothing. The layers call it there each time they pass the moment:
+enum class FileMoment {
+  // between the log file's open and its lock (a rotation: the name
+  // renamed away and a new file made);
+  kLogOpenedUnlocked,
+  // before a replacement compared with its old file is opened anew, the
+  // content found to differ (another run putting its own file there).
+  kReplacementReopening,
+};
+using FileMomentAction = void (*)(const char* path);
+void file_moment_plan(FileMoment moment, FileMomentAction action);
+void file_moment_take(FileMoment moment, const char* path);
 
 #ifdef FYLOX_TEST_HOOKS
-#define FYLOX_LOG_OPENED_UNLOCKED(path) file_moment_take(path)
+#define FYLOX_LOG_OPENED_UNLOCKED(path) \
+  file_moment_take(FileMoment::kLogOpenedUnlocked, (path))
+#define FYLOX_REPLACEMENT_REOPENING(path) \
+  file_moment_take(FileMoment::kReplacementReopening, (path))
 #define FYLOX_FILE_OPENED(handle, path) file_fault_opened((handle), (path))
 #define FYLOX_FILE_CLOSED(handle) file_fault_closed(handle)
 #define FYLOX_FILE_FAULT(handle, operation, at) \
@@ -62,6 +72,7 @@ void file_moment_take(const char* path);
   file_fault_take_named((path), (operation))
 #else
 #define FYLOX_LOG_OPENED_UNLOCKED(path) ((void)0)
+#define FYLOX_REPLACEMENT_REOPENING(path) ((void)0)
 #define FYLOX_FILE_OPENED(handle, path) ((void)0)
 #define FYLOX_FILE_CLOSED(handle) ((void)0)
 #define FYLOX_FILE_FAULT(handle, operation, at) 0

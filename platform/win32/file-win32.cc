@@ -114,6 +114,21 @@ bool file_identity_at(const char* path, FileIdentity* identity) {
   return true;
 }
 
+// Nothing is held open here. A handle on the file, however widely it
+// shares, keeps a rename over it from working on Windows, and the file a
+// run holds is the very one its own new report is renamed over. Nor is it
+// needed: the number NTFS gives a file counts how often its record was
+// used, so a removed file's record given to a new file gives a new number.
+bool file_hold_at(const char* path, FileHold* hold) {
+  *hold = FileHold{false, -1, FileIdentity{}};
+  hold->known = file_identity_at(path, &hold->identity);
+  return hold->known;
+}
+
+void file_release(FileHold* hold) {
+  *hold = FileHold{false, -1, FileIdentity{}};
+}
+
 bool file_identity_of_standard_stream(int stream, FileIdentity* identity) {
   if (stream != 1 && stream != 2) return false;
   const HANDLE handle =
