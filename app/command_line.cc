@@ -177,19 +177,6 @@ bool log_is_an_input(const Arguments& arguments, const char* own_path) {
 // then gets only the failures.
 bool open_log(const Arguments& arguments, int* status) {
   if (arguments.log == nullptr) return true;
-  // The log is followed through links as a report is: a link of another
-  // user's only where the system's protected-link rule would follow it, and
-  // only to that user's own file. Otherwise a link planted in a shared
-  // directory would have a job run by the superuser append to any file.
-  static ReplacementPlan plan;
-  plan = ReplacementPlan{};
-  replacement_plan(&plan, arguments.log);
-  if (plan.outcome == ReplacementOutcome::kRefused &&
-      plan.reason == ReplacementReason::kLinkNotFollowed) {
-    show_log_refused(arguments.log, plan.refusal);
-    *status = 1;
-    return false;
-  }
   int error = 0;
   switch (log_file_open(arguments.log, &error)) {
     case LogOpened::kOpened: {
@@ -213,6 +200,14 @@ bool open_log(const Arguments& arguments, int* status) {
     }
     case LogOpened::kOpenFailed:
       show_log_open_failure(arguments.log, error);
+      break;
+    // The log is followed through links as a report is: a link of another
+    // user's only where the system's protected-link rule would follow it,
+    // and only to that user's own file. Otherwise a link planted in a
+    // shared directory would have a job run by the superuser append to any
+    // file.
+    case LogOpened::kLinkNotFollowed:
+      show_log_refused(arguments.log, kLinkNotFollowedRefusal);
       break;
     case LogOpened::kLockFailed:
       show_log_lock_failure(arguments.log, error);

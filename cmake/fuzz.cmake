@@ -11,6 +11,8 @@ add_library(fylox_core_fuzz STATIC
   platform/posix/clock-posix.cc
   platform/posix/interrupt-posix.cc
   platform/posix/log_file-posix.cc
+  platform/linux/log_open-linux.cc
+  platform/linux/replacement_walk-linux.cc
   platform/linux/parallel-linux.cc
   platform/posix/process-posix.cc
   platform/linux/program_path-linux.cc

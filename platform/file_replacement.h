@@ -38,6 +38,10 @@ struct KeptFile {
   const char* refusal;
 };
 
+/// The words a link that is not followed is refused with (see
+/// replacement_open).
+extern const char kLinkNotFollowedRefusal[];
+
 /// Starts replacing the file at `path` (created if missing). The new file
 /// keeps the old one's owner, group, permission bits, access control list
 /// and other extended attributes. Where a new file could not (the old one

@@ -26,11 +26,16 @@ enum class LogOpened {
   kOpened,      // open and locked: the console goes there too
   kHeld,        // another run holds its lock; nothing is kept
   kOpenFailed,  // the file cannot be opened (error)
+  // a link on its path is not followed, as a report's would not be
+  // (kLinkNotFollowedRefusal, platform/file_replacement.h)
+  kLinkNotFollowed,
   kLockFailed,  // nor locked (error)
 };
 
 /// Opens and locks the log at `path`; on a failure `*error` is the
-/// system's number.
+/// system's number. Where the system judges links (Linux), the path is
+/// walked as a report's is, and the file opened from the directory the
+/// walk ended in, never through a link put there after the walk.
 LogOpened log_file_open(const char* path, int* error);
 
 /// Closes the log before anything was written to it, its lock let go: the

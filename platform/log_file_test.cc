@@ -75,6 +75,69 @@ TEST(SystemLogTest, ALogThatCannotBeOpenedSaysWhy) {
       0u);
 }
 
+// A link put in place of the log, to `g_target`, by the user `g_owner`
+// (or by the running user where it is -1), between the walk of the log's
+// path and the open of its last name, or before the walk.
+std::string g_target;
+int g_owner = -1;
+
+void plant_link(const char* path) {
+  ::unlink(path);
+  ASSERT_EQ(::symlink(g_target.c_str(), path), 0);
+  if (g_owner >= 0) {
+    ASSERT_EQ(::lchown(path, g_owner, g_owner), 0);
+  }
+}
+
+// The log's path is walked as a report's, and its last name opened from
+// the directory the walk ended in without following a link: a link of
+// another user's in a shared sticky directory is refused whether it was
+// there before the walk or put in place of the log after it, and the
+// superuser's file it names is not opened. A link of one's own is
+// followed, to its file or to where a new log is made.
+TEST(SystemLogTest, ALinkIsJudgedAsAReportsEvenIfPutThereAfterTheWalk) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  const struct {
+    int owner;
+    bool after_walk;
+    bool target_exists;
+    LogOpened opened;
+  } cases[] = {
+      {65534, false, true, LogOpened::kLinkNotFollowed},
+      {65534, true, true, LogOpened::kLinkNotFollowed},
+      {-1, true, true, LogOpened::kOpened},
+      {-1, false, false, LogOpened::kOpened},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.owner << " " << c.after_walk);
+    const TempDirectory dir;
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    g_target = dir / "target";
+    g_owner = c.owner;
+    if (c.target_exists) write_file(g_target, "root's own\n");
+    const std::string log = shared + "/night.log";
+    if (c.after_walk) {
+      write_file(log, "");
+      file_moment_plan(FileMoment::kLogWalked, plant_link);
+    } else {
+      plant_link(log.c_str());
+    }
+    intptr_t handle = -1;
+    int error = 0;
+    EXPECT_EQ(log_open_locked(log.c_str(), &handle, &error), c.opened) << error;
+    file_moment_plan(FileMoment::kLogWalked, nullptr);
+    if (c.opened == LogOpened::kOpened) {
+      ASSERT_TRUE(system_log_write(handle, "tonight\n", 8, &error));
+      system_log_close(handle);
+    }
+    const std::string before = c.target_exists ? "root's own\n" : "";
+    EXPECT_EQ(read_file(g_target),
+              c.opened == LogOpened::kOpened ? before + "tonight\n" : before);
+  }
+}
+
 // A rotation between the open and the lock, as logrotate's rename and
 // create: the first `g_rotations` opens find the name renamed away.
 int g_rotations = 0;

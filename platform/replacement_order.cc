@@ -11,6 +11,8 @@
 #include "platform/file.h"
 #include "platform/interrupt.h"
 
+const char kLinkNotFollowedRefusal[] = "symbolic link not followed";
+
 int replacement_commit_each(FileReplacement* const* files, int count) {
   for (int i = 0; i < count; ++i) {
     if (replacement_commit(files[i])) continue;

@@ -103,7 +103,11 @@ inline bool fail(Replacement* file, int error) {
 }
 
 // replacement_walk-linux.cc
-bool walk(Replacement* file, const char* path, Reached* reached, char* where);
+// Whether a last name that a link names, and that does not exist, may be
+// created (see walk).
+enum class LinkedNew { kRefused, kCreated };
+bool walk(Replacement* file, const char* path, Reached* reached, char* where,
+          LinkedNew linked_new = LinkedNew::kRefused);
 
 // replacement_access-linux.cc
 // What replacement_open decides before it creates anything, and

@@ -33,7 +33,7 @@ bool keeps_pledges(Pledge* pledges, int* count, size_t remaining,
                    const struct stat& reached, Replacement* file) {
   for (; *count > 0 && pledges[*count - 1].tail == remaining; --*count) {
     if (reached.st_uid != pledges[*count - 1].owner) {
-      file->refusal = "symbolic link not followed";
+      file->refusal = kLinkNotFollowedRefusal;
       return false;
     }
   }
@@ -61,7 +61,7 @@ ssize_t read_link(int directory, int link, const struct stat& info,
     const bool shared =
         (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
     if (shared && info.st_uid != holder.st_uid) {
-      file->refusal = "symbolic link not followed";
+      file->refusal = kLinkNotFollowedRefusal;
       return -1;
     }
     pledges[(*pledge_count)++] = Pledge{std::strlen(rest), info.st_uid};
@@ -102,7 +102,13 @@ ssize_t read_link(int directory, int link, const struct stat& info,
 //
 // With `where`, the path of the directory that holds the target is put
 // there as the walk spelled it, links replaced by what they name.
-bool walk(Replacement* file, const char* path, Reached* reached, char* where) {
+//
+// With `linked_new` kCreated, a last name that does not exist is fine even
+// where a link named it, as long as every link of another user's on the
+// way led to that user's own directory: the file the caller then makes is
+// its own (the log, through a link of one's own to where it is kept).
+bool walk(Replacement* file, const char* path, Reached* reached, char* where,
+          LinkedNew linked_new) {
   reached->exists = false;
   reached->elsewhere = path[0] == '/';
   reached->target = -1;
@@ -155,7 +161,11 @@ bool walk(Replacement* file, const char* path, Reached* reached, char* where) {
         ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0) {
       file->error = errno;
-      if (errno != ENOENT || !last || named_by_link) break;
+      if (errno != ENOENT || !last ||
+          (named_by_link &&
+           (linked_new != LinkedNew::kCreated || pledge_count > 0))) {
+        break;
+      }
       file->error = 0;
       file->directory = directory;
       std::memcpy(file->target_path, name, length + 1);

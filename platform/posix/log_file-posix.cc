@@ -1,6 +1,5 @@
-// The log file's system calls on POSIX systems. The lock is flock's, the
-// one `flock FILE command` takes, so that a rotation's script can wait for
-// a run under way by the log's own lock.
+// The log file's system calls on POSIX systems. Its open, which walks the
+// path as a report's is walked, is Linux's (log_open-linux.cc).
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,42 +12,7 @@
 #include "platform/system_log.h"
 #include "platform/testing/file_faults.h"
 
-namespace {
-
-constexpr int kAppend = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
-
-}  // namespace
-
 const int kSystemLogRenamedAway = ESTALE;
-
-LogOpened system_log_open_once(const char* path, intptr_t* handle, int* error) {
-  // Opened without waiting: a FIFO that no program reads would otherwise
-  // hold the run in its open for ever, every night. Its writes then wait
-  // as any log's do.
-  const int fd = ::open(path, kAppend | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    *error = errno == ENXIO ? kFileNotRegular : errno;
-    return LogOpened::kOpenFailed;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    *error = errno;
-    ::close(fd);
-    return LogOpened::kOpenFailed;
-  }
-  FYLOX_LOG_OPENED_UNLOCKED(path);
-  int locked = 0;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    *error = errno;
-    ::close(fd);
-    return *error == EWOULDBLOCK ? LogOpened::kHeld : LogOpened::kLockFailed;
-  }
-  *handle = fd;
-  return LogOpened::kOpened;
-}
 
 bool system_log_leads_to(const char* path, intptr_t handle) {
   struct stat named {};
@@ -71,10 +35,6 @@ bool system_log_write(intptr_t handle, const char* bytes, size_t length,
     length -= static_cast<size_t>(n);
   }
   return true;
-}
-
-intptr_t system_log_open_unlocked(const char* path) {
-  return ::open(path, kAppend, 0666);
 }
 
 void system_log_close(intptr_t handle) { ::close(static_cast<int>(handle)); }

@@ -81,7 +81,8 @@ int file_fault_take_named(const char* path, FileOperation operation) {
 
 namespace {
 
-constexpr int kMoments = 2;
+constexpr int kMoments =
+    static_cast<int>(FileMoment::kReplacementReopening) + 1;
 std::atomic<FileMomentAction> g_moments[kMoments];
 
 }  // namespace

@@ -51,6 +51,9 @@ enum class FileMoment {
   // between the log file's open and its lock (a rotation: the name
   // renamed away and a new file made);
   kLogOpenedUnlocked,
+  // between the walk of the log's path and the open of its last name (a
+  // link put there by another user);
+  kLogWalked,
   // before a replacement compared with its old file is opened anew, the
   // content found to differ (another run putting its own file there).
   kReplacementReopening,
@@ -62,6 +65,7 @@ void file_moment_take(FileMoment moment, const char* path);
 #ifdef FYLOX_TEST_HOOKS
 #define FYLOX_LOG_OPENED_UNLOCKED(path) \
   file_moment_take(FileMoment::kLogOpenedUnlocked, (path))
+#define FYLOX_LOG_WALKED(path) file_moment_take(FileMoment::kLogWalked, (path))
 #define FYLOX_REPLACEMENT_REOPENING(path) \
   file_moment_take(FileMoment::kReplacementReopening, (path))
 #define FYLOX_FILE_OPENED(handle, path) file_fault_opened((handle), (path))
@@ -72,6 +76,7 @@ void file_moment_take(FileMoment moment, const char* path);
   file_fault_take_named((path), (operation))
 #else
 #define FYLOX_LOG_OPENED_UNLOCKED(path) ((void)0)
+#define FYLOX_LOG_WALKED(path) ((void)0)
 #define FYLOX_REPLACEMENT_REOPENING(path) ((void)0)
 #define FYLOX_FILE_OPENED(handle, path) ((void)0)
 #define FYLOX_FILE_CLOSED(handle) ((void)0)

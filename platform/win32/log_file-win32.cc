@@ -17,6 +17,9 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The system resolves the name itself, links too, as it does a report's:
+// no walk judges a link here, since a symbolic link needs a privilege to
+// make and no shared directory gives another user's link a say.
 HANDLE open_for_appending(const char* path) {
   // Reading too, which LockFileEx asks of the handle it locks.
   return ::CreateFileA(path, GENERIC_READ | FILE_APPEND_DATA, kShareAll,
