@@ -95,12 +95,18 @@ uint32_t folded_key_of(const char* code) {
 
 // The conference's codes as keys, in slot order: each of the areas file's
 // lines is looked up in them, and a short array of numbers is gone through
-// many times faster than the table's entries.
+// many times faster than the table's entries. Most lines are of other
+// conferences' codes; one bit of 256 for each folded key, which a code
+// equal to one of them (as it is or when case is ignored) also has, passes
+// over most of those without a look at the keys.
 struct CodeKeys {
   std::array<uint32_t, kMaxAreas> exact;
   std::array<uint32_t, kMaxAreas> folded;
   size_t count;
+  std::array<uint64_t, 4> bits;
 };
+
+unsigned bit_of(uint32_t folded) { return (folded * 0x9E3779B1u) >> 24; }
 
 CodeKeys code_keys_of(const AreaTable& table) {
   CodeKeys keys{};
@@ -108,8 +114,17 @@ CodeKeys code_keys_of(const AreaTable& table) {
   for (size_t i = 0; i < table.count; ++i) {
     keys.exact[i] = key_of(table.entries[i].code);
     keys.folded[i] = folded_key_of(table.entries[i].code);
+    const unsigned bit = bit_of(keys.folded[i]);
+    keys.bits[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   return keys;
+}
+
+// False when no code of the table folds to `folded`: then none is equal to
+// the code it is of, as it is or when case is ignored.
+bool may_hold(const CodeKeys& keys, uint32_t folded) {
+  const unsigned bit = bit_of(folded);
+  return (keys.bits[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
 // The first slot at `from` or after whose key is `key`, or -1: for the exact
@@ -147,11 +162,11 @@ bool find_missed_line(const AreaTable& table, const CodeKeys& keys, int line,
   const MeantLine meant = meant_line(text);
   if (meant.word.empty() || meant.word.size() > kAreaCodeLength) return false;
   const AreaCode padded = pad_area_code(meant.word.data(), meant.word.size());
+  const uint32_t folded = folded_key_of(padded.text);
+  if (!may_hold(keys, folded)) return false;
   int entry = find_key(keys.exact, keys.count, key_of(padded.text));
   const bool case_differs = entry < 0;
-  if (case_differs) {
-    entry = find_key(keys.folded, keys.count, folded_key_of(padded.text));
-  }
+  if (case_differs) entry = find_key(keys.folded, keys.count, folded);
   if (entry < 0) return false;
   const std::string_view field = text.substr(0, kAreaCodeLength);
   AreaLineFinding::Kind kind = AreaLineFinding::kCodeUnpadded;
@@ -222,7 +237,9 @@ int find_area_line_findings(DosText* areas, const AreaTable& table,
     const AreaLine split = split_area_line(raw.data(), raw.size());
     const char* code = split.code;
     const uint32_t key = key_of(code);
-    const int first = find_key(keys.exact, keys.count, key);
+    const int first = may_hold(keys, folded_key_of(code))
+                          ? find_key(keys.exact, keys.count, key)
+                          : -1;
     if (first < 0) {
       AreaLineFinding finding;
       if (find_missed_line(table, keys, at, text, &finding)) hand(finding);
