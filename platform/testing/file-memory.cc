@@ -153,6 +153,7 @@ FreeSpace file_system_free_space(const char*) { return FreeSpace{}; }
 const int kFileInputOutputError = 5;
 const int kFileNotRegular = -2;
 const int kFileIsDirectory = 21;
+const int kFileReadOnlySystem = 30;
 
 void file_error_reason(int error, char* out, size_t size) {
   if (size > 0) std::snprintf(out, size, "error %d", error);
