@@ -357,6 +357,48 @@ TEST(CheckBoardTest, SaysWhyEachConferenceIsListedOrNot) {
   }
 }
 
+// The board keeps so many notes about areas-file lines; past them it says
+// how many more there are, and counts them all in its verdict.
+TEST(CheckBoardTest, NotesPastTheTableAreCountedAndSaidAsMore) {
+  BoardFiles board;
+  board.conference_data = conference_record("Main", {"GAME", "AB"}) +
+                          conference_record("Solo", {"X"});
+  // Each line after the first titles GAME again: one note a line.
+  constexpr int kAgain = 8200;
+  board.areas = "GAME Games\r\n";
+  for (int i = 0; i < kAgain; ++i) board.areas += "GAME Again\r\n";
+  board.filebase = filebase_record(1, 1, "GAME");
+  const TempDirectory directory;
+  const std::string program = lay_out_board(directory.path, board);
+  OutputCapture capture;
+  const auto storage = std::make_unique<ListingStorage>();
+  const int status =
+      run_check(storage.get(), program.c_str(), Selection{true, 0});
+  std::string output;
+  for (const char c : capture.take()) {
+    if (c != '\r') output += c;
+  }
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> findings = findings_in(output);
+  const std::string kept = "note: conference 0, areas file line ";
+  size_t said = 0;
+  for (const std::string& line : findings) said += line.rfind(kept, 0) == 0;
+  EXPECT_EQ(said, AreaLineNotes::kMost);
+  // The first lines' notes are kept, in the order of the lines.
+  EXPECT_NE(output.find(kept + "2: \"GAME Again\" titles"), std::string::npos);
+  EXPECT_NE(output.find(kept + std::to_string(AreaLineNotes::kMost + 1) +
+                        ": \"GAME Again\" titles"),
+            std::string::npos);
+  EXPECT_EQ(output.find(kept + std::to_string(AreaLineNotes::kMost + 2) + ":"),
+            std::string::npos);
+  const std::string more = "note: and " +
+                           std::to_string(kAgain - AreaLineNotes::kMost) +
+                           " more notes about areas-file lines\n";
+  EXPECT_NE(output.find(more), std::string::npos);
+  EXPECT_NE(output.find("No warnings, " + std::to_string(kAgain) + " notes.\n"),
+            std::string::npos);
+}
+
 TEST(CheckConferenceTest, ANumberWithoutARecordSaysHowManyThereAre) {
   const std::string two =
       conference_record("A", {"X", "Y"}) + conference_record("B", {"X", "Y"});
