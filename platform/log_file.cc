@@ -88,8 +88,11 @@ LogOpened log_file_open(const char* path, int* error) {
   if (opened == LogOpened::kOpened) {
     g_log.handle = handle;
     g_log.open = true;
-    // The name led to the locked file a moment ago.
-    g_log.identified = file_identity_at(path, &g_log.identity);
+    // The locked file's own, not what the name leads to by now: a link or
+    // another file put there since would have the reports refused for
+    // that one, and this one left to be replaced.
+    const File locked{true, false, 0, handle};
+    g_log.identified = file_identity(&locked, &g_log.identity);
   }
   return opened;
 }
