@@ -121,18 +121,27 @@ bool open_for_content(FileReplacement* storage, uint64_t prefix) {
   return ready;
 }
 
+// Whether the replacement takes content: open, not failed, and no request
+// to end the program come, which ends the comparing and fails it.
+bool takes_content(ReplacementState* file) {
+  if (!file->open || file->failed) return false;
+  if (interrupt_arrived()) {
+    replacement_stop_comparing(file);
+    return fail(file, kSystemInterrupted);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool replacement_write(FileReplacement* storage, const void* data,
                        size_t size) {
   ReplacementState* file = system_replacement_state(storage);
-  if (!file->open || file->failed) return false;
   // The content comes once.
-  if (file->written) return fail(file, kSystemInvalidCall);
-  if (interrupt_arrived()) {
-    replacement_stop_comparing(file);
-    return fail(file, kSystemInterrupted);
+  if (file->open && !file->failed && file->written) {
+    return fail(file, kSystemInvalidCall);
   }
+  if (!takes_content(file)) return false;
   // The size first: most content that changed has changed it. A file
   // another program holds is read all the same; equal, it is left alone
   // without waiting for that program.
@@ -158,11 +167,7 @@ bool replacement_write(FileReplacement* storage, const void* data,
 bool replacement_write_part(FileReplacement* storage, const void* data,
                             size_t size) {
   ReplacementState* file = system_replacement_state(storage);
-  if (!file->open || file->failed) return false;
-  if (interrupt_arrived()) {
-    replacement_stop_comparing(file);
-    return fail(file, kSystemInterrupted);
-  }
+  if (!takes_content(file)) return false;
   // Compared as it comes, against the old file read in step: the new file
   // is made at the first part that differs.
   if (file->comparing) {
