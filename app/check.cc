@@ -489,9 +489,11 @@ void board_reached(void* context, Run* /*run*/, int16_t /*number*/,
 }
 
 // Then the board's own files, after the last conference as --all writes
-// them.
-void board_planned(void* context, const PlannedReports& planned) {
-  add_report_plans(planned, "a run", &board_check(context)->reports);
+// them, held against the limits as a set of their own.
+void board_planned(void* context, const PlannedSet& set) {
+  BoardCheck* check = board_check(context);
+  add_report_plans(set.plans, "a run", &check->reports);
+  add_set_limits(set.plans, set.sizes, &check->seen);
 }
 
 // The report side summed up, the board's totals and the verdict, then the

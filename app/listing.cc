@@ -1,6 +1,8 @@
 #include "app/listing.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "app/input_failures.h"
 #include "console/messages.h"
@@ -466,6 +468,9 @@ bool plan_each(ListingStorage* storage, const Selection& selection,
     plan_conference_set(number, storage->set, rules, &planned->plans);
     measure_conference_set(view, storage->set, rules.separator, &storage->room,
                            planned->sizes);
+    if (storage->board_measure.kinds.count > 0) {
+      measure_board_row(view, &storage->board_measure);
+    }
     planner.reached(planner.context, run, number, planned);
   }
   return true;
@@ -771,11 +776,15 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   storage->board_short = false;
   storage->board.files.count = 0;
   storage->board.files.opened = 0;
+  storage->board_measure.kinds.count = 0;
   if (!plan) {
     remove_stale_reports(selection.directory);
     if (board.count > 0 && listed > 0) {
       open_board_files(board, rules, &storage->board);
     }
+  } else if (board.count > 0 && listed > 0) {
+    // Measured as the run streams them, for the limits they meet.
+    measure_board_begin(board, rules.separator, &storage->board_measure);
   }
 
   bool failed = false;
@@ -828,8 +837,13 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     // The board's own files after its last conference, as the run writes
     // them, where it has a conference to list.
     if (!ended && board.count > 0 && listed > 0) {
-      plan_board_set(board, rules, &storage->planned.plans);
-      planner->board_planned(planner->context, storage->planned.plans);
+      PlannedSet* planned = &storage->planned;
+      plan_board_set(board, rules, &planned->plans);
+      measure_board_end(&storage->board_measure);
+      std::copy(std::begin(storage->board_measure.sizes),
+                std::end(storage->board_measure.sizes),
+                std::begin(planned->sizes));
+      planner->board_planned(planner->context, *planned);
     }
     planner->ended(planner->context, run, ended || failed);
     close_inputs_shown(&run->files);

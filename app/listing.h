@@ -148,9 +148,10 @@ struct ListingStorage {
   AreaTitleTable titles;
   bool titles_read;
   // A plan: room to build each file in for its size, as a run builds it,
-  // and the set planned last.
+  // the set planned last, and the board's own files as they would stream.
   ReportWriter room;
   PlannedSet planned;
+  BoardMeasure board_measure;
   // The board's check: the codes of listed conferences that no areas-file
   // line titles, apart from `tallies`, which the listing counts the
   // filebase in meanwhile; and its notes about areas-file lines, each kept
@@ -205,8 +206,9 @@ struct ListingPlanner {
   // and measured.
   void (*reached)(void* context, Run* run, int16_t number,
                   const PlannedSet* set);
-  // The whole board's own set, planned after its last conference.
-  void (*board_planned)(void* context, const PlannedReports& planned);
+  // The whole board's own set, planned and measured after its last
+  // conference.
+  void (*board_planned)(void* context, const PlannedSet& set);
   // The listing's end, with the inputs still open: `failed` when an input
   // failure or a refusal ended it.
   void (*ended)(void* context, Run* run, bool failed);

@@ -495,12 +495,22 @@ int64_t add(int64_t a, int64_t b) {
                               static_cast<uint64_t>(b));
 }
 
+void add_totals(ConferenceTotals* board, const ConferenceTotals& conference) {
+  board->files = add(board->files, conference.files);
+  board->bytes = add(board->bytes, conference.bytes);
+  board->downloads = add(board->downloads, conference.downloads);
+}
+
+// A part of a measured file: counted, then let go.
+void count_part(ReportSink* sink) {
+  *static_cast<int64_t*>(sink->target) += static_cast<int64_t>(sink->used);
+  sink->used = 0;
+}
+
 }  // namespace
 
 void add_board_row(const ConferenceView& view, BoardSet* board) {
-  board->totals.files = add(board->totals.files, view.totals.files);
-  board->totals.bytes = add(board->totals.bytes, view.totals.bytes);
-  board->totals.downloads = add(board->totals.downloads, view.totals.downloads);
+  add_totals(&board->totals, view.totals);
   ++board->conferences;
   for (int i = 0; i < board->files.opened; ++i) {
     file_kind_row(board->files.kinds[i])
@@ -518,6 +528,39 @@ void end_board_files(BoardSet* board) {
 }
 
 void put_board_files_in_place(BoardSet* board) { commit_set(&board->files); }
+
+void measure_board_begin(const SetKinds& set, char separator,
+                         BoardMeasure* measure) {
+  measure->kinds = set;
+  measure->totals = ConferenceTotals{};
+  measure->conferences = 0;
+  for (int i = 0; i < set.count; ++i) {
+    ReportWriter* writer = &measure->writers[i];
+    writer_start(writer, set.kinds[i], separator, true);
+    measure->sizes[i] = 0;
+    writer->sink = ReportSink{measure->parts[i], sizeof measure->parts[i], 0,
+                              count_part, &measure->sizes[i]};
+    file_kind_row(set.kinds[i]).render.begin(writer);
+  }
+}
+
+void measure_board_row(const ConferenceView& view, BoardMeasure* measure) {
+  add_totals(&measure->totals, view.totals);
+  ++measure->conferences;
+  for (int i = 0; i < measure->kinds.count; ++i) {
+    file_kind_row(measure->kinds.kinds[i])
+        .render.row(&measure->writers[i], view);
+  }
+}
+
+void measure_board_end(BoardMeasure* measure) {
+  for (int i = 0; i < measure->kinds.count; ++i) {
+    ReportWriter* writer = &measure->writers[i];
+    file_kind_row(measure->kinds.kinds[i])
+        .render.end(writer, measure->totals, measure->conferences);
+    writer_flush(writer);
+  }
+}
 
 SetResult board_files_result(const BoardSet& board) {
   return set_result(board.files);

@@ -220,6 +220,23 @@ void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
                             char separator, ReportWriter* room,
                             int64_t (&sizes)[kMostSetFiles]);
 
+/// The board's own files of a plan, measured as a run streams them: each
+/// kind drawn by a writer of its own into a small part whose bytes are
+/// counted and let go. No file is opened; only the writers' state is used,
+/// not their buffers.
+struct BoardMeasure {
+  SetKinds kinds;
+  ConferenceTotals totals;
+  int conferences;
+  int64_t sizes[kMostSetFiles];  // in the set's order, once ended
+  std::array<ReportWriter, kMostSetFiles> writers;
+  char parts[kMostSetFiles][1024];
+};
+void measure_board_begin(const SetKinds& set, char separator,
+                         BoardMeasure* measure);
+void measure_board_row(const ConferenceView& view, BoardMeasure* measure);
+void measure_board_end(BoardMeasure* measure);
+
 /// Removes the temporary files that report replacements ended by force left
 /// in `directory` (as ReportRules::directory) more than a day ago (see
 /// replacement_remove_stale).

@@ -448,4 +448,43 @@ TEST(WriteReportsTest, EachFailureSaysWhy) {
 
 #endif
 
+// A plan measures the board's files as a run streams them: each measured
+// size is the size of the file a run of the same rows writes, over many
+// parts, for every kind the options add.
+TEST(WriteReportsTest, TheBoardsFilesMeasureAsTheyAreWritten) {
+  AreaTable areas{};
+  add_area(&areas, "GAME", "Games & <utilities>", 1234567, 12, 345);
+  add_area(&areas, "HIDE", "", 5, 5, 5);
+  add_area(&areas, "MISC", "Misc \"quoted\"", 999, 1, -1000);
+  const ConferenceTotals totals = sum_totals(areas);
+  const SetKinds set = board_set(Outputs{true, true, true, true, false});
+  ASSERT_EQ(set.count, 5);
+  TempDirectory temp;
+  ReportRules rules{};
+  rules.separator = ',';
+  rules.directory = temp.path.c_str();
+  static BoardSet board;  // too large for a stack
+  static BoardMeasure measure;
+  open_board_files(set, rules, &board);
+  measure_board_begin(set, rules.separator, &measure);
+  for (int16_t number = 0; number < 300; ++number) {
+    const ConferenceView view{number, "A conference <of> \"many\"", &areas,
+                              totals};
+    add_board_row(view, &board);
+    measure_board_row(view, &measure);
+  }
+  end_board_files(&board);
+  put_board_files_in_place(&board);
+  measure_board_end(&measure);
+  ASSERT_EQ(board_files_result(board).not_written, 0);
+  for (int i = 0; i < set.count; ++i) {
+    char name[kReportNameSize];
+    board_file_name(set.kinds[i], name, sizeof name);
+    SCOPED_TRACE(name);
+    const std::string written = read_file(temp / name);
+    EXPECT_GT(written.size(), sizeof measure.parts[i]);
+    EXPECT_EQ(measure.sizes[i], static_cast<int64_t>(written.size()));
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -855,6 +856,55 @@ TEST(CheckGuardTest, TheCheckAndTheRunAgreeOnEveryFinding) {
 // new files or that may not be written at all. Both forms of the check
 // fail as the run does, for the run's reason.
 TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
+  {
+    // The board's own files, measured as the run streams them: a limit
+    // that every conference's file is under and the board's are not.
+    const CleanBoard board;
+    std::string conferences = conference_record("Main board", {"GEN"});
+    for (int i = 0; i < 30; ++i) {
+      conferences += conference_record("Games", {"GAME", "AB", "UTIL"});
+    }
+    write_file(board.dir / "CONF.DAT", conferences);
+    ASSERT_EQ(run_detached({board.program, "--all", "--summary", "--json"},
+                           board.dir.path)
+                  .exit_code,
+              0);
+    std::uintmax_t largest = 0;
+    for (const std::string& name : file_names_in(board.dir.path)) {
+      if (name.rfind("DIR", 0) == 0 && name.rfind("DIRALL", 0) != 0) {
+        largest =
+            std::max(largest, std::filesystem::file_size(board.dir / name));
+      }
+    }
+    // The shell's limit is in blocks of 512 bytes.
+    const std::uintmax_t limit = (largest + 511) / 512 * 512;
+    int over = 0;
+    for (const char* name : {"DIRALL", "DIRALLG", "DIRALL.json"}) {
+      if (std::filesystem::file_size(board.dir / name) > limit) ++over;
+    }
+    ASSERT_GT(std::filesystem::file_size(board.dir / "DIRALL"), limit);
+    const ChildOutcome outcome = run_detached(
+        {"/bin/sh", "-c",
+         "trap '' XFSZ; ulimit -f " + std::to_string(limit / 512) +
+             "; \"$0\" --check --summary --json; c=$?; \"$0\" --all "
+             "--summary --json 2>&1; echo \"statuses $c $?\"",
+         board.program},
+        board.dir.path);
+    EXPECT_TRUE(contains(outcome.standard_output, "statuses 1 1\n"))
+        << outcome.standard_output;
+    // The first of them, by the size the run writes.
+    EXPECT_TRUE(contains(
+        outcome.standard_output,
+        "warning: DIRALL" +
+            (over > 1 ? " and " + std::to_string(over - 1) + " more" : "") +
+            " could not be written, so --all fails: file too large (" +
+            std::to_string(std::filesystem::file_size(board.dir / "DIRALL")) +
+            " bytes"))
+        << outcome.standard_output;
+    EXPECT_TRUE(contains(outcome.standard_output,
+                         "not written: DIRALL (file too large)"))
+        << outcome.standard_output;
+  }
   for (const bool whole_board : {false, true}) {
     SCOPED_TRACE(whole_board ? "--all" : "1");
     const std::string check = whole_board ? "--check" : "--check 1";
