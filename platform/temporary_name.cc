@@ -48,3 +48,12 @@ bool temporary_is_of(const char* report, size_t length, const char* name,
           (length == kLongestNameInTemporary && name_length > length)) &&
          std::memcmp(report, name, length) == 0;
 }
+
+bool temporary_to_clean(const char* name, const char* only,
+                        bool (*is_ours)(const char* name, size_t length)) {
+  size_t report = 0;
+  if (!temporary_of(name, std::strlen(name), &report)) return false;
+  return only != nullptr
+             ? temporary_is_of(name + 1, report, only, std::strlen(only))
+             : is_ours(name + 1, report);
+}

@@ -39,4 +39,14 @@ bool temporary_of(const char* name, size_t length, size_t* report);
 bool temporary_is_of(const char* report, size_t length, const char* name,
                      size_t name_length);
 
+/// How long a temporary file stands unwritten before the cleanup takes it
+/// for one that a run ended by force left: a day, far past any run's end.
+constexpr long long kStaleTemporarySeconds = 24 * 60 * 60;
+
+/// Whether the directory entry `name` is, by its name, a temporary file the
+/// cleanup may take: of the report `only` where it is given, else of a
+/// report `is_ours` accepts.
+bool temporary_to_clean(const char* name, const char* only,
+                        bool (*is_ours)(const char* name, size_t length));
+
 #endif  // FYLOX_PLATFORM_TEMPORARY_NAME_H_

@@ -43,6 +43,30 @@ TEST(TemporaryNameTest, OnlyTheExactFormNamesAReport) {
   for (const auto& c : cases) EXPECT_EQ(report_in(c.name), c.report) << c.name;
 }
 
+// The cleanup takes, by name, a temporary of the one report it is given,
+// or else of any report the caller names its own.
+TEST(TemporaryNameTest, TheCleanupTakesTheTemporariesOfItsReports) {
+  const auto dir1_only = [](const char* name, size_t length) {
+    return std::string(name, length) == "DIR1";
+  };
+  const struct {
+    const char* name;
+    const char* only;
+    bool taken;
+  } cases[] = {
+      {".DIR1.fylox-Ab3XyZ", nullptr, true},
+      {".DIR2.fylox-Ab3XyZ", nullptr, false},
+      {".DIR1.backup", nullptr, false},
+      {".DIR2.fylox-Ab3XyZ", "DIR2", true},
+      {".DIR1.fylox-Ab3XyZ", "DIR2", false},
+      {".DIR2G.fylox-Ab3XyZ", "DIR2", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(temporary_to_clean(c.name, c.only, dir1_only), c.taken)
+        << c.name << " for " << (c.only != nullptr ? c.only : "any");
+  }
+}
+
 // A name too long for the whole form keeps its start, and its temporary is
 // still known as its own, but not as a shorter name's.
 TEST(TemporaryNameTest, ALongNameIsCutToItsStart) {

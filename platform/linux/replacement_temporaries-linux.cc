@@ -10,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstring>
 
 #include "platform/linux/file_replacement-linux.h"
 #include "platform/temporary_name.h"
@@ -56,19 +55,14 @@ void remove_stale_in(int directory, const char* only,
     ::close(listed);
     return;
   }
-  const time_t day_ago = ::time(nullptr) - 24 * 60 * 60;
-  const size_t only_length = only != nullptr ? std::strlen(only) : 0;
+  const time_t stale_before = ::time(nullptr) - kStaleTemporarySeconds;
   while (const dirent* entry = ::readdir(listing)) {
     const char* name = entry->d_name;
-    size_t report = 0;
-    if (!temporary_of(name, std::strlen(name), &report)) continue;
-    const bool ours = only != nullptr
-                          ? temporary_is_of(name + 1, report, only, only_length)
-                          : is_ours(name + 1, report);
     struct stat info {};
-    if (ours && ::fstatat(listed, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (temporary_to_clean(name, only, is_ours) &&
+        ::fstatat(listed, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-        info.st_uid == ::geteuid() && info.st_mtime < day_ago) {
+        info.st_uid == ::geteuid() && info.st_mtime < stale_before) {
       ::unlinkat(listed, name, 0);
     }
   }

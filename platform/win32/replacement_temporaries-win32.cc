@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/file.h"
 #include "platform/temporary_name.h"
@@ -100,15 +99,13 @@ void remove_stale_in(const char* directory,
   if (search == INVALID_HANDLE_VALUE) return;
   FILETIME now_time;
   ::GetSystemTimeAsFileTime(&now_time);
-  constexpr uint64_t kDay = 24ull * 60 * 60 * 10000000;  // 100 ns ticks
+  constexpr uint64_t kStaleTicks = kStaleTemporarySeconds * 10000000;
   do {
     const char* name = found.cFileName;
-    size_t report = 0;
-    if (!temporary_of(name, std::strlen(name), &report) ||
-        !is_ours(name + 1, report) ||
+    if (!temporary_to_clean(name, nullptr, is_ours) ||
         (found.dwFileAttributes &
          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-        ticks_of(found.ftLastWriteTime) + kDay > ticks_of(now_time)) {
+        ticks_of(found.ftLastWriteTime) + kStaleTicks > ticks_of(now_time)) {
       continue;
     }
     char path[kPathCapacity];
