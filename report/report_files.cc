@@ -198,14 +198,28 @@ void keep_other_sets_held(NameHeld* held, const ReportRules& rules,
 // the files after it may not be. Held from before the open (or plan) that
 // found it, the file the name led to then is that very file where their
 // identities are one: its number was no other file's meanwhile. Where they
-// differ, another program put a file there between the two, and the
-// identity is kept as found, held by nothing of the set's.
+// differ, another program put a file there between the two: an open
+// holds the name again after (hold_replaced_again); a plan, which holds
+// nothing once it returns, keeps the identity as found, held by nothing of
+// the set's.
 void keep_replaced(NameHeld* held, const FileIdentity& replaced, KeptFile* kept,
                    size_t* count, const char* name, char (&refusal)[48]) {
   keep_set_file(kept, count, replaced, name, refusal);
   if (held->hold.known && same_identity(held->hold.identity, replaced)) {
     held->used = true;
   }
+}
+
+// After an open that found the old file `replaced` under a name that led
+// elsewhere just before (`held` unused): the name held once more. An open
+// replacement holds the old file it found, so a name that leads to its
+// number now leads to that very file.
+void hold_replaced_again(NameHeld* held, const ReportRules& rules,
+                         const char* name, const FileIdentity& replaced) {
+  if (held->used) return;
+  file_release(&held->hold);
+  *held = hold_name(rules, name);
+  held->used = held->hold.known && same_identity(held->hold.identity, replaced);
 }
 
 // Keeps the name's hold in `holds` where a rule uses it, else lets it go.
@@ -252,6 +266,7 @@ void open_set(FileSet* files, int32_t number, const ReportRules& rules,
       if (opened.replaces && i + 1 < files->count) {
         keep_replaced(&held, opened.replaced, files->kept, &files->kept_count,
                       files->names[i], files->same_file_refusal[i]);
+        hold_replaced_again(&held, rules, files->names[i], opened.replaced);
       }
     }
     keep_hold(&held, files->holds, &files->hold_count);
