@@ -453,6 +453,8 @@ void board_surveyed(void* context, Run* run, const Survey& found) {
   if (found.outcome != Survey::kListed) return;
   check->surveyed = true;
   say_board_head(check, run);
+  // The last conferences' areas-file notes, found now in one reading.
+  area_line_notes_finish(&check->storage->line_notes, &run->files.areas);
   const InputFaults faults =
       find_input_faults(&run->files, check->input_warnings);
   if (found.records > kMostConferences || input_warning_count(faults) > 0 ||

@@ -58,16 +58,6 @@ void say_area_line_finding(void* to, const AreaLineFinding& finding) {
   words_put(out, "\n");
 }
 
-struct Gathering {
-  AreaLineNotes* notes;
-  int16_t conference;
-};
-
-void gather_area_line_note(void* to, const AreaLineFinding& finding) {
-  const auto& gathering = *static_cast<const Gathering*>(to);
-  area_line_notes_add(gathering.notes, finding, gathering.conference);
-}
-
 // One line of the check: `mark`, the words of `say` and a line end.
 template <typename Say>
 void say_line(const char* mark, const Words& out, Say say) {
@@ -153,9 +143,7 @@ int say_area_line_findings(DosText* areas, const AreaTable& table,
 
 void gather_area_line_notes(DosText* areas, const AreaTable& table,
                             int16_t conference, AreaLineNotes* notes) {
-  Gathering gathering{notes, conference};
-  find_area_line_findings(areas, table,
-                          AreaLineSink{gather_area_line_note, &gathering});
+  area_line_notes_gather(notes, areas, table, conference);
 }
 
 int say_area_line_notes(AreaLineNotes* notes, const Words& out) {

@@ -43,7 +43,8 @@ int say_area_line_findings(DosText* areas, const AreaTable& table,
                            const Words& out);
 
 /// Keeps the findings of the areas file's lines for conference
-/// `conference`'s `table` in `notes`, to be said once for the board.
+/// `conference`'s `table` in `notes`, to be said once for the board once
+/// area_line_notes_finish has found those of the last conferences.
 void gather_area_line_notes(DosText* areas, const AreaTable& table,
                             int16_t conference, AreaLineNotes* notes);
 

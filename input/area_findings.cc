@@ -154,20 +154,54 @@ AreaLineFinding line_finding(AreaLineFinding::Kind kind, int line,
   return finding;
 }
 
+// One line of the areas file, split once for every conference it is held
+// against.
+struct LineParts {
+  int line;
+  std::string_view text;  // without its line end
+  AreaLine split;
+  uint32_t key;     // of the code the reader takes
+  uint32_t folded;  // of that code, case folded
+  MeantLine meant;
+  AreaCode padded;         // the first word as a code, where it can be one
+  uint32_t padded_folded;  // 0 where it cannot
+};
+
+LineParts parts_of(int line, std::string_view raw) {
+  LineParts parts{};
+  parts.line = line;
+  parts.text = raw;
+  if (!parts.text.empty() && parts.text.back() == '\n') {
+    parts.text.remove_suffix(1);
+  }
+  parts.split = split_area_line(raw.data(), raw.size());
+  parts.key = key_of(parts.split.code);
+  parts.folded = folded_key_of(parts.split.code);
+  parts.meant = meant_line(parts.text);
+  const std::string_view word = parts.meant.word;
+  if (!word.empty() && word.size() <= kAreaCodeLength) {
+    parts.padded = pad_area_code(word.data(), word.size());
+    parts.padded_folded = folded_key_of(parts.padded.text);
+  }
+  return parts;
+}
+
 // A line that titles nothing, checked against the codes it may have been
 // written for: whether it misses one of them, and why. False when it seems
 // meant for none.
-bool find_missed_line(const AreaTable& table, const CodeKeys& keys, int line,
-                      std::string_view text, AreaLineFinding* finding) {
-  const MeantLine meant = meant_line(text);
-  if (meant.word.empty() || meant.word.size() > kAreaCodeLength) return false;
-  const AreaCode padded = pad_area_code(meant.word.data(), meant.word.size());
-  const uint32_t folded = folded_key_of(padded.text);
-  if (!may_hold(keys, folded)) return false;
-  int entry = find_key(keys.exact, keys.count, key_of(padded.text));
+bool find_missed_line(const AreaTable& table, const CodeKeys& keys,
+                      const LineParts& parts, AreaLineFinding* finding) {
+  const MeantLine& meant = parts.meant;
+  if (parts.padded_folded == 0 || !may_hold(keys, parts.padded_folded)) {
+    return false;
+  }
+  int entry = find_key(keys.exact, keys.count, key_of(parts.padded.text));
   const bool case_differs = entry < 0;
-  if (case_differs) entry = find_key(keys.folded, keys.count, folded);
+  if (case_differs) {
+    entry = find_key(keys.folded, keys.count, parts.padded_folded);
+  }
   if (entry < 0) return false;
+  const std::string_view text = parts.text;
   const std::string_view field = text.substr(0, kAreaCodeLength);
   AreaLineFinding::Kind kind = AreaLineFinding::kCodeUnpadded;
   if (!text.empty() && text[0] == ' ') {
@@ -179,9 +213,9 @@ bool find_missed_line(const AreaTable& table, const CodeKeys& keys, int line,
   } else if (case_differs) {
     kind = AreaLineFinding::kCaseDiffers;
   }
-  *finding =
-      line_finding(kind, line, table.entries[static_cast<size_t>(entry)].code,
-                   text, text.substr(text.size()));
+  *finding = line_finding(kind, parts.line,
+                          table.entries[static_cast<size_t>(entry)].code, text,
+                          text.substr(text.size()));
   finding->read_code = pad_area_code(field.data(), field.size());
   return true;
 }
@@ -190,6 +224,116 @@ struct LastTitle {
   int line;       // the areas-file line that titled the entry last, or 0
   size_t length;  // of the title that line holds, before the cut
 };
+
+// One conference's way through the areas file: its codes as keys, which
+// line titled each entry last, and where its findings go.
+struct LinePass {
+  const AreaTable* table;
+  AreaLineSink sink;
+  CodeKeys keys;
+  std::array<LastTitle, kMaxAreas> last_title;
+  int count;
+};
+
+void begin_pass(LinePass* pass, const AreaTable& table,
+                const AreaLineSink& sink) {
+  pass->table = &table;
+  pass->sink = sink;
+  pass->keys = code_keys_of(table);
+  pass->last_title.fill(LastTitle{0, 0});
+  pass->count = 0;
+}
+
+void hand(LinePass* pass, const AreaLineFinding& finding) {
+  ++pass->count;
+  pass->sink.found(pass->sink.to, finding);
+}
+
+// What one line does to the pass's conference, as read_area_titles
+// titles its table from it.
+void pass_line(LinePass* pass, const LineParts& parts) {
+  const CodeKeys& keys = pass->keys;
+  const int first = may_hold(keys, parts.folded)
+                        ? find_key(keys.exact, keys.count, parts.key)
+                        : -1;
+  if (first < 0) {
+    AreaLineFinding finding;
+    if (find_missed_line(*pass->table, keys, parts, &finding)) {
+      hand(pass, finding);
+    }
+    return;
+  }
+  const int at = parts.line;
+  const std::string_view text = parts.text;
+  const char* code = parts.split.code;
+  // The title as the reader takes it, which a line end never ends in.
+  const std::string_view title(parts.split.title, parts.split.title_length);
+  // A later line for a code replaces the title an earlier one gave it,
+  // which the sysop rarely means: two lines for one area.
+  const int earlier = pass->last_title[static_cast<size_t>(first)].line;
+  if (earlier != 0) {
+    AreaLineFinding finding =
+        line_finding(AreaLineFinding::kTitledAgain, at, code, text, title);
+    finding.earlier_line = earlier;
+    hand(pass, finding);
+  }
+  for (int i = first; i >= 0; i = find_key(keys.exact, keys.count, parts.key,
+                                           static_cast<size_t>(i) + 1)) {
+    pass->last_title[static_cast<size_t>(i)] =
+        LastTitle{at, parts.split.title_length};
+  }
+  if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
+    AreaLineFinding finding =
+        line_finding(AreaLineFinding::kNoBlankAfterCode, at, code, text, title);
+    finding.rewritable = finding.word.length < kAreaCodeLength;
+    hand(pass, finding);
+    return;
+  }
+  const auto control = std::find_if(title.begin(), title.end(), is_control);
+  if (control != title.end()) {
+    AreaLineFinding finding =
+        line_finding(AreaLineFinding::kControlInTitle, at, code, text, title);
+    finding.control = *control;
+    hand(pass, finding);
+  }
+  if (reads_as_utf8(title)) {
+    hand(pass,
+         line_finding(AreaLineFinding::kUtf8Title, at, code, text, title));
+  }
+}
+
+// Once every line is read: the titles cut to 35 characters, in slot order.
+void end_pass(LinePass* pass) {
+  const AreaTable& table = *pass->table;
+  for (size_t i = 0; i < table.count; ++i) {
+    const AreaEntry& entry = table.entries[i];
+    const LastTitle& last = pass->last_title[i];
+    if (!area_is_titled(entry) || last.length <= kAreaTitleLength ||
+        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
+      continue;
+    }
+    const std::string_view title(entry.title, std::strlen(entry.title));
+    AreaLineFinding finding = line_finding(AreaLineFinding::kTitleCut,
+                                           last.line, entry.code, title, title);
+    finding.title_length = static_cast<int>(last.length);
+    hand(pass, finding);
+  }
+}
+
+// Reads the areas file from its start once, handing each line to every one
+// of `count` passes in turn, then ends them.
+void read_for_passes(DosText* areas, LinePass* passes, size_t count) {
+  dos_text_rewind(areas);
+  char line[kAreasLineSize];
+  int number = 1;  // of the line in the file, a long line counted once
+  for (; dos_text_read_line(areas, line, sizeof line);) {
+    const std::string_view raw(line, std::strlen(line));
+    const LineParts parts = parts_of(number, raw);
+    if (!raw.empty() && raw.back() == '\n') ++number;
+    for (size_t i = 0; i < count; ++i) pass_line(&passes[i], parts);
+  }
+  for (size_t i = 0; i < count; ++i) end_pass(&passes[i]);
+}
 
 }  // namespace
 
@@ -218,80 +362,10 @@ SlotFindings find_slot_findings(const ConferenceRecord& record,
 
 int find_area_line_findings(DosText* areas, const AreaTable& table,
                             const AreaLineSink& sink) {
-  int count = 0;
-  const auto hand = [&](const AreaLineFinding& finding) {
-    ++count;
-    sink.found(sink.to, finding);
-  };
-  std::array<LastTitle, kMaxAreas> last_title{};
-  const CodeKeys keys = code_keys_of(table);
-  dos_text_rewind(areas);
-  char line[kAreasLineSize];
-  int number = 1;  // of the line in the file, a long line counted once
-  for (; dos_text_read_line(areas, line, sizeof line);) {
-    const int at = number;
-    const std::string_view raw(line, std::strlen(line));
-    if (!raw.empty() && raw.back() == '\n') ++number;
-    std::string_view text = raw;
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    const AreaLine split = split_area_line(raw.data(), raw.size());
-    const char* code = split.code;
-    const uint32_t key = key_of(code);
-    const int first = may_hold(keys, folded_key_of(code))
-                          ? find_key(keys.exact, keys.count, key)
-                          : -1;
-    if (first < 0) {
-      AreaLineFinding finding;
-      if (find_missed_line(table, keys, at, text, &finding)) hand(finding);
-      continue;
-    }
-    // The title as the reader takes it, which a line end never ends in.
-    const std::string_view title(split.title, split.title_length);
-    // A later line for a code replaces the title an earlier one gave it,
-    // which the sysop rarely means: two lines for one area.
-    const int earlier = last_title[static_cast<size_t>(first)].line;
-    if (earlier != 0) {
-      AreaLineFinding finding =
-          line_finding(AreaLineFinding::kTitledAgain, at, code, text, title);
-      finding.earlier_line = earlier;
-      hand(finding);
-    }
-    for (int i = first; i >= 0; i = find_key(keys.exact, keys.count, key,
-                                             static_cast<size_t>(i) + 1)) {
-      last_title[static_cast<size_t>(i)] = LastTitle{at, split.title_length};
-    }
-    if (text.size() > kAreaCodeLength && text[kAreaCodeLength] != ' ') {
-      AreaLineFinding finding = line_finding(AreaLineFinding::kNoBlankAfterCode,
-                                             at, code, text, title);
-      finding.rewritable = finding.word.length < kAreaCodeLength;
-      hand(finding);
-      continue;
-    }
-    const auto control = std::find_if(title.begin(), title.end(), is_control);
-    if (control != title.end()) {
-      AreaLineFinding finding =
-          line_finding(AreaLineFinding::kControlInTitle, at, code, text, title);
-      finding.control = *control;
-      hand(finding);
-    }
-    if (reads_as_utf8(title)) {
-      hand(line_finding(AreaLineFinding::kUtf8Title, at, code, text, title));
-    }
-  }
-  for (size_t i = 0; i < table.count; ++i) {
-    const AreaEntry& entry = table.entries[i];
-    if (!area_is_titled(entry) || last_title[i].length <= kAreaTitleLength ||
-        area_table_find_exact(table, entry.code) != static_cast<int>(i)) {
-      continue;
-    }
-    const std::string_view title(entry.title, std::strlen(entry.title));
-    AreaLineFinding finding =
-        line_finding(AreaLineFinding::kTitleCut, last_title[i].line, entry.code,
-                     title, title);
-    finding.title_length = static_cast<int>(last_title[i].length);
-    hand(finding);
-  }
-  return count;
+  LinePass pass;
+  begin_pass(&pass, table, sink);
+  read_for_passes(areas, &pass, 1);
+  return pass.count;
 }
 
 bool same_area_line_finding(const AreaLineFinding& a,
@@ -328,6 +402,7 @@ uint32_t finding_hash(const AreaLineFinding& finding) {
 }  // namespace
 
 void area_line_notes_reset(AreaLineNotes* notes) {
+  notes->waiting_count = 0;
   notes->count = 0;
   notes->not_kept = 0;
   notes->slots.fill(0);
@@ -362,13 +437,63 @@ void area_line_notes_add(AreaLineNotes* notes, const AreaLineFinding& finding,
   notes->slots[slot] = static_cast<int32_t>(notes->count);
 }
 
+namespace {
+
+struct Gathering {
+  AreaLineNotes* notes;
+  int16_t conference;
+};
+
+void gather_note(void* to, const AreaLineFinding& finding) {
+  const auto& gathering = *static_cast<const Gathering*>(to);
+  area_line_notes_add(gathering.notes, finding, gathering.conference);
+}
+
+// The ways of the conferences that wait, kept while the file is read for
+// them: too large for a stack.
+std::array<LinePass, AreaLineNotes::kBatch> g_passes;
+
+}  // namespace
+
+void area_line_notes_finish(AreaLineNotes* notes, DosText* areas) {
+  const size_t count = notes->waiting_count;
+  if (count == 0) return;
+  std::array<Gathering, AreaLineNotes::kBatch> gatherings;
+  for (size_t i = 0; i < count; ++i) {
+    gatherings[i] = Gathering{notes, notes->waiting_conference[i]};
+    begin_pass(&g_passes[i], notes->waiting[i],
+               AreaLineSink{gather_note, &gatherings[i]});
+  }
+  // Each line is gone through for one conference after another, so a
+  // finding of several is first kept for the first of them.
+  read_for_passes(areas, g_passes.data(), count);
+  notes->waiting_count = 0;
+}
+
+void area_line_notes_gather(AreaLineNotes* notes, DosText* areas,
+                            const AreaTable& table, int16_t conference) {
+  notes->waiting[notes->waiting_count] = table;
+  notes->waiting_conference[notes->waiting_count] = conference;
+  if (++notes->waiting_count == AreaLineNotes::kBatch) {
+    area_line_notes_finish(notes, areas);
+  }
+}
+
 void area_line_notes_sort(AreaLineNotes* notes) {
   for (size_t i = 0; i < notes->count; ++i) {
     notes->order[i] = static_cast<uint16_t>(i);
   }
+  // The notes were kept line by line for the conferences of a reading in
+  // turn, a reading's after the one before; one conference alone would
+  // have found them line by line, its cut titles last, so a line's notes
+  // go by the first conference they concern and then as they came.
   std::stable_sort(notes->order.begin(), notes->order.begin() + notes->count,
                    [&](uint16_t a, uint16_t b) {
-                     return notes->notes[a].finding.line <
-                            notes->notes[b].finding.line;
+                     const AreaLineNotes::Note& x = notes->notes[a];
+                     const AreaLineNotes::Note& y = notes->notes[b];
+                     if (x.finding.line != y.finding.line) {
+                       return x.finding.line < y.finding.line;
+                     }
+                     return x.named[0] < y.named[0];
                    });
 }

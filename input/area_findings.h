@@ -125,6 +125,12 @@ struct AreaLineNotes {
   std::array<char, kMost * kAreasLineSize> pool;
   size_t pool_used;
   std::array<uint16_t, kMost> order;  // by line, once sorted
+  // Conferences whose findings are still to be found, copied as they come,
+  // so that one reading of the areas file serves up to kBatch of them.
+  static constexpr size_t kBatch = 64;
+  std::array<AreaTable, kBatch> waiting;
+  std::array<int16_t, kBatch> waiting_conference;
+  size_t waiting_count;
 };
 
 void area_line_notes_reset(AreaLineNotes* notes);
@@ -133,7 +139,18 @@ void area_line_notes_reset(AreaLineNotes* notes);
 void area_line_notes_add(AreaLineNotes* notes, const AreaLineFinding& finding,
                          int16_t conference);
 
-/// Orders the notes kept by line, those of one line as they came.
+/// Keeps the findings of the areas file's lines for conference
+/// `conference`'s `table` in `notes`, as find_area_line_findings finds
+/// them. The table waits, copied, until kBatch have come; then the file is
+/// read once for all of them. area_line_notes_finish reads it for those
+/// still waiting, and the notes are whole after it.
+void area_line_notes_gather(AreaLineNotes* notes, DosText* areas,
+                            const AreaTable& table, int16_t conference);
+void area_line_notes_finish(AreaLineNotes* notes, DosText* areas);
+
+/// Orders the notes kept by line, and those of one line as one conference
+/// after another would have found them: by the first conference each
+/// concerns, then as they came.
 void area_line_notes_sort(AreaLineNotes* notes);
 
 #endif  // FYLOX_INPUT_AREA_FINDINGS_H_

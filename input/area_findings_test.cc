@@ -268,4 +268,80 @@ TEST(AreaLineNotesTest, CountsWhatItHasNoRoomFor) {
   EXPECT_EQ(g_notes.not_kept, 2);
 }
 
+struct Adding {
+  AreaLineNotes* notes;
+  int16_t conference;
+};
+
+void add_into(void* to, const AreaLineFinding& finding) {
+  const auto& adding = *static_cast<const Adding*>(to);
+  area_line_notes_add(adding.notes, finding, adding.conference);
+}
+
+// The notes as said: each finding's line, kind, text and conferences, in
+// sorted order.
+std::vector<std::string> said(AreaLineNotes* notes) {
+  area_line_notes_sort(notes);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < notes->count; ++i) {
+    const AreaLineNotes::Note& note = notes->notes[notes->order[i]];
+    std::string line = described(note.finding) + " for";
+    for (int k = 0; k < note.conferences && k < 3; ++k) {
+      line += " " + std::to_string(note.named[k]);
+    }
+    lines.push_back(line + " of " + std::to_string(note.conferences));
+  }
+  return lines;
+}
+
+AreaLineNotes g_each;  // too large for a stack
+
+// Conferences gathered many to a reading of the file keep the same notes,
+// in the same order, as each conference's findings kept in turn: those of
+// several conferences once, those of one line by the first conference
+// they concern, a cut title after its conference's line notes.
+TEST(AreaLineNotesTest, GatheringManyToAReadingKeepsEachConferencesOrder) {
+  const std::vector<std::vector<std::string>> kinds = {
+      {"GAME", "UTIL"}, {"util", "CB"}, {"CB", "GAME", "HR"}};
+  const std::string areas = "GAME " + std::string(40, 'g') +
+                            "\nUTIL Tools\n CB Citizens\nGAME Again\n"
+                            "UTIL " +
+                            std::string(36, 'u') + "\nhr   Ham\nCB   Radio\n";
+  TempDirectory directory;
+  write_file(directory / "FYLOX.ARE", areas);
+  static RunFiles files;
+  ASSERT_TRUE(dos_text_open(&files.areas, (directory / "FYLOX.ARE").c_str()));
+  area_line_notes_reset(&g_notes);
+  area_line_notes_reset(&g_each);
+  // Past one reading's worth, so that the last go through a second.
+  const int count = static_cast<int>(AreaLineNotes::kBatch) + 6;
+  for (int n = 0; n < count; ++n) {
+    Conference conference = conference_of(kinds[static_cast<size_t>(n) % 3]);
+    EXPECT_EQ(read_area_titles(&files, &conference.table), 0);
+    const auto number = static_cast<int16_t>(n);
+    area_line_notes_gather(&g_notes, &files.areas, conference.table, number);
+    Adding adding{&g_each, number};
+    find_area_line_findings(&files.areas, conference.table,
+                            AreaLineSink{add_into, &adding});
+  }
+  area_line_notes_finish(&g_notes, &files.areas);
+  dos_text_close(&files.areas);
+  const std::vector<std::string> each = said(&g_each);
+  EXPECT_EQ(said(&g_notes), each);
+  // Line 5 titles UTIL again and cuts its title for the first kind of
+  // conference, and is the lower-case code of the second: the first's cut
+  // title comes before the second's note, though the second's was found
+  // first in a reading shared by both.
+  const auto at = [&](const std::string& start) {
+    for (size_t i = 0; i < each.size(); ++i) {
+      if (each[i].rfind(start, 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int again = at("titled again 5 [UTIL]");
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(at("title cut 5 [UTIL]"), again + 1);
+  EXPECT_EQ(at("case differs 5 [util]"), again + 2);
+}
+
 }  // namespace
