@@ -487,7 +487,7 @@ void board_reached(void* context, Run* /*run*/, int16_t /*number*/,
                    const PlannedSet* set) {
   BoardCheck* check = board_check(context);
   add_report_plans(set->plans, "--all", &check->reports);
-  add_set_limits(set->plans, set->sizes, &check->seen);
+  add_set_limits(set->plans, set->sizes, &check->seen, set->unchanged);
 }
 
 // Then the board's own files, after the last conference as --all writes
@@ -495,7 +495,7 @@ void board_reached(void* context, Run* /*run*/, int16_t /*number*/,
 void board_planned(void* context, const PlannedSet& set) {
   BoardCheck* check = board_check(context);
   add_report_plans(set.plans, "a run", &check->reports);
-  add_set_limits(set.plans, set.sizes, &check->seen);
+  add_set_limits(set.plans, set.sizes, &check->seen, set.unchanged);
 }
 
 // The report side summed up, the board's totals and the verdict, then the
@@ -587,7 +587,7 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
     warnings += warn_about_report_plans(set->plans);
     // The files as the run would build them, from the counts above.
     LimitsSeen seen = limits_now();
-    add_set_limits(set->plans, set->sizes, &seen);
+    add_set_limits(set->plans, set->sizes, &seen, set->unchanged);
     warnings += warn_about_limits(seen, run_open_file_room(set->plans.count, 0),
                                   "a run");
   }

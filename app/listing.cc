@@ -466,8 +466,12 @@ bool plan_each(ListingStorage* storage, const Selection& selection,
                               &run->areas, run->totals};
     PlannedSet* planned = &storage->planned;
     plan_conference_set(number, storage->set, rules, &planned->plans);
+    OldFiles old{&planned->plans, rules.directory, {}};
     measure_conference_set(view, storage->set, rules.separator, &storage->room,
-                           planned->sizes);
+                           planned->sizes,
+                           rules.keep_unchanged ? &old : nullptr);
+    std::copy(std::begin(old.unchanged), std::end(old.unchanged),
+              std::begin(planned->unchanged));
     if (storage->board_measure.kinds.count > 0) {
       measure_board_row(view, &storage->board_measure);
     }
@@ -843,6 +847,8 @@ int list_conferences(ListingStorage* storage, const char* program_path,
       std::copy(std::begin(storage->board_measure.sizes),
                 std::end(storage->board_measure.sizes),
                 std::begin(planned->sizes));
+      std::fill(std::begin(planned->unchanged), std::end(planned->unchanged),
+                false);
       planner->board_planned(planner->context, *planned);
     }
     planner->ended(planner->context, run, ended || failed);

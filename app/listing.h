@@ -99,6 +99,9 @@ struct Run {
 struct PlannedSet {
   PlannedReports plans;
   int64_t sizes[kMostSetFiles];
+  // With --keep-unchanged, each file whose old file already holds it
+  // (the board's own, streamed, are not compared).
+  bool unchanged[kMostSetFiles];
 };
 
 /// A conference whose lines wait until its reports, put in place by other

@@ -459,15 +459,42 @@ void fill_reports(const ConferenceView& view, PreparedReports* prepared) {
   }
 }
 
+namespace {
+
+// Whether the file at `path` holds exactly the `size` bytes of `data`.
+bool file_holds(const char* path, const char* data, size_t size) {
+  File old{};
+  if (!file_open_read(&old, path)) return false;
+  bool same = file_size(&old) == static_cast<int64_t>(size);
+  char part[4096];
+  for (size_t at = 0; same && at < size;) {
+    const size_t read = file_read(&old, part, std::min(sizeof part, size - at));
+    same = read > 0 && std::memcmp(part, data + at, read) == 0;
+    at += read;
+  }
+  // Nothing after it, though the file may have grown meanwhile.
+  if (same) same = file_read(&old, part, 1) == 0 && old.error == 0;
+  file_close(&old);
+  return same;
+}
+
+}  // namespace
+
 void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
                             char separator, ReportWriter* room,
-                            int64_t (&sizes)[kMostSetFiles]) {
+                            int64_t (&sizes)[kMostSetFiles], OldFiles* old) {
   for (int i = 0; i < kinds.count; ++i) {
     writer_start(room, kinds.kinds[i], separator, false);
     file_kind_row(kinds.kinds[i]).render.conference(room, view);
     // Still in the buffer, which holds any conference's file whole: never
     // handed to a file.
     sizes[i] = static_cast<int64_t>(room->sink.used);
+    if (old == nullptr) continue;
+    const ReplacementPlan& plan = old->planned->plans[i];
+    old->unchanged[i] =
+        plan.replaces && plan.outcome != ReplacementOutcome::kRefused &&
+        file_holds(file_path(old->directory, old->planned->names[i]).text,
+                   room->sink.data, room->sink.used);
   }
 }
 

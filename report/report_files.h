@@ -213,12 +213,24 @@ void plan_conference_set(int16_t conference_number, const SetKinds& set,
 void plan_board_set(const SetKinds& set, const ReportRules& rules,
                     PlannedReports* planned);
 
+/// The old files a measured set is compared with, for a run that leaves a
+/// file already up to date alone: the set as planned, in `directory` (as
+/// ReportRules::directory); `unchanged` is the answer.
+struct OldFiles {
+  const PlannedReports* planned;
+  const char* directory;
+  bool unchanged[kMostSetFiles];
+};
+
 /// How many bytes each file of conference `view`'s set `kinds` holds, as
 /// fill_reports would write it with `separator`, built in `room` one after
-/// the other; no file is opened or touched.
+/// the other; no file is written or touched. With `old`, also whether each
+/// file, as built, is byte for byte what the old file its plan replaces
+/// holds, read only.
 void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
                             char separator, ReportWriter* room,
-                            int64_t (&sizes)[kMostSetFiles]);
+                            int64_t (&sizes)[kMostSetFiles],
+                            OldFiles* old = nullptr);
 
 /// The board's own files of a plan, measured as a run streams them: each
 /// kind drawn by a writer of its own into a small part whose bytes are

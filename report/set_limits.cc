@@ -21,7 +21,8 @@ int64_t in_blocks(int64_t size, int64_t block) {
 }
 
 void add_set_limits(const PlannedReports& planned,
-                    const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen) {
+                    const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen,
+                    const bool* unchanged) {
   // A report created stays after its set, so a later set needs room
   // beside it; a run of many conferences can run out on a late one.
   int64_t bytes = seen->created_bytes;
@@ -29,6 +30,7 @@ void add_set_limits(const PlannedReports& planned,
   for (int i = 0; i < planned.count; ++i) {
     const ReplacementPlan& plan = planned.plans[i];
     if (plan.outcome == ReplacementOutcome::kRefused) continue;
+    if (unchanged != nullptr && unchanged[i]) continue;
     if (seen->size_limit >= 0 && sizes[i] > seen->size_limit) {
       if (seen->too_large++ == 0) {
         std::snprintf(seen->first_too_large, sizeof seen->first_too_large, "%s",

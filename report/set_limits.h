@@ -44,7 +44,10 @@ int64_t in_blocks(int64_t size, int64_t block);
 /// file is not written, and one rewritten in place takes no new room that
 /// can be known here; a replaced file's temporary is taken as giving its
 /// room back when it takes the old file's place.
+/// A file `unchanged` marks (where given) is already up to date and left
+/// alone, so it meets no limit.
 void add_set_limits(const PlannedReports& planned,
-                    const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen);
+                    const int64_t (&sizes)[kMostSetFiles], LimitsSeen* seen,
+                    const bool* unchanged = nullptr);
 
 #endif  // FYLOX_REPORT_SET_LIMITS_H_

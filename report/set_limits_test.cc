@@ -55,6 +55,12 @@ TEST(SetLimitsTest, CountsWhatEachSetWritesAgainstTheLimits) {
   add_set_limits(replacing, {100}, &seen);
   EXPECT_EQ(seen.most_bytes, 1024 + 512 + 512);
   EXPECT_EQ(seen.most_files, 3);
+  // A file already up to date, left alone, meets no limit.
+  const bool unchanged[kMostSetFiles] = {true};
+  add_set_limits(planned_set({ReplacementOutcome::kReplaced}), {1 << 20}, &seen,
+                 unchanged);
+  EXPECT_EQ(seen.too_large, 2);
+  EXPECT_EQ(seen.most_bytes, 1024 + 512 + 512);
   // No size limit: nothing is too large.
   seen = LimitsSeen{};
   seen.size_limit = -1;

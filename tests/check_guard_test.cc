@@ -927,6 +927,24 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
           << outcome.standard_output;
       EXPECT_TRUE(contains(outcome.standard_output, "  file too large\n"));
     }
+    {
+      // Files already up to date are left alone with --keep-unchanged,
+      // so they meet no limit: both pass.
+      const CleanBoard board;
+      ASSERT_EQ(run_detached({board.program, run}, board.dir.path).exit_code,
+                0);
+      const ChildOutcome outcome =
+          run_detached({"/bin/sh", "-c",
+                        "trap '' XFSZ; ulimit -f 1; \"$0\" " + check +
+                            " --keep-unchanged; c=$?; \"$0\" " + run +
+                            " --keep-unchanged 2>&1; echo \"statuses $c $?\"",
+                        board.program},
+                       board.dir.path);
+      EXPECT_TRUE(contains(outcome.standard_output, "statuses 0 0\n"))
+          << outcome.standard_output;
+      EXPECT_TRUE(contains(outcome.standard_output, "File unchanged - DIR1G\n"))
+          << outcome.standard_output;
+    }
     // A file system without the room, then one with room but without the
     // free files: of the board's, one conference's fit and both do not,
     // since the files the first creates stay as the second is written.
