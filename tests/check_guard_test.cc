@@ -1009,57 +1009,91 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
 // keeps locked, by any of the three locks of a POSIX system: the run waits
 // about two seconds and is refused, and the check says so first.
 TEST(CheckGuardTest, ALockHeldNowOnAReportRewrittenInPlaceFailsBoth) {
+  using Lock = int (*)(int descriptor);
+  const Lock flock_lock = [](int fd) { return ::flock(fd, LOCK_EX); };
+  const Lock posix_lock = [](int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &lock);
+  };
+  const Lock ofd_lock = [](int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+  };
   const struct {
     const char* what;
-    int (*lock)(int descriptor);
-  } locks[] = {
-      {"flock", [](int fd) { return ::flock(fd, LOCK_EX); }},
-      {"a POSIX record lock",
-       [](int fd) {
-         struct flock lock {};
-         lock.l_type = F_WRLCK;
-         lock.l_whence = SEEK_SET;
-         return ::fcntl(fd, F_SETLK, &lock);
-       }},
-      {"an OFD lock",
-       [](int fd) {
-         struct flock lock {};
-         lock.l_type = F_WRLCK;
-         lock.l_whence = SEEK_SET;
-         return ::fcntl(fd, F_OFD_SETLK, &lock);
-       }},
+    Lock lock;
+    const char* name;  // the file locked
+    std::vector<std::string> check;
+    std::vector<std::string> run;
+  } cases[] = {
+      {"flock, one conference", flock_lock, "DIR1", {"--check", "1"}, {"1"}},
+      {"flock, the board", flock_lock, "DIR1", {"--check"}, {"--all"}},
+      {"a POSIX record lock, one conference",
+       posix_lock,
+       "DIR1",
+       {"--check", "1"},
+       {"1"}},
+      {"a POSIX record lock, the board",
+       posix_lock,
+       "DIR1",
+       {"--check"},
+       {"--all"}},
+      {"an OFD lock, one conference",
+       ofd_lock,
+       "DIR1",
+       {"--check", "1"},
+       {"1"}},
+      {"an OFD lock, the board", ofd_lock, "DIR1", {"--check"}, {"--all"}},
+      // The files the options add, the board's streamed through a spool.
+      {"a POSIX record lock on the board's summary",
+       posix_lock,
+       "DIRALL",
+       {"--check", "--summary"},
+       {"--all", "--summary"}},
+      {"an OFD lock on a conference's JSON",
+       ofd_lock,
+       "DIR1.json",
+       {"--check", "1", "--json"},
+       {"1", "--json"}},
   };
-  for (const auto& held : locks) {
-    for (const bool whole_board : {false, true}) {
-      SCOPED_TRACE(std::string(held.what) + (whole_board ? ", --all" : ", 1"));
-      const CleanBoard board;
-      write_file(board.dir / "DIR1", "old");
-      ASSERT_EQ(::link((board.dir / "DIR1").c_str(),
-                       (board.dir / "DIR1.kept").c_str()),
-                0);
-      const int fd = ::open((board.dir / "DIR1").c_str(), O_RDWR | O_CLOEXEC);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(held.lock(fd), 0);
-      const ChildOutcome checked = run_detached(
-          whole_board ? std::vector<std::string>{board.program, "--check"}
-                      : std::vector<std::string>{board.program, "--check", "1"},
-          board.dir.path);
-      const ChildOutcome ran = run_detached(
-          {board.program, whole_board ? "--all" : "1"}, board.dir.path);
-      ::close(fd);
-      EXPECT_EQ(checked.exit_code, 1);
-      EXPECT_TRUE(contains(checked.standard_output,
-                           std::string("warning: DIR1 would be refused, so ") +
-                               (whole_board ? "--all" : "a run") +
-                               " fails: in use by another program\n"))
-          << checked.standard_output;
-      EXPECT_EQ(ran.exit_code, 1);
-      EXPECT_TRUE(contains(ran.standard_error,
-                           "? Error opening file - DIR1\n"
-                           "  in use by another program\n"))
-          << ran.standard_error;
-      EXPECT_EQ(read_file(board.dir / "DIR1"), "old");
-    }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CleanBoard board;
+    const std::string locked = board.dir / c.name;
+    write_file(locked, "old");
+    ASSERT_EQ(::link(locked.c_str(), (locked + ".kept").c_str()), 0);
+    const int fd = ::open(locked.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(c.lock(fd), 0);
+    const auto run = [&](const std::vector<std::string>& arguments) {
+      std::vector<std::string> argv = {board.program};
+      argv.insert(argv.end(), arguments.begin(), arguments.end());
+      return run_detached(argv, board.dir.path);
+    };
+    const ChildOutcome checked = run(c.check);
+    const ChildOutcome ran = run(c.run);
+    ::close(fd);
+    // The board check says --all fails of a conference's file, and "a
+    // run" of the board's own, as a single run's check does.
+    const bool conference_file_of_board =
+        c.run[0] == "--all" && std::string(c.name).rfind("DIRALL", 0) != 0;
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_TRUE(contains(checked.standard_output,
+                         std::string("warning: ") + c.name +
+                             " would be refused, so " +
+                             (conference_file_of_board ? "--all" : "a run") +
+                             " fails: in use by another program\n"))
+        << checked.standard_output;
+    EXPECT_EQ(ran.exit_code, 1);
+    EXPECT_TRUE(contains(ran.standard_error,
+                         std::string("? Error opening file - ") + c.name +
+                             "\n  in use by another program\n"))
+        << ran.standard_error;
+    EXPECT_EQ(read_file(locked), "old");
   }
 }
 
