@@ -616,6 +616,12 @@ ConferenceCheck* conference_check(void* context) {
   return static_cast<ConferenceCheck*>(context);
 }
 
+// A reader that has gone (`fylox --check | head`) is told nothing more, so
+// the check reads nothing more for it and ends, failed, as a filter ends.
+bool check_reader_gone(void* /*context*/) {
+  return standard_output_reader_gone();
+}
+
 void check_not_opened(void* /*context*/, const RunFiles& files) {
   say_configuration_mark(files.configuration_path, kOut);
 }
@@ -646,6 +652,8 @@ void check_surveyed(void* context, Run* run, const Survey& found) {
       return;
     }
     case Survey::kTooFewAreas: {
+      // Nobody reads on: the scan would be for no one.
+      if (standard_output_reader_gone()) return;
       const int error = read_area_titles(&run->files, &run->areas);
       if (error != 0) {
         report_areas_read_error(run->files, error);
@@ -667,6 +675,7 @@ void check_surveyed(void* context, Run* run, const Survey& found) {
     case Survey::kListed:
     case Survey::kReadFailed:    // shown as a run shows it
     case Survey::kTitlesFailed:  // shown as a run shows it
+    case Survey::kStopped:       // the listing tells nothing of it
       return;
   }
 }
@@ -679,7 +688,7 @@ void check_reached(void* context, Run* run, int16_t /*number*/,
 // After the conference, the filebase's codes that no conference lists.
 void check_ended(void* context, Run* run, bool /*failed*/) {
   ConferenceCheck* check = conference_check(context);
-  if (!check->tabled) return;
+  if (!check->tabled || standard_output_reader_gone()) return;
   if (say_codes_of_no_conference(run, &check->storage->tallies,
                                  check->limits) != 0) {
     check->status = 1;
@@ -698,7 +707,8 @@ constexpr ListingPlanner kConferencePlanner = {
     check_surveyed,
     check_reached,
     nullptr,  // nor a board's set
-    check_ended};
+    check_ended,
+    check_reader_gone};
 
 constexpr ListingPlanner kBoardPlanner = {nullptr,
                                           check_not_opened,
@@ -709,7 +719,8 @@ constexpr ListingPlanner kBoardPlanner = {nullptr,
                                           board_surveyed,
                                           board_reached,
                                           board_planned,
-                                          board_ended};
+                                          board_ended,
+                                          check_reader_gone};
 
 // The check of the whole board, as the listing plans it.
 int check_board(ListingStorage* storage, const char* program_path,

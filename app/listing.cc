@@ -127,6 +127,15 @@ void count_for_interrupt(const ListingStorage& storage) {
       files * storage.listed + storage.board_file_count);
 }
 
+// Whether a plan's planner wants nothing more of it, which ends the plan
+// where it is: there is no one left to tell the rest.
+bool planner_wants_no_more(const Selection& selection) {
+  if (selection.action != ListingAction::kPlan) return false;
+  const ListingPlanner& planner = *selection.planner;
+  return planner.wants_no_more != nullptr &&
+         planner.wants_no_more(planner.context);
+}
+
 ConferenceRead read_into_run(Run* run, int n) {
   return read_conference(&run->files.conference_data, static_cast<int16_t>(n),
                          &run->conference, &run->areas);
@@ -181,6 +190,10 @@ Survey survey(Run* run, const Selection& selection, const SetKinds& set,
       return found;
     }
     if (selection.action == ListingAction::kPlan) {
+      if (planner_wants_no_more(selection)) {
+        found.outcome = Survey::kStopped;
+        return found;
+      }
       const ListingPlanner& planner = *selection.planner;
       found.areas_error =
           planner.record_read(planner.context, run, static_cast<int16_t>(n));
@@ -434,6 +447,10 @@ bool plan_each(ListingStorage* storage, const Selection& selection,
   const ListingPlanner& planner = *selection.planner;
   for (int n = pass.first; n < pass.end; ++n) {
     const auto number = static_cast<int16_t>(n);
+    if (planner_wants_no_more(selection)) {
+      storage->plan_stopped = true;
+      return false;
+    }
     if (!pass.direct) {
       const ConferenceRead read = read_into_run(run, n);
       if (read.error != 0) {
@@ -663,6 +680,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   Run* run = &storage->run;
   storage->count = BoardCount{};
   storage->titles_read = false;
+  storage->plan_stopped = false;
   // A plan is told what a run would show, and shows none of the run's own
   // lines; the inputs' failures show on the console all the same.
   const bool plan = planning(selection);
@@ -676,6 +694,13 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     return 1;
   }
   if (plan) planner->opened(planner->context, run->files);
+  // A plan that nobody wants the rest of ends at once, telling nothing
+  // more: no input is read for it.
+  const auto stopped = [&]() {
+    close_inputs_shown(&run->files);
+    return 1;
+  };
+  if (planner_wants_no_more(selection)) return stopped();
   // Ends a listing that is refused before it lists: the plan is told.
   const auto refused = [&]() {
     if (plan) {
@@ -723,6 +748,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   run_files_reset(&storage->run_files);
   const Survey found =
       survey(run, selection, storage->set, &storage->run_files);
+  if (found.outcome == Survey::kStopped) return stopped();
   if (plan) {
     if (found.outcome == Survey::kReadFailed) {
       report_conference_data_read_error(run->files, found.read.error);
@@ -801,6 +827,11 @@ int list_conferences(ListingStorage* storage, const char* program_path,
       ended = true;
       break;
     }
+    if (planner_wants_no_more(selection)) {
+      storage->plan_stopped = true;
+      ended = true;
+      break;
+    }
     if (!plan) start_opening(storage, rules);
     // A board whose codes take several passes rereads the filebase for
     // each, from its start.
@@ -837,6 +868,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     storage->count.ended = true;
     failed = true;
   }
+  if (storage->plan_stopped) return stopped();
   if (plan) {
     // The board's own files after its last conference, as the run writes
     // them, where it has a conference to list.

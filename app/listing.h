@@ -161,6 +161,8 @@ struct ListingStorage {
   // once with the conferences it concerns.
   CodeTallies untitled;
   AreaLineNotes line_notes;
+  // A plan ended because its planner wanted no more.
+  bool plan_stopped;
 };
 
 /// What the survey found of a selection's records, before anything is
@@ -169,7 +171,15 @@ struct ListingStorage {
 /// many of its conferences are listed and how many codes they hold. The
 /// listing shows it with a run's lines; the check with its own.
 struct Survey {
-  enum Outcome { kListed, kReadFailed, kNoRecord, kTooFewAreas, kTitlesFailed };
+  // kStopped: a plan whose planner wanted no more.
+  enum Outcome {
+    kListed,
+    kReadFailed,
+    kNoRecord,
+    kTooFewAreas,
+    kTitlesFailed,
+    kStopped
+  };
   Outcome outcome;
   ConferenceRead read;  // the last record read, or the one that failed
   int areas_error;      // kTitlesFailed: the areas file's error
@@ -215,6 +225,11 @@ struct ListingPlanner {
   // The listing's end, with the inputs still open: `failed` when an input
   // failure or a refusal ended it.
   void (*ended)(void* context, Run* run, bool failed);
+  // Whether the planner wants nothing more (the check's reader has gone):
+  // asked before each record, scan and conference, the listing then ends
+  // where it is, fails, and tells the planner nothing more, not even its
+  // end. Null: it always wants the rest.
+  bool (*wants_no_more)(void* context);
 };
 
 /// Surveys `selection` into `run`: the refusals in the order a run meets
@@ -247,7 +262,8 @@ ReportRules run_report_rules(const RunFiles& files, const Outputs& outputs,
 /// lists none, or an input failed (which ends the listing). A plan
 /// (ListingAction::kPlan) tells `selection.planner` what it meets, writes
 /// nothing and shows none of a run's lines but the inputs' failures: 1
-/// when a refusal or an input failure ended it, else 0.
+/// when a refusal or an input failure ended it, or its planner wanted no
+/// more, else 0.
 int list_conferences(ListingStorage* storage, const char* program_path,
                      const Selection& selection,
                      const ListingLimits& limits = kListingLimits);

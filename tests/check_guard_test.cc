@@ -1126,36 +1126,59 @@ TEST(CheckGuardTest, ALongDirectoryPathKeepsEveryLineWhole) {
 }
 
 // A reader that has gone (`fylox --check | head`) ends the check quietly,
-// as a filter ends: nothing on standard error, and no pass.
+// as a filter ends: nothing on standard error, and no pass. Nor does it
+// read on for nobody: every read of the input named fails (the test shim),
+// which a check that went on to scan or survey would show on standard
+// error. The same check with a reader shows it, so the failing reads are
+// seen where they are made.
 TEST(CheckGuardTest, ACheckIntoAPipeWithoutAReaderEndsQuietly) {
   const CleanBoard board;
-  for (const bool whole_board : {true, false}) {
-    SCOPED_TRACE(whole_board ? "--check" : "--check 1");
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    ::close(pipe_fds[0]);
-    const std::string errors = board.dir / "errors";
+  const std::string errors = board.dir / "errors";
+  // The check's standard output to `output`, its standard error to the
+  // file `errors`, reads of `unread` failing. Its status.
+  const auto check = [&](bool whole_board, int output, const char* unread) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
       // SIGPIPE as a shell leaves it for its commands.
       ::signal(SIGPIPE, SIG_DFL);
-      ::dup2(pipe_fds[1], STDOUT_FILENO);
+      ::dup2(output, STDOUT_FILENO);
       const int error_fd =
           ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(error_fd, STDERR_FILENO);
       if (::chdir(board.dir.path.c_str()) != 0) ::_exit(120);
+      ::setenv("LD_PRELOAD", FYLOX_SYSTEM_SHIM, 1);
+      ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+      ::setenv("FYLOX_READ_ERROR_FILE", unread, 1);
       ::execl(board.program.c_str(), board.program.c_str(), "--check",
               whole_board ? static_cast<char*>(nullptr) : "1",
               static_cast<char*>(nullptr));
       ::_exit(121);
     }
-    ::close(pipe_fds[1]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(read_file(errors), "");
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    return WEXITSTATUS(status);
+  };
+  for (const bool whole_board : {true, false}) {
+    for (const char* unread : {"FILES.DAT", "CONF.DAT", "FYLOX.ARE"}) {
+      SCOPED_TRACE(std::string(whole_board ? "--check" : "--check 1") +
+                   ", reads of " + unread + " failing");
+      const int read_on = ::open((board.dir / "out").c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(read_on, 0);
+      EXPECT_EQ(check(whole_board, read_on, unread), 1);
+      ::close(read_on);
+      EXPECT_TRUE(contains(read_file(errors), "? Error reading file - "))
+          << read_file(errors);
+
+      int pipe_fds[2];
+      ASSERT_EQ(::pipe(pipe_fds), 0);
+      ::close(pipe_fds[0]);
+      EXPECT_EQ(check(whole_board, pipe_fds[1], unread), 1);
+      ::close(pipe_fds[1]);
+      EXPECT_EQ(read_file(errors), "");
+    }
   }
 }
 

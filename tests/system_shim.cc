@@ -34,6 +34,10 @@
 //                             the nth write to standard error raises SIGTERM
 //                             first, as a signal landing while that write
 //                             waits for a reader who is slow
+//   FYLOX_READ_ERROR_FILE=<name>
+//                             every read of a file named <name> (its last
+//                             path component) fails with EIO, so that a
+//                             test sees whether the program read it at all
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -45,6 +49,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,8 +69,10 @@ long g_signal_at_console_write = 0;
 volatile long g_console_writes = 0;
 long g_signal_at_truncate = 0;
 volatile long g_truncates = 0;
+const char* g_read_error_file = nullptr;
 
 __attribute__((constructor)) void read_settings() {
+  g_read_error_file = std::getenv("FYLOX_READ_ERROR_FILE");
   g_slow_us = setting("FYLOX_SLOW_US");
   g_signal_at_console_write = setting("FYLOX_SIGNAL_AT_CONSOLE_WRITE");
   g_signal_at_truncate = setting("FYLOX_SIGNAL_AT_TRUNCATE");
@@ -84,6 +91,25 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+// Whether reads of `descriptor` fail: it is open on the file named
+// FYLOX_READ_ERROR_FILE, as the process's table of descriptors names it.
+bool read_fails(int descriptor) {
+  if (g_read_error_file == nullptr || descriptor <= STDERR_FILENO) {
+    return false;
+  }
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  char path[4096];
+  const ssize_t length = ::readlink(link, path, sizeof path - 1);
+  if (length <= 0) return false;
+  path[length] = '\0';
+  const char* base = std::strrchr(path, '/');
+  base = base != nullptr ? base + 1 : path;
+  if (std::strcmp(base, g_read_error_file) != 0) return false;
+  errno = EIO;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -94,6 +120,21 @@ ssize_t write(int descriptor, const void* data, size_t size) {
     ::raise(SIGTERM);
   }
   return ::syscall(SYS_write, descriptor, data, size);
+}
+
+// The reads go to the kernel, as write does.
+ssize_t read(int descriptor, void* data, size_t size) {
+  if (read_fails(descriptor)) return -1;
+  return ::syscall(SYS_read, descriptor, data, size);
+}
+
+ssize_t pread(int descriptor, void* data, size_t size, off_t offset) {
+  if (read_fails(descriptor)) return -1;
+  return ::syscall(SYS_pread64, descriptor, data, size, offset);
+}
+
+ssize_t pread64(int descriptor, void* data, size_t size, off64_t offset) {
+  return pread(descriptor, data, size, offset);
 }
 
 int unlink(const char* path) {
