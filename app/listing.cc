@@ -814,7 +814,7 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     }
   } else if (board.count > 0 && listed > 0) {
     // Measured as the run streams them, for the limits they meet.
-    measure_board_begin(board, rules.separator, &storage->board_measure);
+    measure_board_begin(board, rules, &storage->board_measure);
   }
 
   bool failed = false;
@@ -875,12 +875,8 @@ int list_conferences(ListingStorage* storage, const char* program_path,
     if (!ended && board.count > 0 && listed > 0) {
       PlannedSet* planned = &storage->planned;
       plan_board_set(board, rules, &planned->plans);
-      measure_board_end(&storage->board_measure);
-      std::copy(std::begin(storage->board_measure.sizes),
-                std::end(storage->board_measure.sizes),
-                std::begin(planned->sizes));
-      std::fill(std::begin(planned->unchanged), std::end(planned->unchanged),
-                false);
+      measure_board_end(&storage->board_measure, planned->plans, planned->sizes,
+                        planned->unchanged);
       planner->board_planned(planner->context, *planned);
     }
     planner->ended(planner->context, run, ended || failed);

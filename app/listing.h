@@ -99,8 +99,7 @@ struct Run {
 struct PlannedSet {
   PlannedReports plans;
   int64_t sizes[kMostSetFiles];
-  // With --keep-unchanged, each file whose old file already holds it
-  // (the board's own, streamed, are not compared).
+  // With --keep-unchanged, each file whose old file already holds it.
   bool unchanged[kMostSetFiles];
 };
 

@@ -461,19 +461,30 @@ void fill_reports(const ConferenceView& view, PreparedReports* prepared) {
 
 namespace {
 
+// Whether the next `size` bytes of `old` are those of `data`.
+bool next_bytes_are(File* old, const char* data, size_t size) {
+  char part[1024];
+  for (size_t at = 0; at < size;) {
+    const size_t read = file_read(old, part, std::min(sizeof part, size - at));
+    if (read == 0 || std::memcmp(part, data + at, read) != 0) return false;
+    at += read;
+  }
+  return true;
+}
+
+// Whether `old` has nothing more to read, though it may have grown
+// meanwhile.
+bool at_end(File* old) {
+  char byte;
+  return file_read(old, &byte, 1) == 0 && old->error == 0;
+}
+
 // Whether the file at `path` holds exactly the `size` bytes of `data`.
 bool file_holds(const char* path, const char* data, size_t size) {
   File old{};
   if (!file_open_read(&old, path)) return false;
-  bool same = file_size(&old) == static_cast<int64_t>(size);
-  char part[4096];
-  for (size_t at = 0; same && at < size;) {
-    const size_t read = file_read(&old, part, std::min(sizeof part, size - at));
-    same = read > 0 && std::memcmp(part, data + at, read) == 0;
-    at += read;
-  }
-  // Nothing after it, though the file may have grown meanwhile.
-  if (same) same = file_read(&old, part, 1) == 0 && old.error == 0;
+  const bool same = file_size(&old) == static_cast<int64_t>(size) &&
+                    next_bytes_are(&old, data, size) && at_end(&old);
   file_close(&old);
   return same;
 }
@@ -543,9 +554,13 @@ void add_totals(ConferenceTotals* board, const ConferenceTotals& conference) {
   board->downloads = add(board->downloads, conference.downloads);
 }
 
-// A part of a measured file: counted, then let go.
+// A part of a measured board file: counted, held against the old file
+// where one is compared, then let go.
 void count_part(ReportSink* sink) {
-  *static_cast<int64_t*>(sink->target) += static_cast<int64_t>(sink->used);
+  auto* file = static_cast<BoardMeasure::Measured*>(sink->target);
+  file->size += static_cast<int64_t>(sink->used);
+  if (file->same)
+    file->same = next_bytes_are(&file->old, sink->data, sink->used);
   sink->used = 0;
 }
 
@@ -571,17 +586,26 @@ void end_board_files(BoardSet* board) {
 
 void put_board_files_in_place(BoardSet* board) { commit_set(&board->files); }
 
-void measure_board_begin(const SetKinds& set, char separator,
+void measure_board_begin(const SetKinds& set, const ReportRules& rules,
                          BoardMeasure* measure) {
+  // What a measure that ended early (an input failed) left open.
+  for (BoardMeasure::Measured& file : measure->files) file_close(&file.old);
   measure->kinds = set;
   measure->totals = ConferenceTotals{};
   measure->conferences = 0;
   for (int i = 0; i < set.count; ++i) {
+    BoardMeasure::Measured* file = &measure->files[i];
+    *file = BoardMeasure::Measured{};
+    if (rules.keep_unchanged) {
+      char name[kReportNameSize];
+      board_file_name(set.kinds[i], name, sizeof name);
+      file->same =
+          file_open_read(&file->old, file_path(rules.directory, name).text);
+    }
     ReportWriter* writer = &measure->writers[i];
-    writer_start(writer, set.kinds[i], separator, true);
-    measure->sizes[i] = 0;
+    writer_start(writer, set.kinds[i], rules.separator, true);
     writer->sink = ReportSink{measure->parts[i], sizeof measure->parts[i], 0,
-                              count_part, &measure->sizes[i]};
+                              count_part, file};
     file_kind_row(set.kinds[i]).render.begin(writer);
   }
 }
@@ -595,12 +619,20 @@ void measure_board_row(const ConferenceView& view, BoardMeasure* measure) {
   }
 }
 
-void measure_board_end(BoardMeasure* measure) {
+void measure_board_end(BoardMeasure* measure, const PlannedReports& planned,
+                       int64_t (&sizes)[kMostSetFiles],
+                       bool (&unchanged)[kMostSetFiles]) {
   for (int i = 0; i < measure->kinds.count; ++i) {
+    BoardMeasure::Measured* file = &measure->files[i];
     ReportWriter* writer = &measure->writers[i];
     file_kind_row(measure->kinds.kinds[i])
         .render.end(writer, measure->totals, measure->conferences);
     writer_flush(writer);
+    const ReplacementPlan& plan = planned.plans[i];
+    sizes[i] = file->size;
+    unchanged[i] = file->same && at_end(&file->old) && plan.replaces &&
+                   plan.outcome != ReplacementOutcome::kRefused;
+    file_close(&file->old);
   }
 }
 

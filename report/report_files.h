@@ -234,20 +234,30 @@ void measure_conference_set(const ConferenceView& view, const SetKinds& kinds,
 
 /// The board's own files of a plan, measured as a run streams them: each
 /// kind drawn by a writer of its own into a small part whose bytes are
-/// counted and let go. No file is opened; only the writers' state is used,
-/// not their buffers.
+/// counted and let go; only the writers' state is used, not their buffers.
+/// Where the rules keep files already up to date, each part is also held
+/// against the old file under the name, read only, as the run compares it.
 struct BoardMeasure {
+  struct Measured {
+    int64_t size;
+    bool same;  // so far the old file's bytes, one opened
+    File old;
+  };
   SetKinds kinds;
   ConferenceTotals totals;
   int conferences;
-  int64_t sizes[kMostSetFiles];  // in the set's order, once ended
+  Measured files[kMostSetFiles];
   std::array<ReportWriter, kMostSetFiles> writers;
   char parts[kMostSetFiles][1024];
 };
-void measure_board_begin(const SetKinds& set, char separator,
+void measure_board_begin(const SetKinds& set, const ReportRules& rules,
                          BoardMeasure* measure);
 void measure_board_row(const ConferenceView& view, BoardMeasure* measure);
-void measure_board_end(BoardMeasure* measure);
+/// Each file's size, and whether the old file `planned` replaces already
+/// holds it whole, in the set's order; the old files are let go.
+void measure_board_end(BoardMeasure* measure, const PlannedReports& planned,
+                       int64_t (&sizes)[kMostSetFiles],
+                       bool (&unchanged)[kMostSetFiles]);
 
 /// Removes the temporary files that report replacements ended by force left
 /// in `directory` (as ReportRules::directory) more than a day ago (see

@@ -450,7 +450,8 @@ TEST(WriteReportsTest, EachFailureSaysWhy) {
 
 // A plan measures the board's files as a run streams them: each measured
 // size is the size of the file a run of the same rows writes, over many
-// parts, for every kind the options add.
+// parts, for every kind the options add; measured again where files
+// already up to date are kept, each is found up to date but one changed.
 TEST(WriteReportsTest, TheBoardsFilesMeasureAsTheyAreWritten) {
   AreaTable areas{};
   add_area(&areas, "GAME", "Games & <utilities>", 1234567, 12, 345);
@@ -465,25 +466,51 @@ TEST(WriteReportsTest, TheBoardsFilesMeasureAsTheyAreWritten) {
   rules.directory = temp.path.c_str();
   static BoardSet board;  // too large for a stack
   static BoardMeasure measure;
+  static PlannedReports planned;
+  const auto measure_board = [&](int64_t(&sizes)[kMostSetFiles],
+                                 bool(&unchanged)[kMostSetFiles]) {
+    plan_board_set(set, rules, &planned);
+    measure_board_begin(set, rules, &measure);
+    for (int16_t number = 0; number < 300; ++number) {
+      measure_board_row(
+          ConferenceView{number, "A conference <of> \"many\"", &areas, totals},
+          &measure);
+    }
+    measure_board_end(&measure, planned, sizes, unchanged);
+  };
+  int64_t sizes[kMostSetFiles] = {};
+  bool unchanged[kMostSetFiles] = {};
+  measure_board(sizes, unchanged);
   open_board_files(set, rules, &board);
-  measure_board_begin(set, rules.separator, &measure);
   for (int16_t number = 0; number < 300; ++number) {
-    const ConferenceView view{number, "A conference <of> \"many\"", &areas,
-                              totals};
-    add_board_row(view, &board);
-    measure_board_row(view, &measure);
+    add_board_row(
+        ConferenceView{number, "A conference <of> \"many\"", &areas, totals},
+        &board);
   }
   end_board_files(&board);
   put_board_files_in_place(&board);
-  measure_board_end(&measure);
   ASSERT_EQ(board_files_result(board).not_written, 0);
+  char names[kMostSetFiles][kReportNameSize];
   for (int i = 0; i < set.count; ++i) {
-    char name[kReportNameSize];
-    board_file_name(set.kinds[i], name, sizeof name);
-    SCOPED_TRACE(name);
-    const std::string written = read_file(temp / name);
+    board_file_name(set.kinds[i], names[i], sizeof names[i]);
+    SCOPED_TRACE(names[i]);
+    const std::string written = read_file(temp / names[i]);
     EXPECT_GT(written.size(), sizeof measure.parts[i]);
-    EXPECT_EQ(measure.sizes[i], static_cast<int64_t>(written.size()));
+    EXPECT_EQ(sizes[i], static_cast<int64_t>(written.size()));
+    EXPECT_FALSE(unchanged[i]) << "not compared";
+  }
+  // Compared: each is up to date; one changed in its last byte, one that
+  // has grown by a byte, are not.
+  rules.keep_unchanged = true;
+  measure_board(sizes, unchanged);
+  for (int i = 0; i < set.count; ++i) EXPECT_TRUE(unchanged[i]) << names[i];
+  std::string changed = read_file(temp / names[1]);
+  changed.back() ^= 1;
+  write_file(temp / names[1], changed);
+  write_file(temp / names[3], read_file(temp / names[3]) + "x");
+  measure_board(sizes, unchanged);
+  for (int i = 0; i < set.count; ++i) {
+    EXPECT_EQ(unchanged[i], i != 1 && i != 3) << names[i];
   }
 }
 

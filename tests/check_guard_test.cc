@@ -929,20 +929,26 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
     }
     {
       // Files already up to date are left alone with --keep-unchanged,
-      // so they meet no limit: both pass.
+      // so they meet no limit: both pass, the board's own files (compared
+      // as they stream) too.
       const CleanBoard board;
-      ASSERT_EQ(run_detached({board.program, run}, board.dir.path).exit_code,
-                0);
+      const std::string options = whole_board ? " --summary --json" : " --json";
+      const ChildOutcome first = run_detached(
+          {"/bin/sh", "-c", "exec \"$0\" " + run + options, board.program},
+          board.dir.path);
+      ASSERT_EQ(first.exit_code, 0) << first.standard_error;
       const ChildOutcome outcome =
           run_detached({"/bin/sh", "-c",
-                        "trap '' XFSZ; ulimit -f 1; \"$0\" " + check +
-                            " --keep-unchanged; c=$?; \"$0\" " + run +
+                        "trap '' XFSZ; ulimit -f 1; \"$0\" " + check + options +
+                            " --keep-unchanged; c=$?; \"$0\" " + run + options +
                             " --keep-unchanged 2>&1; echo \"statuses $c $?\"",
                         board.program},
                        board.dir.path);
       EXPECT_TRUE(contains(outcome.standard_output, "statuses 0 0\n"))
           << outcome.standard_output;
-      EXPECT_TRUE(contains(outcome.standard_output, "File unchanged - DIR1G\n"))
+      EXPECT_TRUE(contains(outcome.standard_output,
+                           whole_board ? "File unchanged - DIRALL.json\n"
+                                       : "File unchanged - DIR1.json\n"))
           << outcome.standard_output;
     }
     // A file system without the room, then one with room but without the
