@@ -953,8 +953,9 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
     }
     // A file system without the room, then one with room but without the
     // free files: of the board's, one conference's fit and both do not,
-    // since the files the first creates stay as the second is written.
-    // Then one that no one may write.
+    // since the files the first creates stay as the second is written;
+    // and with room for every conference's files but not the board's own
+    // after them. Then one that no one may write.
     const struct {
       const char* what;
       std::string options;
@@ -962,6 +963,7 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
       const char* fails;  // after the check's "so ... fails: "
       const char* why;    // and in the check's output too
       const char* run;
+      std::vector<std::string> outputs = {};  // the options both are given
     } full[] = {
         {"no room", "size=16k", 4, "disk full (", "they take ",
          "  disk full\n"},
@@ -973,8 +975,18 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
          "  disk full\n"},
         {"a read-only file system", "size=1m,ro", 0, "read-only file system\n",
          "would be refused", "  read-only file system\n"},
+        // Eight pages, three filled: the conferences' four files fit, the
+        // board's three do not.
+        {"no room for the board's files",
+         "size=32k",
+         3,
+         "disk full (",
+         "they take ",
+         "reports not written: DIRALL",
+         {"--summary", "--json"}},
     };
     for (const auto& system : full) {
+      if (!system.outputs.empty() && !whole_board) continue;
       SCOPED_TRACE(system.what);
       const CleanBoard board;
       const TempDirectory display;
@@ -989,12 +1001,17 @@ TEST(CheckGuardTest, TheCheckSeesTheLimitsTheRunMeets) {
         write_file(display / "filler",
                    std::string(system.filler_pages * 4096, 'f'));
       }
-      const ChildOutcome checked = run_detached(
+      std::vector<std::string> check_argv =
           whole_board ? std::vector<std::string>{board.program, "--check"}
-                      : std::vector<std::string>{board.program, "--check", "1"},
-          display.path);
-      const ChildOutcome ran = run_detached(
-          {board.program, whole_board ? "--all" : "1"}, display.path);
+                      : std::vector<std::string>{board.program, "--check", "1"};
+      std::vector<std::string> run_argv = {board.program,
+                                           whole_board ? "--all" : "1"};
+      for (const std::string& option : system.outputs) {
+        check_argv.push_back(option);
+        run_argv.push_back(option);
+      }
+      const ChildOutcome checked = run_detached(check_argv, display.path);
+      const ChildOutcome ran = run_detached(run_argv, display.path);
       std::system(("umount " + display.path).c_str());
       EXPECT_EQ(checked.exit_code, 1);
       EXPECT_TRUE(contains(checked.standard_output,
