@@ -25,22 +25,23 @@
 /// conference's number, how many area codes it lists, titled and untitled,
 /// whether --all lists it or why not, and its name, the notes about its
 /// slots under it; the notes about areas-file lines, each once with the
-/// conferences it concerns; warnings about the inputs; what --all would do
-/// with the listed conferences' files, summed up, each refusal a warning,
-/// every file by the file its name leads to now (a report that is another's
-/// file is refused, as --all refuses it), and their sizes against the
-/// limits; the board's totals; then the codes of listed conferences that no
-/// areas-file line titles, as lines ready to complete. A conference --all
-/// leaves out is not warned about, as --all goes on without it.
+/// conferences it concerns; the findings about the inputs; what --all would
+/// do with the listed conferences' files, summed up, each refusal a
+/// warning, every file by the file its name leads to now (a report that is
+/// another's file is refused, as --all refuses it), and their sizes and
+/// descriptors against the limits; the board's totals; then the codes of
+/// listed conferences that no areas-file line titles, as lines ready to
+/// complete. A conference --all leaves out is not warned about, as --all
+/// goes on without it.
 ///
-/// `--check N`: the conference's areas, slot by
-/// slot with code, title, whether a report lists it and its files; what a
-/// run would do with its set; warnings for what a run refuses (the
-/// conference, a report, a limit) or warns of, each naming what to change,
-/// and notes of what would not do what a sysop means; how many filebase
-/// records fall into its areas; and the filebase's codes that no conference
-/// lists, with their records, counted in the storage's tallies. A
-/// conference of too few areas, which a run refuses, is tabled all the
+/// `--check N`: the conference's areas, slot by slot with code, title,
+/// whether a report lists it and its files; what a run would do with its
+/// set; warnings for what a run refuses (the conference, a report, a limit)
+/// or warns of, each naming what to change, and notes of what would not do
+/// what a sysop means; its untitled codes as lines to complete; how many
+/// filebase records fall into its areas; and the filebase's codes that no
+/// conference lists, with their records, counted in the storage's tallies.
+/// A conference of too few areas, which a run refuses, is tabled all the
 /// same.
 int run_check(ListingStorage* storage, const char* program_path,
               const Selection& selection,

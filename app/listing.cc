@@ -776,11 +776,11 @@ int list_conferences(ListingStorage* storage, const char* program_path,
   }
   storage->listed = listed;
   storage->board_file_count = board.count;
-  // A plan opens no file, so it needs no window and leaves the process's
-  // limit as it is. A run's files are on their way with those of the
-  // board's set: a limit too low for even one conference at a time would
-  // fail the run midway, at whichever file it ran out, so it is refused
-  // here, before any report is touched.
+  // A plan opens no file, so it needs no window; its planner weighs the
+  // limit as the run would meet it. A run's files are on their way with
+  // those of the board's set: a limit too low for even one conference at a
+  // time would fail the run midway, at whichever file it ran out, so it is
+  // refused here, before any report is touched.
   storage->window = 1;
   if (!plan) {
     const OpenFileRoom room =

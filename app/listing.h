@@ -25,14 +25,18 @@
 /// of conference N, `fylox --all` that of every conference with two or more
 /// areas; both go the same way, and differ only in which lines they show.
 ///
-/// The inputs are opened and the selection's conference records read:
-/// one conference is named at once and refused if it has no record or too
-/// few areas; the whole board says how many of its conferences are listed.
-/// Then each pass: the codes of as many conferences as the tallies hold,
-/// one scan of the filebase while the pass's first reports are opened on
-/// another thread, and each conference of the pass in order, its reports
-/// filled here and put in place by other threads while the next is filled,
-/// its lines shown once they are in place. One conference counts through
+/// The inputs are opened, a filebase of no whole record is refused, and
+/// what spoils every report without stopping it (InputWarnings) is said.
+/// Then the selection's conference records are read: one conference is
+/// named at once and refused if it has no record or too few areas; the
+/// whole board says how many of its conferences are listed. An open-file
+/// limit too low for one conference's files beside the board's is refused
+/// there, before any report is touched. Then each pass: the codes of as
+/// many conferences as the tallies hold, one scan of the filebase while
+/// the pass's first reports are opened on another thread, and each
+/// conference of the pass in order, its reports filled here and put in
+/// place by other threads while the next is filled, its lines shown once
+/// they are in place. One conference counts through
 /// its own area table, complete before the scan, as its codes always fit
 /// one. A report that cannot be written is reported and the listing goes
 /// on; an input that fails ends it where a run of that conference alone
@@ -40,10 +44,11 @@
 ///
 /// Beside its reports, each conference's set holds the files the options
 /// add, written after them in the set's order. The board's own set
-/// (DIRALL, DIRALLG, DIRALL.json) is opened before the first conference,
-/// takes each listed conference's row as it is listed, and is put in place
-/// after the last, under a line of the board's totals; a listing that an
-/// input ended, or one whose records changed meanwhile, abandons it.
+/// (DIRALL, DIRALLG, DIRALL.txt, DIRALL.html, DIRALL.json, as the options
+/// ask) is opened before the first conference, takes each listed
+/// conference's row as it is listed, and is put in place after the last,
+/// under a line of the board's totals; a listing that an input ended, or
+/// one whose records changed meanwhile, abandons it.
 ///
 /// A plan (the check) goes the same way up to the files: where a listing
 /// opens, fills and puts a set in place, a plan asks what each file's
