@@ -601,11 +601,12 @@ void show_help() {
       "opened,\n"
       "     read or written, a conference with too few areas or no record "
       "(with\n"
-      "     --all: none with two or more), a check that warned, a text of "
+      "     --all: none with two or more), an open-file limit too low for the\n"
+      "     reports, a \"! \" line about the inputs (the reports written all "
       "the\n"
-      "     help, version or check that could not be written, a log that "
-      "cannot be\n"
-      "     opened or locked\n"
+      "     same), a check that warned, a text of the help, version or check "
+      "that\n"
+      "     could not be written, a log that cannot be opened or locked\n"
       "  75 another run holds the log --log names: this one did nothing\n");
 }
 
