@@ -1,6 +1,5 @@
 #include "app/check.h"
 
-#include <array>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -16,9 +15,9 @@
 #include "input/conference.h"
 #include "input/input_findings.h"
 #include "input/record_layout.h"
-#include "platform/file_replacement.h"
 #include "platform/process.h"
 #include "platform/standard_output.h"
+#include "report/planned_totals.h"
 #include "report/report_files.h"
 #include "report/set_limits.h"
 
@@ -96,225 +95,11 @@ void say_verdict(int warnings, int notes) {
   }
 }
 
-// Why a report would be rewritten in place or refused, in the words a run
-// gives it, with the directory and the user where they are the reason.
-void plan_reason(const ReplacementPlan& plan, char* out, size_t size) {
-  const char* why = in_place_reason(plan.reason);
-  switch (plan.reason) {
-    case ReplacementReason::kOtherLinks:
-    case ReplacementReason::kOwnerNotGiven:
-    case ReplacementReason::kHeldByAnother:
-      break;
-    case ReplacementReason::kAttributesUnknown:
-      // The plan reads them only; whether each can be given is known when
-      // a run tries.
-      why = "its attributes could not be read";
-      break;
-    case ReplacementReason::kDirectoryNotWritable:
-      // No user may write a read-only file system: the run's own words,
-      // not the user's rights.
-      if (plan.error == kFileReadOnlySystem) {
-        file_error_reason(plan.error, out, size);
-        return;
-      }
-      std::snprintf(out, size, "its directory %s may not be written by %s",
-                    plan.directory, plan.user);
-      return;
-    case ReplacementReason::kKept:
-    case ReplacementReason::kLinkNotFollowed:
-      if (plan.refusal != nullptr) why = plan.refusal;
-      break;
-    case ReplacementReason::kFileError:
-    case ReplacementReason::kNone:
-      if (plan.outcome == ReplacementOutcome::kRefused) {
-        if (plan.refusal != nullptr) {
-          why = plan.refusal;
-        } else {
-          file_error_reason(
-              plan.error != 0 ? plan.error : kFileInputOutputError, out, size);
-          return;
-        }
-      }
-      break;
-  }
-  std::snprintf(out, size, "%s", why);
-}
-
-constexpr size_t kReasonSize = kPathCapacity + 128;
-
-// "DIR1", or "DIR1 and 3 more" for a group of reports of one reason.
-void say_reports_named(const char* first, int count) {
-  say("%s", first);
-  if (count > 1) say(" and %d more", count - 1);
-}
-
-// The report side of one conference's check: what a run would do with
-// each file of its set, as the listing planned it, in the order a run
-// writes them. A report rewritten in place is said, as a run says it.
-void say_report_plans(const PlannedReports& planned) {
-  say("\nReports, as a run would write them in the current directory:\n");
-  for (int which = 0; which < planned.count; ++which) {
-    const ReplacementPlan& plan = planned.plans[which];
-    const char* name = planned.names[which];
-    say("  %-7s ", name);
-    char why[kReasonSize];
-    plan_reason(plan, why, sizeof why);
-    switch (plan.outcome) {
-      case ReplacementOutcome::kReplaced:
-        say("%s\n", plan.replaces ? "replaced" : "created");
-        break;
-      case ReplacementOutcome::kInPlace:
-        say("rewritten in place: %s\n", why);
-        break;
-      case ReplacementOutcome::kRefused:
-        say("refused: %s\n", why);
-        break;
-    }
-  }
-}
-
-// Each report of `planned` that a run would be refused, which fails it.
-int warn_about_report_plans(const PlannedReports& planned) {
-  int warnings = 0;
-  for (int which = 0; which < planned.count; ++which) {
-    const ReplacementPlan& plan = planned.plans[which];
-    if (plan.outcome != ReplacementOutcome::kRefused) continue;
-    ++warnings;
-    const char* name = planned.names[which];
-    char why[kReasonSize];
-    plan_reason(plan, why, sizeof why);
-    say("warning: %s would be refused, so a run fails: %s\n", name, why);
-  }
-  return warnings;
-}
-
 // The room a run's files of `set_files` a conference and `board_files`
 // the board's would have: the limit raised as a run raises it, with the
 // inputs open as a run has them (no log: a run with one needs one fewer).
 OpenFileRoom run_open_file_room(int set_files, int board_files) {
   return open_file_room(raise_open_file_limit(), set_files, board_files, false);
-}
-
-// Each limit a run would meet, as the failure of its first file there,
-// first the descriptors its files take (`files`), which the run finds
-// short before it touches any; `run` names the run ("a run", "--all").
-// How many warnings.
-int warn_about_limits(const LimitsSeen& seen, const OpenFileRoom& files,
-                      const char* run) {
-  int warnings = 0;
-  if (open_files_short(files)) {
-    ++warnings;
-    say("warning: the reports could not be opened, so %s fails: ", run);
-    open_files_short_words(files.needed_limit, files.limit, kOut);
-    say("\n");
-  }
-  if (seen.too_large > 0) {
-    ++warnings;
-    say("warning: ");
-    say_reports_named(seen.first_too_large, seen.too_large);
-    say(" could not be written, so %s fails: file too large (%" PRId64
-        " bytes, past the file-size limit of %" PRId64 ", ulimit -f)\n",
-        run, seen.too_large_size, seen.size_limit);
-  }
-  if (seen.free.known && seen.most_bytes > seen.free.bytes) {
-    ++warnings;
-    say("warning: the new files would not fit, so %s fails: disk full (they "
-        "take %" PRId64
-        " bytes at the least, and the current directory's "
-        "file system has %" PRId64 " left)\n",
-        run, seen.most_bytes, seen.free.bytes);
-  } else if (seen.free.files_known && seen.most_files > seen.free.files) {
-    ++warnings;
-    say("warning: the new files would not fit, so %s fails: disk full (%d "
-        "new files, and the current directory's file system has room for "
-        "%" PRId64 " more)\n",
-        run, seen.most_files, seen.free.files);
-  }
-  return warnings;
-}
-
-// The report side of the whole board, summed up: how many reports would
-// be created, replaced, rewritten in place or refused. Each refusal is a
-// warning of its own, but those of a directory that may not be written
-// share one, as they share its fix; the reports rewritten in place are
-// said once for each reason.
-struct ReportGroup {
-  int count;
-  char first[kReportNameSize];
-  char why[kReasonSize];
-};
-
-struct BoardReports {
-  int created;
-  int replaced;
-  int in_place;
-  int refused;
-  int warnings;
-  // Rewritten in place, by reason; then the refusals for the directory.
-  std::array<ReportGroup,
-             static_cast<size_t>(ReplacementReason::kFileError) + 1>
-      in_place_by_reason;
-  ReportGroup unwritable_directory;
-};
-
-void add_to_group(ReportGroup* group, const char* name,
-                  const ReplacementPlan& plan) {
-  if (group->count++ > 0) return;
-  std::snprintf(group->first, sizeof group->first, "%s", name);
-  plan_reason(plan, group->why, sizeof group->why);
-}
-
-// Adds the plans of a set, a conference's or the board's, in its order; a
-// refusal's warning says what it fails: --all for a conference's file,
-// "a run" for the board's own, as the board's set is worded.
-void add_report_plans(const PlannedReports& planned, const char* fails,
-                      BoardReports* board) {
-  for (int which = 0; which < planned.count; ++which) {
-    const ReplacementPlan& plan = planned.plans[which];
-    const char* name = planned.names[which];
-    switch (plan.outcome) {
-      case ReplacementOutcome::kReplaced:
-        ++(plan.replaces ? board->replaced : board->created);
-        break;
-      case ReplacementOutcome::kInPlace:
-        ++board->in_place;
-        add_to_group(
-            &board->in_place_by_reason[static_cast<size_t>(plan.reason)], name,
-            plan);
-        break;
-      case ReplacementOutcome::kRefused:
-        ++board->refused;
-        if (plan.reason == ReplacementReason::kDirectoryNotWritable) {
-          add_to_group(&board->unwritable_directory, name, plan);
-        } else {
-          ++board->warnings;
-          char why[kReasonSize];
-          plan_reason(plan, why, sizeof why);
-          say("warning: %s would be refused, so %s fails: %s\n", name, fails,
-              why);
-        }
-        break;
-    }
-  }
-}
-
-void say_board_reports(const BoardReports& board) {
-  const ReportGroup& unwritable = board.unwritable_directory;
-  int warnings = board.warnings;
-  if (unwritable.count > 0) {
-    ++warnings;
-    say("warning: ");
-    say_reports_named(unwritable.first, unwritable.count);
-    say(" would be refused, so --all fails: %s\n", unwritable.why);
-  }
-  say("  %d created, %d replaced, %d rewritten in place, %d refused\n",
-      board.created, board.replaced, board.in_place, board.refused);
-  for (const ReportGroup& group : board.in_place_by_reason) {
-    if (group.count == 0) continue;
-    say("  ");
-    say_reports_named(group.first, group.count);
-    say(" rewritten in place: %s\n", group.why);
-  }
 }
 
 // The inputs as the check found them on disk, ahead of what it read there.
@@ -386,7 +171,7 @@ struct BoardCheck {
   int one_area;
   int no_area;
   int64_t codes;
-  BoardReports reports;
+  PlannedTotals reports;
   LimitsSeen seen;
 };
 
@@ -486,7 +271,8 @@ void board_surveyed(void* context, Run* run, const Survey& found) {
 void board_reached(void* context, Run* /*run*/, int16_t /*number*/,
                    const PlannedSet* set) {
   BoardCheck* check = board_check(context);
-  add_report_plans(set->plans, "--all", &check->reports);
+  check->warnings += say_refused_alone(set->plans, "--all", kOut);
+  add_planned_totals(set->plans, &check->reports);
   add_set_limits(set->plans, set->sizes, &check->seen, set->unchanged);
 }
 
@@ -494,7 +280,8 @@ void board_reached(void* context, Run* /*run*/, int16_t /*number*/,
 // them, held against the limits as a set of their own.
 void board_planned(void* context, const PlannedSet& set) {
   BoardCheck* check = board_check(context);
-  add_report_plans(set.plans, "a run", &check->reports);
+  check->warnings += say_refused_alone(set.plans, "a run", kOut);
+  add_planned_totals(set.plans, &check->reports);
   add_set_limits(set.plans, set.sizes, &check->seen, set.unchanged);
 }
 
@@ -505,15 +292,12 @@ void board_ended(void* context, Run* /*run*/, bool failed) {
   BoardCheck* check = board_check(context);
   if (!check->surveyed || failed) return;
   if (check->listed > 0) {
-    const BoardReports& reports = check->reports;
-    say_board_reports(reports);
-    check->warnings +=
-        reports.warnings + (reports.unwritable_directory.count > 0);
+    check->warnings += say_planned_totals(check->reports, kOut);
     const ListingStorage& storage = *check->storage;
-    check->warnings += warn_about_limits(
+    check->warnings += say_limits(
         check->seen,
         run_open_file_room(storage.set.count, storage.board_file_count),
-        "--all");
+        "--all", kOut);
   }
   // Untitled codes are counted as the lines below list them: each code
   // once, however many conferences list it.
@@ -576,7 +360,7 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
   }
 
   // What the run would do with the reports, only where it writes them.
-  if (set != nullptr) say_report_plans(set->plans);
+  if (set != nullptr) say_report_plans(set->plans, kOut);
 
   say("\n");
   const InputFaults faults = find_input_faults(&run->files, check->warnings);
@@ -584,12 +368,12 @@ void say_conference(ConferenceCheck* check, Run* run, const PlannedSet* set) {
   int notes = input_note_count(faults);
   warnings += say_refusal(conference_number, table, kOut);
   if (set != nullptr) {
-    warnings += warn_about_report_plans(set->plans);
+    warnings += say_refused_reports(set->plans, "a run", kOut);
     // The files as the run would build them, from the counts above.
     LimitsSeen seen = limits_now();
     add_set_limits(set->plans, set->sizes, &seen, set->unchanged);
-    warnings += warn_about_limits(seen, run_open_file_room(set->plans.count, 0),
-                                  "a run");
+    warnings += say_limits(seen, run_open_file_room(set->plans.count, 0),
+                           "a run", kOut);
   }
   notes += say_slot_findings(run->conference, table, -1, kOut);
   notes += say_area_line_findings(&run->files.areas, table, kOut);

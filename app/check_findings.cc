@@ -66,6 +66,25 @@ void say_line(const char* mark, const Words& out, Say say) {
   words_put(out, "\n");
 }
 
+// A warning for each report of `planned` that `warned` picks.
+int say_refusals(const PlannedReports& planned, const char* run,
+                 bool (*warned)(const ReplacementPlan&), const Words& out) {
+  int warnings = 0;
+  for (int which = 0; which < planned.count; ++which) {
+    const ReplacementPlan& plan = planned.plans[which];
+    if (!warned(plan)) continue;
+    ++warnings;
+    say_line("warning: ", out, [&] {
+      reports_refused_words(planned.names[which], 1, run, plan, out);
+    });
+  }
+  return warnings;
+}
+
+bool is_refused(const ReplacementPlan& plan) {
+  return plan.outcome == ReplacementOutcome::kRefused;
+}
+
 }  // namespace
 
 int say_input_faults(const RunFiles& files, const InputFaults& faults,
@@ -230,4 +249,74 @@ int say_records_past_numbers(int64_t records, const Words& out) {
   records_not_listed_text(kMostConferences, records - 1, text, sizeof text);
   say_line("note: ", out, [&] { words_put(out, text); });
   return 1;
+}
+
+void say_report_plans(const PlannedReports& planned, const Words& out) {
+  words_put(out,
+            "\nReports, as a run would write them in the current directory:\n");
+  for (int which = 0; which < planned.count; ++which) {
+    words_format(out, "  %-7s ", planned.names[which]);
+    say_line("", out, [&] { report_plan_words(planned.plans[which], out); });
+  }
+}
+
+int say_refused_reports(const PlannedReports& planned, const char* run,
+                        const Words& out) {
+  return say_refusals(planned, run, is_refused, out);
+}
+
+int say_refused_alone(const PlannedReports& planned, const char* run,
+                      const Words& out) {
+  return say_refusals(planned, run, refused_alone, out);
+}
+
+int say_planned_totals(const PlannedTotals& totals, const Words& out) {
+  const PlannedGroup& unwritable = totals.unwritable_directory;
+  if (unwritable.count > 0) {
+    say_line("warning: ", out, [&] {
+      reports_refused_words(unwritable.first, unwritable.count, "--all",
+                            unwritable.plan, out);
+    });
+  }
+  say_line("  ", out, [&] {
+    planned_totals_words(totals.created, totals.replaced, totals.in_place,
+                         totals.refused, out);
+  });
+  for (const PlannedGroup& group : totals.in_place_by_reason) {
+    if (group.count == 0) continue;
+    say_line("  ", out, [&] {
+      reports_in_place_words(group.first, group.count, group.plan, out);
+    });
+  }
+  return unwritable.count > 0 ? 1 : 0;
+}
+
+int say_limits(const LimitsSeen& seen, const OpenFileRoom& files,
+               const char* run, const Words& out) {
+  int warnings = 0;
+  if (open_files_short(files)) {
+    ++warnings;
+    say_line("warning: ", out, [&] {
+      reports_not_opened_words(run, files.needed_limit, files.limit, out);
+    });
+  }
+  if (seen.too_large > 0) {
+    ++warnings;
+    say_line("warning: ", out, [&] {
+      reports_too_large_words(seen.first_too_large, seen.too_large, run,
+                              seen.too_large_size, seen.size_limit, out);
+    });
+  }
+  if (seen.free.known && seen.most_bytes > seen.free.bytes) {
+    ++warnings;
+    say_line("warning: ", out, [&] {
+      files_past_free_bytes_words(run, seen.most_bytes, seen.free.bytes, out);
+    });
+  } else if (seen.free.files_known && seen.most_files > seen.free.files) {
+    ++warnings;
+    say_line("warning: ", out, [&] {
+      files_past_free_files_words(run, seen.most_files, seen.free.files, out);
+    });
+  }
+  return warnings;
 }

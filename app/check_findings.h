@@ -3,12 +3,16 @@
 
 #include <cstdint>
 
+#include "app/listing.h"
 #include "console/words.h"
 #include "input/area_findings.h"
 #include "input/conference.h"
 #include "input/dos_text.h"
 #include "input/input_files.h"
 #include "input/input_findings.h"
+#include "report/planned_totals.h"
+#include "report/report_files.h"
+#include "report/set_limits.h"
 #include "stats/area_table.h"
 #include "stats/code_tallies.h"
 
@@ -76,5 +80,30 @@ void say_unclaimed_codes(const CodeTallies& tallies, const Words& out);
 /// Records past the last conference number, which no run can be given, of
 /// the conference data file's `records`. 1 when it noted them.
 int say_records_past_numbers(int64_t records, const Words& out);
+
+/// The report side of one conference's check: under its heading, what a
+/// run would do with each file of `planned`, in the order a run writes them.
+void say_report_plans(const PlannedReports& planned, const Words& out);
+
+/// A warning for each report of `planned` that a run would be refused, or,
+/// for the board's summary, each that refused_alone tells alone; `run`
+/// names what fails ("a run", "--all"). How many.
+int say_refused_reports(const PlannedReports& planned, const char* run,
+                        const Words& out);
+int say_refused_alone(const PlannedReports& planned, const char* run,
+                      const Words& out);
+
+/// The board's `totals`: the warning of the refusals for a directory, the
+/// counts, and the reports rewritten in place, once for each reason. How
+/// many warnings it said (the refusals told alone are said as they come).
+int say_planned_totals(const PlannedTotals& totals, const Words& out);
+
+/// Each limit a run would meet, as the failure of its first file there:
+/// first the descriptors its files take (`files`), which the run finds
+/// short before it touches any, then the file-size limit and the room of
+/// the file system, as `seen`; `run` names the run ("a run", "--all").
+/// How many warnings.
+int say_limits(const LimitsSeen& seen, const OpenFileRoom& files,
+               const char* run, const Words& out);
 
 #endif  // FYLOX_APP_CHECK_FINDINGS_H_

@@ -79,6 +79,7 @@ set(FYLOX_UNIT_TESTS
   report/conference_table_test.cc
   report/grouped_number_test.cc
   report/json_files_test.cc
+  report/planned_totals_test.cc
   report/set_limits_test.cc
   report/web_page_test.cc
   stats/area_table_test.cc

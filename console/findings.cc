@@ -358,3 +358,127 @@ void open_files_short_words(long needed, long limit, const Words& out) {
                "once, and the open-file limit is %ld, ulimit -n)",
                needed, limit);
 }
+
+void plan_reason_words(const ReplacementPlan& plan, const Words& out) {
+  const char* why = in_place_reason(plan.reason);
+  int error = 0;  // the system's words for it, where they are the reason
+  switch (plan.reason) {
+    case ReplacementReason::kOtherLinks:
+    case ReplacementReason::kOwnerNotGiven:
+    case ReplacementReason::kHeldByAnother:
+      break;
+    case ReplacementReason::kAttributesUnknown:
+      // The plan reads them only; whether each can be given is known when
+      // a run tries.
+      why = "its attributes could not be read";
+      break;
+    case ReplacementReason::kDirectoryNotWritable:
+      // No user may write a read-only file system: the run's own words,
+      // not the user's rights.
+      if (plan.error == kFileReadOnlySystem) {
+        error = plan.error;
+        break;
+      }
+      words_format(out, "its directory %s may not be written by %s",
+                   plan.directory, plan.user);
+      return;
+    case ReplacementReason::kKept:
+    case ReplacementReason::kLinkNotFollowed:
+      if (plan.refusal != nullptr) why = plan.refusal;
+      break;
+    case ReplacementReason::kFileError:
+    case ReplacementReason::kNone:
+      if (plan.outcome == ReplacementOutcome::kRefused) {
+        if (plan.refusal != nullptr) {
+          why = plan.refusal;
+        } else {
+          error = plan.error != 0 ? plan.error : kFileInputOutputError;
+        }
+      }
+      break;
+  }
+  if (error != 0) {
+    // The system's words for an error, which name no path.
+    char reason[256];
+    file_error_reason(error, reason, sizeof reason);
+    words_put(out, reason);
+    return;
+  }
+  words_put(out, why);
+}
+
+void report_plan_words(const ReplacementPlan& plan, const Words& out) {
+  switch (plan.outcome) {
+    case ReplacementOutcome::kReplaced:
+      words_put(out, plan.replaces ? "replaced" : "created");
+      break;
+    case ReplacementOutcome::kInPlace:
+      words_put(out, "rewritten in place: ");
+      plan_reason_words(plan, out);
+      break;
+    case ReplacementOutcome::kRefused:
+      words_put(out, "refused: ");
+      plan_reason_words(plan, out);
+      break;
+  }
+}
+
+void reports_named_words(const char* first, int count, const Words& out) {
+  words_put(out, first);
+  if (count > 1) words_format(out, " and %d more", count - 1);
+}
+
+void reports_refused_words(const char* first, int count, const char* run,
+                           const ReplacementPlan& plan, const Words& out) {
+  reports_named_words(first, count, out);
+  words_format(out, " would be refused, so %s fails: ", run);
+  plan_reason_words(plan, out);
+}
+
+void reports_in_place_words(const char* first, int count,
+                            const ReplacementPlan& plan, const Words& out) {
+  reports_named_words(first, count, out);
+  words_put(out, " rewritten in place: ");
+  plan_reason_words(plan, out);
+}
+
+void planned_totals_words(int created, int replaced, int in_place, int refused,
+                          const Words& out) {
+  words_format(out,
+               "%d created, %d replaced, %d rewritten in place, %d refused",
+               created, replaced, in_place, refused);
+}
+
+void reports_not_opened_words(const char* run, long needed, long limit,
+                              const Words& out) {
+  words_format(out, "the reports could not be opened, so %s fails: ", run);
+  open_files_short_words(needed, limit, out);
+}
+
+void reports_too_large_words(const char* first, int count, const char* run,
+                             int64_t size, int64_t limit, const Words& out) {
+  reports_named_words(first, count, out);
+  words_format(out,
+               " could not be written, so %s fails: file too large (%" PRId64
+               " bytes, past the file-size limit of %" PRId64 ", ulimit -f)",
+               run, size, limit);
+}
+
+void files_past_free_bytes_words(const char* run, int64_t bytes, int64_t free,
+                                 const Words& out) {
+  words_format(out,
+               "the new files would not fit, so %s fails: disk full (they "
+               "take %" PRId64
+               " bytes at the least, and the current directory's "
+               "file system has %" PRId64 " left)",
+               run, bytes, free);
+}
+
+void files_past_free_files_words(const char* run, int files, int64_t free,
+                                 const Words& out) {
+  words_format(out,
+               "the new files would not fit, so %s fails: disk full (%d "
+               "new files, and the current directory's file system has room "
+               "for %" PRId64 " more)",
+               run, files, free);
+}

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/words.h"
+#include "platform/file_replacement.h"
 
 /// The words of what the inputs hold, each without the mark before it
 /// ("! " on a run's console, "warning: " or "note: " in the check) and
@@ -143,5 +144,50 @@ void records_not_held_words(int64_t records, int held, const Words& out);
 /// The run's files would find too few descriptors: a run holds up to
 /// `needed` open at once, and the open-file limit is `limit` (`ulimit -n`).
 void open_files_short_words(long needed, long limit, const Words& out);
+
+/// Why a report would be rewritten in place or refused, as `plan` found,
+/// in the words a run gives it, with the directory and the user where they
+/// are the reason.
+void plan_reason_words(const ReplacementPlan& plan, const Words& out);
+
+/// What a run would do with one report, as `plan` found: "created",
+/// "replaced", or rewritten in place or refused and why.
+void report_plan_words(const ReplacementPlan& plan, const Words& out);
+
+/// "DIR1", or "DIR1 and 3 more" of `count` reports, the first `first`.
+void reports_named_words(const char* first, int count, const Words& out);
+
+/// Those reports would be refused, for the reason `plan` found for the
+/// first, so `run` ("a run", "--all") fails.
+void reports_refused_words(const char* first, int count, const char* run,
+                           const ReplacementPlan& plan, const Words& out);
+
+/// Those reports would be rewritten in place, for the reason `plan` found
+/// for the first.
+void reports_in_place_words(const char* first, int count,
+                            const ReplacementPlan& plan, const Words& out);
+
+/// How many of the board's reports would be created, replaced, rewritten in
+/// place and refused.
+void planned_totals_words(int created, int replaced, int in_place, int refused,
+                          const Words& out);
+
+/// `run` would find too few descriptors for its reports: it holds up to
+/// `needed` files open at once under the open-file limit `limit`.
+void reports_not_opened_words(const char* run, long needed, long limit,
+                              const Words& out);
+
+/// `count` reports, the first `first` of `size` bytes, are past the
+/// file-size limit of `limit` bytes, so `run` fails.
+void reports_too_large_words(const char* first, int count, const char* run,
+                             int64_t size, int64_t limit, const Words& out);
+
+/// The new files would not fit, so `run` fails: they take `bytes` bytes at
+/// the least where `free` are left, or there is room for `free` more files
+/// where they are `files`.
+void files_past_free_bytes_words(const char* run, int64_t bytes, int64_t free,
+                                 const Words& out);
+void files_past_free_files_words(const char* run, int files, int64_t free,
+                                 const Words& out);
 
 #endif  // FYLOX_CONSOLE_FINDINGS_H_
