@@ -647,7 +647,10 @@ TEST(FaultTest, ASignalWhileTheSystemIsSlowLeavesEachReportWholeOrOld) {
 
 // Several board runs at once over the same reports (a run by hand while
 // the nightly one runs): each puts its new reports over those another has
-// just put in place, and every run writes every report, each whole.
+// just put in place, and every run writes every report, each whole. Some
+// runs keep unchanged reports: they compare with files another run is
+// replacing at that moment, whose numbers the file system may give at once
+// to another run's new file, and no report is refused as the other's file.
 TEST(FaultTest, BoardRunsAtOnceAllWriteEveryReport) {
   constexpr int kConferences = 48;
   const TempDirectory reference;
@@ -663,7 +666,12 @@ TEST(FaultTest, BoardRunsAtOnceAllWriteEveryReport) {
     }
     std::vector<RunningChild> runs;
     for (int i = 0; i < 4; ++i) {
-      runs.push_back(start_detached({board / "fylox", "--all"}, board.path));
+      // Which runs keep unchanged reports shifts from round to round.
+      std::vector<std::string> argv = {board / "fylox", "--all"};
+      if ((i + round) % 2 == 1 || i == round % 4) {
+        argv.push_back("--keep-unchanged");
+      }
+      runs.push_back(start_detached(argv, board.path));
     }
     for (RunningChild& run : runs) {
       const ChildOutcome outcome = finish(run);
