@@ -42,6 +42,10 @@ struct KeptFile {
 /// replacement_open).
 extern const char kLinkNotFollowedRefusal[];
 
+/// The words an open is refused with when the name led to another file at
+/// each of its tries (POSIX: see replacement_open).
+extern const char kReplacedAtEveryTryRefusal[];
+
 /// Starts replacing the file at `path` (created if missing). The new file
 /// keeps the old one's owner, group, permission bits, access control list
 /// and other extended attributes. Where a new file could not (the old one
@@ -66,7 +70,10 @@ extern const char kLinkNotFollowedRefusal[];
 /// the other's name. That is found before the file is locked or anything
 /// is created. A file to be rewritten in place is locked at its commit,
 /// not here: one that another program keeps locked is refused there, "in
-/// use by another program", after about two seconds.
+/// use by another program", after about two seconds. Where the name is
+/// found to lead to another file than the one the walk reached (another
+/// run putting its own new report there), the open begins again; after
+/// four such tries it is refused with kReplacedAtEveryTryRefusal.
 ///
 /// With `same` kKeep, an old file whose content turns out to be the new
 /// content byte for byte is left exactly as it is. The decisions above are

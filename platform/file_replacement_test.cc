@@ -214,6 +214,74 @@ TEST(FileReplacementTest, AnOldFileReplacedMeanwhileIsNotTakenForTheNext) {
             (std::vector<std::string>{"DIR1", "DIR1G"}));
 }
 
+// Another run puts its own DIR1 under the name between this one's walk and
+// its open, on the first try or on every one: the open begins again with
+// the new file, and gives up after four, with words of its own rather than
+// a stand-in error, the other run's file left as it put it. So alike when
+// the old file is to be rewritten in place (it has another link) or
+// compared first.
+int g_walks = 0;
+int g_replaced_walks = 0;
+
+void put_another_runs_file(const char* path) {
+  if (++g_walks > g_replaced_walks) return;
+  const std::string other = std::string(path) + ".other";
+  write_file(other, "another run's " + std::to_string(g_walks));
+  ::rename(other.c_str(), path);
+}
+
+TEST(FileReplacementTest, ANameReplacedAtEveryTryIsRefusedInItsOwnWords) {
+  struct Case {
+    const char* what;
+    bool linked;
+    SameContent same;
+  };
+  const Case cases[] = {
+      {"replaced", false, SameContent::kReplace},
+      {"in place", true, SameContent::kReplace},
+      {"compared", false, SameContent::kKeep},
+  };
+  for (const Case& c : cases) {
+    for (const int replaced_walks : {1, 4}) {
+      SCOPED_TRACE(std::string(c.what) + ", replaced at " +
+                   std::to_string(replaced_walks) + " walks");
+      TempDirectory temp;
+      write_file(temp / "DIR1", "old");
+      std::vector<std::string> names = {"DIR1"};
+      if (c.linked) {
+        ASSERT_EQ(::link((temp / "DIR1").c_str(), (temp / "shown").c_str()), 0);
+        names.push_back("shown");
+      }
+      g_walks = 0;
+      g_replaced_walks = replaced_walks;
+      file_moment_plan(FileMoment::kReplacementWalked, put_another_runs_file);
+      FileReplacement file;
+      const bool opened =
+          replacement_open(&file, (temp / "DIR1").c_str(), nullptr, 0, c.same);
+      file_moment_plan(FileMoment::kReplacementWalked, nullptr);
+      const ReplacementResult result = replacement_result(&file);
+      if (replaced_walks < 4) {
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(g_walks, 2);
+        ASSERT_TRUE(replacement_write(&file, "new", 3));
+        ASSERT_TRUE(replacement_commit(&file));
+        EXPECT_EQ(read_file(temp / "DIR1"), "new");
+      } else {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(g_walks, 4);
+        ASSERT_NE(result.refusal, nullptr);
+        EXPECT_STREQ(result.refusal, kReplacedAtEveryTryRefusal);
+        EXPECT_EQ(result.error, 0);
+        EXPECT_EQ(read_file(temp / "DIR1"), "another run's 4");
+      }
+      if (c.linked) {
+        EXPECT_EQ(read_file(temp / "shown"), "old");
+      }
+      EXPECT_EQ(file_names_in(temp.path), names);
+    }
+  }
+}
+
 // Another user may write the report but could not give a new file its
 // owner: the old file is rewritten and stays the owner's.
 TEST(FileReplacementTest, AFileWhoseOwnerCannotBeGivenIsRewrittenInPlace) {

@@ -12,6 +12,8 @@
 #include "platform/interrupt.h"
 
 const char kLinkNotFollowedRefusal[] = "symbolic link not followed";
+const char kReplacedAtEveryTryRefusal[] =
+    "replaced by another program four times while it was opened";
 
 int replacement_commit_each(FileReplacement* const* files, int count) {
   for (int i = 0; i < count; ++i) {

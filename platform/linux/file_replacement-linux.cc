@@ -47,7 +47,8 @@ namespace {
 
 // How many times an open begins again when the old file was replaced
 // while it looked at it: by another run putting its own new report there,
-// which takes a moment, so a few tries see it settled.
+// which takes a moment, so a few tries see it settled. Its words say the
+// count.
 constexpr int kMostOpenTries = 4;
 
 }  // namespace
@@ -57,7 +58,14 @@ bool replacement_open(FileReplacement* storage, const char* path,
                       SameContent same) {
   for (int attempt = 1;; ++attempt) {
     if (open_once(storage, path, kept, kept_count, same)) return true;
-    if (!record_of(storage)->changed || attempt == kMostOpenTries) {
+    Replacement* file = record_of(storage);
+    if (!file->changed) return false;
+    if (attempt == kMostOpenTries) {
+      // No call failed: the name led to another file each time. What the
+      // last try noted (that the new file is not the one reached) is no
+      // reason to give the user.
+      file->refusal = kReplacedAtEveryTryRefusal;
+      file->error = 0;
       return false;
     }
   }

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/linux/file_replacement-linux.h"
+#include "platform/testing/file_faults.h"
 
 namespace replacing {
 namespace {
@@ -68,6 +69,7 @@ bool open_once(FileReplacement* storage, const char* path, const KeptFile* kept,
       decide(file, path, kept, kept_count, &reached, &reason, nullptr);
   if (step == Step::kRefuse) return false;
   const ReachedClosed closing(&reached);
+  FYLOX_REPLACEMENT_WALKED(path);
   if (same == SameContent::kKeep && reached.exists &&
       open_to_compare(file, reached, path, kept, kept_count)) {
     return true;

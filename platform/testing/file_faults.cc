@@ -81,8 +81,7 @@ int file_fault_take_named(const char* path, FileOperation operation) {
 
 namespace {
 
-constexpr int kMoments =
-    static_cast<int>(FileMoment::kReplacementReopening) + 1;
+constexpr int kMoments = static_cast<int>(FileMoment::kReplacementWalked) + 1;
 std::atomic<FileMomentAction> g_moments[kMoments];
 
 }  // namespace

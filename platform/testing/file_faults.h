@@ -57,6 +57,9 @@ enum class FileMoment {
   // before a replacement compared with its old file is opened anew, the
   // content found to differ (another run putting its own file there).
   kReplacementReopening,
+  // between the walk of a replacement's path and the open of what it
+  // reached (another run putting its own file under the name).
+  kReplacementWalked,
 };
 using FileMomentAction = void (*)(const char* path);
 void file_moment_plan(FileMoment moment, FileMomentAction action);
@@ -68,6 +71,8 @@ void file_moment_take(FileMoment moment, const char* path);
 #define FYLOX_LOG_WALKED(path) file_moment_take(FileMoment::kLogWalked, (path))
 #define FYLOX_REPLACEMENT_REOPENING(path) \
   file_moment_take(FileMoment::kReplacementReopening, (path))
+#define FYLOX_REPLACEMENT_WALKED(path) \
+  file_moment_take(FileMoment::kReplacementWalked, (path))
 #define FYLOX_FILE_OPENED(handle, path) file_fault_opened((handle), (path))
 #define FYLOX_FILE_CLOSED(handle) file_fault_closed(handle)
 #define FYLOX_FILE_FAULT(handle, operation, at) \
@@ -78,6 +83,7 @@ void file_moment_take(FileMoment moment, const char* path);
 #define FYLOX_LOG_OPENED_UNLOCKED(path) ((void)0)
 #define FYLOX_LOG_WALKED(path) ((void)0)
 #define FYLOX_REPLACEMENT_REOPENING(path) ((void)0)
+#define FYLOX_REPLACEMENT_WALKED(path) ((void)0)
 #define FYLOX_FILE_OPENED(handle, path) ((void)0)
 #define FYLOX_FILE_CLOSED(handle) ((void)0)
 #define FYLOX_FILE_FAULT(handle, operation, at) 0
