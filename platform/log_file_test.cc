@@ -135,6 +135,13 @@ TEST(SystemLogTest, ALinkIsJudgedAsAReportsEvenIfPutThereAfterTheWalk) {
     const std::string before = c.target_exists ? "root's own\n" : "";
     EXPECT_EQ(read_file(g_target),
               c.opened == LogOpened::kOpened ? before + "tonight\n" : before);
+    // Reading a held log back (for its holder's start) walks it alike: the
+    // file a refused link names is not read.
+    char piece[64];
+    int64_t end = -1;
+    EXPECT_EQ(std::string(piece, log_file_read_before(log.c_str(), &end, piece,
+                                                      sizeof piece)),
+              c.opened == LogOpened::kOpened ? read_file(g_target) : "");
   }
 }
 

@@ -37,6 +37,11 @@ bool system_log_write(intptr_t handle, const char* bytes, size_t length,
 intptr_t system_log_open_unlocked(const char* path);
 void system_log_close(intptr_t handle);
 
+/// Linux: opens `path` for reading, walked as the log's open walks it (a link
+/// of another user's followed only where a report's would be), as a log
+/// another run holds; -1 when it cannot be. Closed by system_log_close.
+intptr_t system_log_open_to_read(const char* path);
+
 /// log_file_read_before's read.
 size_t system_log_read_before(const char* path, int64_t* end, char* out,
                               size_t size);

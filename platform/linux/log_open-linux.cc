@@ -116,3 +116,10 @@ LogOpened system_log_open_once(const char* path, intptr_t* handle, int* error) {
 intptr_t system_log_open_unlocked(const char* path) {
   return open_walked(path, kAppend).descriptor;
 }
+
+intptr_t system_log_open_to_read(const char* path) {
+  // Without waiting, as the log's own open: a FIFO in its place would
+  // otherwise hold the run here.
+  return open_walked(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+      .descriptor;
+}

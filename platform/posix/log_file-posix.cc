@@ -41,7 +41,9 @@ void system_log_close(intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 size_t system_log_read_before(const char* path, int64_t* end, char* out,
                               size_t size) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // Through the log's own walk: a link planted in a shared directory must
+  // not make a run read another file.
+  const int fd = static_cast<int>(system_log_open_to_read(path));
   if (fd < 0) return 0;
   struct stat status {};
   size_t used = 0;
