@@ -342,9 +342,6 @@ SetResult set_result(const FileSet& files) {
   return out;
 }
 
-// The reports alone: a run without the options that add files.
-SetKinds reports_only() { return conference_set(Outputs{}, false); }
-
 }  // namespace
 
 void keep_own_streams(ReportRules* rules) {
@@ -406,11 +403,6 @@ void open_reports(int16_t conference_number, const SetKinds& set,
   prepared->conference_number = conference_number;
   name_set(&prepared->files, set, false, conference_number);
   open_set(&prepared->files, conference_number, rules, false);
-}
-
-void plan_reports(int16_t conference_number, const ReportRules& rules,
-                  PlannedReports* planned) {
-  plan_conference_set(conference_number, reports_only(), rules, planned);
 }
 
 void plan_conference_set(int16_t conference_number, const SetKinds& set,

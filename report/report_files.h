@@ -197,8 +197,8 @@ void abandon_reports(PreparedReports* prepared);
 /// open_reports follows without creating or changing anything (see
 /// replacement_plan), for a check that runs before a job. Each file is
 /// planned even where one before would be refused, which a run would stop
-/// at. plan_reports plans the two reports, plan_conference_set the
-/// conference's whole set and plan_board_set the board's.
+/// at. plan_conference_set plans the conference's whole set and
+/// plan_board_set the board's.
 struct PlannedReports {
   int count;
   char names[kMostSetFiles][kReportNameSize];
@@ -206,8 +206,6 @@ struct PlannedReports {
   char same_file_refusal[kMostSetFiles][48];
   char other_set_refusal[kMostSetFiles][48];
 };
-void plan_reports(int16_t conference_number, const ReportRules& rules,
-                  PlannedReports* planned);
 void plan_conference_set(int16_t conference_number, const SetKinds& set,
                          const ReportRules& rules, PlannedReports* planned);
 void plan_board_set(const SetKinds& set, const ReportRules& rules,

@@ -262,8 +262,9 @@ TEST(WriteReportsTest, APlanOfTheReportsFollowsTheRunsRules) {
   rules.directory = temp.path.c_str();
   PlannedReports linked;
   PlannedReports apart;
-  plan_reports(4, rules, &linked);
-  plan_reports(5, rules, &apart);
+  const SetKinds reports = conference_set(Outputs{}, false);
+  plan_conference_set(4, reports, rules, &linked);
+  plan_conference_set(5, reports, rules, &apart);
   EXPECT_EQ(linked.plans[0].outcome, ReplacementOutcome::kInPlace);
   EXPECT_EQ(linked.plans[0].reason, ReplacementReason::kOtherLinks);
   EXPECT_EQ(linked.plans[1].outcome, ReplacementOutcome::kRefused);
