@@ -506,6 +506,17 @@ constexpr ListingPlanner kBoardPlanner = {nullptr,
                                           board_ended,
                                           check_reader_gone};
 
+// Lists `selection` as a plan, told to `planner` over `context`: the
+// run's own flow, with nothing written.
+int list_as_plan(ListingStorage* storage, const char* program_path,
+                 Selection selection, const ListingLimits& limits,
+                 ListingPlanner planner, void* context) {
+  planner.context = context;
+  selection.action = ListingAction::kPlan;
+  selection.planner = &planner;
+  return list_conferences(storage, program_path, selection, limits);
+}
+
 // The check of the whole board, as the listing plans it.
 int check_board(ListingStorage* storage, const char* program_path,
                 const Selection& selection, const ListingLimits& limits) {
@@ -513,12 +524,8 @@ int check_board(ListingStorage* storage, const char* program_path,
   check.storage = storage;
   code_tallies_reset(&storage->untitled);
   area_line_notes_reset(&storage->line_notes);
-  ListingPlanner planner = kBoardPlanner;
-  planner.context = &check;
-  Selection plan = selection;
-  plan.action = ListingAction::kPlan;
-  plan.planner = &planner;
-  const int listed = list_conferences(storage, program_path, plan, limits);
+  const int listed = list_as_plan(storage, program_path, selection, limits,
+                                  kBoardPlanner, &check);
   // A warning fails the check, so that it can guard a nightly job.
   return listed != 0 || check.warnings > 0 ? 1 : 0;
 }
@@ -527,12 +534,8 @@ int check_board(ListingStorage* storage, const char* program_path,
 int check_conference(ListingStorage* storage, const char* program_path,
                      const Selection& selection, const ListingLimits& limits) {
   ConferenceCheck check{storage, limits, selection.conference, {}, false, 0};
-  ListingPlanner planner = kConferencePlanner;
-  planner.context = &check;
-  Selection plan = selection;
-  plan.action = ListingAction::kPlan;
-  plan.planner = &planner;
-  const int listed = list_conferences(storage, program_path, plan, limits);
+  const int listed = list_as_plan(storage, program_path, selection, limits,
+                                  kConferencePlanner, &check);
   return listed != 0 || check.status != 0 ? 1 : 0;
 }
 
